@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+#include <ostrel/audio_listener.h>
+#include <ostrel/recorder.h>
+#include <ostrel/sound_source.h>
+
+namespace ostrel {
+
+/// Kind numbers accepted by AudioDevice::IsFormatSupported().
+enum SoundFormatKind : int {
+    KindWave = 0,
+    KindOggVorbis = 1,
+    KindMpeg = 2,
+    KindXm = 3,
+    KindIt = 4,
+    KindMod = 5,
+    KindS3m = 6,
+    KindSndFile = 7,  ///< anything libsndfile reads; true only while it is loaded
+};
+
+/// Distance models accepted by AudioDevice::SetDistanceModel().
+enum DistanceModel : int {
+    DistanceNone = 0,
+    DistanceInverse = 1,
+    DistanceInverseClamped = 2,
+    DistanceLinear = 3,
+    DistanceLinearClamped = 4,
+    DistanceExponent = 5,
+    DistanceExponentClamped = 6,
+};
+
+/// The one audio device of the process, returned by InitAudioDevice().
+///
+/// It owns every source, recorder and the listener it hands out; none of them
+/// and not the device itself may be deleted by the host: TerminateAudioDevice()
+/// destroys them all. Thread safety: call the device's operations from one
+/// thread at a time, never while TerminateAudioDevice() runs.
+class AudioDevice {
+protected:
+    ~AudioDevice() = default;
+
+public:
+    /// The library version, "1.6.0(enterprise edition)".
+    virtual std::string GetVersion() noexcept = 0;
+    /// The library's maker: name, city, country and web address.
+    virtual std::string GetVendor() noexcept = 0;
+    /// Whether files of the given kind (see SoundFormatKind) can be played.
+    virtual bool IsFormatSupported(const int& kind) noexcept = 0;
+    /// A new sound source; null only when memory runs out.
+    virtual SoundSource* CreateSource() noexcept = 0;
+    /// The one listener, moved to (x, y, z). Every call returns the same object.
+    virtual AudioListener* GetListener(float x, float y, float z) noexcept = 0;
+    /// A new recorder writing to `baseName` + ".wav" (opened as given, so a
+    /// relative name is relative to the current directory); capture starts
+    /// at once. Null only when memory runs out.
+    virtual Recorder* CreateRecorder(const std::string& baseName) noexcept = 0;
+    /// Tells OpenAL's effects how many meters one unit of length is.
+    virtual void SetMetersPerUnit(float metersPerUnit) noexcept = 0;
+    /// The meters per unit OpenAL holds; 1.0 when it does not know the property.
+    virtual float GetMetersPerUnit() noexcept = 0;
+    /// True once any device of the process has opened an OpenAL context.
+    virtual bool IsAuxSendCountKnown() noexcept = 0;
+    /// Sets OpenAL's Doppler factor and speed of sound (units per second).
+    virtual void SetDoppler(float factor, float velocity) noexcept = 0;
+    /// Selects the distance model (see DistanceModel; other values select none).
+    virtual void SetDistanceModel(const int& model) noexcept = 0;
+    /// Whether the OpenAL driver accepts the effect kind: 0 reverb, 1 EAX
+    /// reverb, 2 chorus, 3 distortion, 4 echo, 5 flanger, 6 frequency shifter,
+    /// 7 vocal morpher, 8 pitch shifter, 9 ring modulator, 10 auto-wah,
+    /// 11 compressor, 12 equalizer. False above 12 and without EFX.
+    virtual bool IsEffectSupported(unsigned effectIndex) noexcept = 0;
+};
+
+}  // namespace ostrel

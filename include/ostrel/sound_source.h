@@ -1,0 +1,88 @@
+#pragma once
+
+#include <string>
+
+#include <ostrel/spatial_object.h>
+
+namespace ostrel {
+
+/// One OpenAL source that streams one sound file at a time from disk.
+///
+/// Created by AudioDevice::CreateSource() and owned by the device. Play(),
+/// Stop() and PlayWithRange() of one source come from one host thread at a
+/// time; the other operations may be called from any thread. Values are
+/// passed to OpenAL unchanged; OpenAL drops values it does not accept.
+class SoundSource : public SpatialObject {
+protected:
+    ~SoundSource() override = default;
+
+public:
+    /// Sets the distance range (the larger value becomes the maximum
+    /// distance, the smaller the reference distance), makes the position
+    /// world-relative with a roll-off of 1.0, then plays as Play() does.
+    /// The range stays set when the play fails.
+    virtual bool PlayWithRange(const std::string& path, bool loop, float distanceA,
+                               float distanceB) noexcept = 0;
+    /// Stops what is playing, opens `path` with the decoder its extension
+    /// selects and starts streaming it from the beginning on a worker thread.
+    /// Returns false when no decoder accepts the file (the source is then idle).
+    virtual bool Play(const std::string& path, bool loop) noexcept = 0;
+    /// Ends the playback, waiting for its worker. Returns false when nothing
+    /// was playing.
+    virtual bool Stop() noexcept = 0;
+    /// Pauses the OpenAL source; the playback stays alive until Stop() or a
+    /// new Play() (which starts from the beginning). Always returns true.
+    virtual bool Pause() noexcept = 0;
+    /// OpenAL reports the source playing.
+    virtual bool IsPlaying() noexcept = 0;
+    /// OpenAL reports the source paused.
+    virtual bool IsPaused() noexcept = 0;
+    /// OpenAL reports the source stopped (false for a source never played).
+    virtual bool IsStopped() noexcept = 0;
+    /// Sets the source gain (1.0 unchanged, 0.5 is -6 dB).
+    virtual void SetGain(float gain) noexcept = 0;
+    /// The gain OpenAL holds; 0.0 when it answers nothing.
+    virtual float GetGain() noexcept = 0;
+    /// Sets the upper clamp of the effective gain.
+    virtual void SetMaxGain(float gain) noexcept = 0;
+    /// The lower gain clamp OpenAL holds.
+    virtual float GetMinGain() noexcept = 0;
+    /// Sets the lower clamp of the effective gain.
+    virtual void SetMinGain(float gain) noexcept = 0;
+    /// The upper gain clamp OpenAL holds.
+    virtual float GetMaxGain() noexcept = 0;
+    /// Sets the distance beyond which attenuation stops (clamped models).
+    virtual void SetMaxDistance(float distance) noexcept = 0;
+    /// Reports the maximum distance.
+    virtual void GetMaxDistance(float& distance) noexcept = 0;
+    /// Sets the distance at which the source is heard at its own gain.
+    virtual void SetReferenceDistance(float distance) noexcept = 0;
+    /// Reports the reference distance.
+    virtual void GetReferenceDistance(float& distance) noexcept = 0;
+    /// Sets the sound cone: inner and outer angle in degrees, gain outside.
+    virtual void SetCone(float innerAngle, float outerAngle, float outerGain) noexcept = 0;
+    /// Reports the sound cone.
+    virtual void GetCone(float& innerAngle, float& outerAngle, float& outerGain) noexcept = 0;
+    /// Length of the playing file in seconds; 0.0 when nothing is playing.
+    virtual float GetDuration() noexcept = 0;
+    /// How far the decoder has got into the file, in seconds (what has been
+    /// queued, slightly ahead of what is heard); 0.0 when nothing is playing.
+    virtual float GetElapsed() noexcept = 0;
+    /// Routes the source through a new effect of the given kind (0 reverb,
+    /// 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter; the
+    /// other kinds of AudioDevice::IsEffectSupported() cannot be attached),
+    /// replacing any attached effect. Returns false when EFX, the kind or its
+    /// parameters are not available; the source is then detached.
+    virtual bool AttachEffect(int effectIndex) noexcept = 0;
+    /// Removes the attached effect, if any.
+    virtual void DetachEffect() noexcept = 0;
+    /// An effect is attached.
+    virtual bool HasEffect() noexcept = 0;
+    /// Puts a filter on the direct path: 0 low-pass, 1 high-pass, 2 band-pass.
+    /// The first filter applied stays for the life of the source; later calls
+    /// return true and change nothing. Returns false without EFX or when the
+    /// driver lacks the filter kind.
+    virtual bool SetDirectFilter(int filterKind) noexcept = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,10 @@
+#include "decoders/sndfile_library.h"
+
+namespace ostrel {
+
+// Placeholder until the libsndfile binding lands.
+bool LoadSndFileLibrary() { return false; }
+void UnloadSndFileLibrary() {}
+bool IsSndFileLoaded() { return false; }
+
+}  // namespace ostrel

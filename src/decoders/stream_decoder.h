@@ -1,0 +1,46 @@
+#pragma once
+
+#include <vector>
+
+namespace ostrel {
+
+/// The library's numbers for kinds of sound file, as decoders report them.
+enum SoundKind : int {
+    SoundKindWave = 0,
+    SoundKindOggVorbis = 1,
+    SoundKindMpeg = 2,
+    SoundKindXm = 3,
+    SoundKindIt = 4,
+    SoundKindMod = 5,
+    SoundKindS3m = 6,
+    SoundKindSndFile = 18,
+};
+
+using PcmBlock = std::vector<unsigned char>;
+
+/// Turns one sound file into blocks of PCM for OpenAL buffers.
+///
+/// Open is called once, right after construction; after a false Open the
+/// decoder is only destroyed. Calls never overlap: the owning source
+/// serialises them. Format and frequency describe the block most recently
+/// read. An empty block ends the data, also after a read or decoding error.
+class StreamDecoder {
+public:
+    virtual ~StreamDecoder() = default;
+
+    virtual bool Open(const char* path) noexcept = 0;
+    /// OpenAL buffer format of the last block; 0 when none fits.
+    virtual int GetFormat() noexcept = 0;
+    /// Frames per second of the last block.
+    virtual int GetFrequency() noexcept = 0;
+    virtual PcmBlock Read() noexcept = 0;
+    /// Goes back to the start, so that the next Read gives the first block.
+    virtual void Rewind() noexcept = 0;
+    virtual int GetKind() noexcept = 0;
+    /// Total length in seconds.
+    virtual float GetDuration() noexcept = 0;
+    /// Seconds from the start to the data handed out so far.
+    virtual float GetElapsed() noexcept = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,99 @@
+#include "decoders/wave_header.h"
+
+#include <cstring>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::uint16_t FormatPcm = 1;
+constexpr std::uint16_t FormatFloat = 3;
+constexpr std::uint16_t FormatExtensible = 0xFFFE;
+
+std::uint32_t Le32(const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+std::uint16_t Le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
+
+bool ReadExactly(std::FILE* file, unsigned char* out, std::size_t size) {
+    return std::fread(out, 1, size, file) == size;
+}
+
+long FileLength(std::FILE* file) {
+    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+    return std::ftell(file);
+}
+
+bool ParseFormat(const unsigned char* fmt, std::uint32_t size, WaveLayout& layout,
+                 bool& supported) {
+    if (size != 16 && size != 18 && size != 40) return false;
+    std::uint16_t tag = Le16(fmt);
+    layout.channels = Le16(fmt + 2);
+    layout.sampleRate = Le32(fmt + 4);
+    layout.blockAlign = Le16(fmt + 12);
+    layout.bitsPerSample = Le16(fmt + 14);
+    if (tag == FormatExtensible) {
+        if (size != 40) return false;
+        // The sub-format GUID starts with the plain format tag.
+        tag = Le16(fmt + 24);
+    }
+    supported = tag == FormatPcm || tag == FormatFloat;
+    layout.isFloat = tag == FormatFloat;
+    return true;
+}
+
+}  // namespace
+
+WaveParse ParseWaveHeader(std::FILE* file, WaveLayout& layout) {
+    layout = WaveLayout{};
+    const long length = FileLength(file);
+    if (length < 12 || std::fseek(file, 0, SEEK_SET) != 0) return WaveParse::NotWave;
+
+    unsigned char riff[12];
+    if (!ReadExactly(file, riff, sizeof riff)) return WaveParse::NotWave;
+    if (std::memcmp(riff, "RIFF", 4) != 0 || std::memcmp(riff + 8, "WAVE", 4) != 0) {
+        return WaveParse::NotWave;
+    }
+
+    bool haveFormat = false;
+    bool supported = false;
+    long position = 12;
+    while (position + 8 <= length) {
+        unsigned char chunk[8];
+        if (std::fseek(file, position, SEEK_SET) != 0 || !ReadExactly(file, chunk, sizeof chunk)) {
+            break;
+        }
+        const std::uint32_t size = Le32(chunk + 4);
+        const long body = position + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            unsigned char fmt[40];
+            if (size > sizeof fmt || body + static_cast<long>(size) > length ||
+                !ReadExactly(file, fmt, size) || !ParseFormat(fmt, size, layout, supported)) {
+                return WaveParse::NotWave;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) return WaveParse::NotWave;
+            if (!supported) return WaveParse::Unsupported;
+            const long available = length - body;
+            layout.dataOffset = body;
+            layout.dataSize = static_cast<long>(size) > available
+                                  ? static_cast<std::uint32_t>(available)
+                                  : size;
+            if (layout.channels == 0 || layout.blockAlign == 0 || layout.sampleRate == 0 ||
+                layout.blockAlign != layout.channels * ((layout.bitsPerSample + 7) / 8)) {
+                return WaveParse::Unsupported;
+            }
+            return WaveParse::Ok;
+        }
+        // Chunks are padded to an even length.
+        position = body + static_cast<long>(size) + static_cast<long>(size & 1u);
+    }
+    return WaveParse::NotWave;
+}
+
+}  // namespace ostrel

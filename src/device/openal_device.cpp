@@ -1,0 +1,155 @@
+#include "device/openal_device.h"
+
+#include <AL/al.h>
+#include <AL/efx.h>
+
+#include <new>
+
+#include "decoders/sndfile_library.h"
+#include "openal/al_capabilities.h"
+#include "platform/output_device.h"
+
+namespace ostrel {
+
+OpenAlDevice::OpenAlDevice() : lock_(std::make_unique<CriticalLock>()) {}
+
+OpenAlDevice::~OpenAlDevice() = default;
+
+std::string OpenAlDevice::GetVersion() noexcept { return LibraryVersion; }
+
+std::string OpenAlDevice::GetVendor() noexcept { return LibraryVendor; }
+
+bool OpenAlDevice::IsFormatSupported(const int& kind) noexcept {
+    switch (kind) {
+    case KindWave:
+    case KindOggVorbis:
+    case KindMpeg:
+    case KindXm:
+    case KindIt:
+    case KindMod:
+    case KindS3m:
+    case 8:
+    case 17:
+        return true;
+    case KindSndFile:
+        return IsSndFileLoaded();
+    default:
+        return false;
+    }
+}
+
+SoundSource* OpenAlDevice::CreateSource() noexcept {
+    try {
+        sources_.push_back(std::make_unique<StreamingSource>());
+        return sources_.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+AudioListener* OpenAlDevice::GetListener(float x, float y, float z) noexcept {
+    if (!listener_) {
+        listener_.reset(new (std::nothrow) OpenAlListener());
+        if (!listener_) return nullptr;
+    }
+    listener_->SetPosition(x, y, z);
+    return listener_.get();
+}
+
+Recorder* OpenAlDevice::CreateRecorder(const std::string& baseName) noexcept {
+    try {
+        recorders_.push_back(std::make_unique<CaptureRecorder>(baseName));
+        return recorders_.back().get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+void OpenAlDevice::SetMetersPerUnit(float metersPerUnit) noexcept {
+    alListenerf(AL_METERS_PER_UNIT, metersPerUnit);
+}
+
+float OpenAlDevice::GetMetersPerUnit() noexcept {
+    ALfloat value = 1.0f;
+    alGetListenerf(AL_METERS_PER_UNIT, &value);
+    return value;
+}
+
+bool OpenAlDevice::IsAuxSendCountKnown() noexcept { return Capabilities().auxSendCountKnown; }
+
+void OpenAlDevice::SetDoppler(float factor, float velocity) noexcept {
+    alDopplerFactor(factor);
+    alDopplerVelocity(velocity);
+}
+
+int DistanceModelFor(int model) {
+    // Compared as unsigned so that negative numbers select no model.
+    switch (static_cast<unsigned>(model)) {
+    case 1: return AL_INVERSE_DISTANCE;
+    case 2: return AL_INVERSE_DISTANCE_CLAMPED;
+    case 3: return AL_LINEAR_DISTANCE;
+    case 4: return AL_LINEAR_DISTANCE_CLAMPED;
+    case 5: return AL_EXPONENT_DISTANCE;
+    case 6: return AL_EXPONENT_DISTANCE_CLAMPED;
+    default: return AL_NONE;
+    }
+}
+
+void OpenAlDevice::SetDistanceModel(const int& model) noexcept {
+    alDistanceModel(DistanceModelFor(model));
+}
+
+bool OpenAlDevice::IsEffectSupported(unsigned effectIndex) noexcept {
+    return IsEffectIndexSupported(effectIndex);
+}
+
+void OpenAlDevice::ReleaseOpenAl() {
+    alcMakeContextCurrent(nullptr);
+    if (context_ != nullptr) alcDestroyContext(context_);
+    if (device_ != nullptr) alcCloseDevice(device_);
+    context_ = nullptr;
+    device_ = nullptr;
+}
+
+bool OpenAlDevice::Open() {
+    if (!lock_) return false;
+    LockGuard guard(*lock_);
+    if (open_) return false;
+
+    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 4, 0};
+    device_ = platform::OpenOutputDevice();
+    if (device_ == nullptr) return false;
+    context_ = alcCreateContext(device_, attributes);
+    if (context_ == nullptr) {
+        ReleaseOpenAl();
+        return false;
+    }
+    if (alcMakeContextCurrent(context_) != ALC_TRUE || alcGetError(device_) != ALC_NO_ERROR) {
+        ReleaseOpenAl();
+        return false;
+    }
+
+    ProbeContext(context_);
+    LoadEfx(device_);
+    LoadXram();
+
+    open_ = true;
+    if (!listener_) listener_ = std::make_unique<OpenAlListener>();
+    listener_->SetPosition(0.0f, 0.0f, 0.0f);
+    return true;
+}
+
+void OpenAlDevice::Close() {
+    // OpenAL goes first, so the objects below release their names into a
+    // context that no longer exists, which OpenAL rejects harmlessly. The
+    // workers need no context to end: they only wait for `playing` to drop.
+    ReleaseOpenAl();
+
+    for (auto& source : sources_) source.reset();
+    open_ = false;
+    for (auto& recorder : recorders_) recorder.reset();
+    listener_.reset();
+    lock_.reset();
+}
+
+}  // namespace ostrel

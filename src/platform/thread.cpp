@@ -1,0 +1,113 @@
+#include "platform/thread.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace ostrel::platform {
+
+namespace {
+std::atomic<int> refusedStarts{0};
+
+bool TakeRefusal() {
+    int pending = refusedStarts.load(std::memory_order_relaxed);
+    while (pending > 0) {
+        if (refusedStarts.compare_exchange_weak(pending, pending - 1, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
+struct Thread::State {
+    Entry entry = nullptr;
+    void* argument = nullptr;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool finished = false;
+
+    void MarkFinished() {
+        std::lock_guard<std::mutex> guard(mutex);
+        finished = true;
+        ended.notify_all();
+    }
+};
+
+namespace {
+// Marks the thread finished however the entry leaves, including the forced
+// unwind of a cancellation, so that waiters never hang on a dead thread.
+struct FinishOnExit {
+    Thread::State& state;
+    ~FinishOnExit() { state.MarkFinished(); }
+};
+
+void* Trampoline(void* raw) {
+    // The trampoline holds its own reference: the state outlives every owner.
+    std::shared_ptr<Thread::State> state(*static_cast<std::shared_ptr<Thread::State>*>(raw));
+    delete static_cast<std::shared_ptr<Thread::State>*>(raw);
+    FinishOnExit finish{*state};
+    state->entry(state->argument);
+    return nullptr;
+}
+}  // namespace
+
+bool ThreadId::operator==(const ThreadId& other) const {
+    if (!valid_ || !other.valid_) return valid_ == other.valid_;
+    return pthread_equal(id_, other.id_) != 0;
+}
+
+ThreadId CurrentThreadId() { return ThreadId(pthread_self()); }
+
+std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) {
+    if (TakeRefusal()) return nullptr;
+    std::shared_ptr<Thread> thread(new Thread());
+    thread->state_ = std::make_shared<State>();
+    thread->state_->entry = entry;
+    thread->state_->argument = argument;
+    auto* handOver = new std::shared_ptr<State>(thread->state_);
+    if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver) != 0) {
+        delete handOver;
+        return nullptr;
+    }
+    return thread;
+}
+
+Thread::~Thread() {
+    if (joined_) return;
+    // The last reference may be dropped by the thread itself (a worker that
+    // unlists itself while nobody waits); it cannot join itself, so it lets
+    // the system reclaim it when it exits.
+    if (pthread_equal(handle_, pthread_self())) {
+        pthread_detach(handle_);
+    } else {
+        pthread_join(handle_, nullptr);
+    }
+}
+
+WaitResult Thread::Wait(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    if (timeoutMs < 0) {
+        state_->ended.wait(lock, [this] { return state_->finished; });
+        return WaitResult::Ended;
+    }
+    bool done = state_->ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [this] { return state_->finished; });
+    return done ? WaitResult::Ended : WaitResult::TimedOut;
+}
+
+bool Thread::ForceEnd() {
+    if (joined_) return true;
+    if (pthread_equal(handle_, pthread_self())) return false;
+    int rc = pthread_cancel(handle_);
+    if (rc != 0 && rc != ESRCH) return false;
+    if (pthread_join(handle_, nullptr) != 0) return false;
+    joined_ = true;
+    return true;
+}
+
+void RefuseNextThreadStarts(int count) { refusedStarts.store(count, std::memory_order_relaxed); }
+
+}  // namespace ostrel::platform

@@ -1,0 +1,474 @@
+#include "playback/streaming_source.h"
+
+#include <AL/efx.h>
+
+#include "decoders/decoder_choice.h"
+#include "openal/al_capabilities.h"
+#include "openal/al_error.h"
+#include "openal/effect_defaults.h"
+#include "openal/efx_objects.h"
+#include "platform/sleep.h"
+#include "runtime/worker_threads.h"
+
+namespace ostrel {
+
+namespace {
+constexpr int RefillThreshold = StreamingSource::BuffersPerSet;
+constexpr unsigned WorkerPassMs = 1;
+constexpr unsigned TailPollMs = 2;
+}  // namespace
+
+StreamingSource::StreamingSource() {
+    alGenBuffers(BuffersPerSet, buffers_.data());
+    alGenBuffers(BuffersPerSet, buffers_.data() + BuffersPerSet);
+    alGenSources(1, &source_);
+    // The null filter only reserves a name; drivers that refuse gains on a
+    // null filter make this report false, which changes nothing.
+    CreateFilter(&filter_, AL_FILTER_NULL, 1.0f, 0.5f);
+}
+
+StreamingSource::~StreamingSource() {
+    Stop();
+    DetachEffect();
+    const AlCapabilities& caps = Capabilities();
+    if (caps.efxAvailable) DeleteEffects(&effect_, 1);
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_.reset();
+    }
+    if (filter_ != 0) {
+        alSourcei(source_, AL_DIRECT_FILTER, AL_FILTER_NULL);
+        if (caps.efx.deleteFilters != nullptr) caps.efx.deleteFilters(1, &filter_);
+    }
+    // The OpenAL source and buffers go with the context, which the device
+    // destroys before its sources.
+}
+
+// --- spatial slots ---------------------------------------------------------
+
+void StreamingSource::SetPosition(float x, float y, float z) noexcept {
+    LockGuard guard(lock_);
+    alSource3f(source_, AL_POSITION, x, y, z);
+}
+
+void StreamingSource::GetPosition(float& x, float& y, float& z) noexcept {
+    ReadVector(AL_POSITION, x, y, z);
+}
+
+void StreamingSource::SetDirection(float x, float y, float z) noexcept {
+    LockGuard guard(lock_);
+    alSource3f(source_, AL_DIRECTION, x, y, z);
+}
+
+void StreamingSource::GetDirection(float& x, float& y, float& z) noexcept {
+    ReadVector(AL_DIRECTION, x, y, z);
+}
+
+void StreamingSource::SetVelocity(float x, float y, float z) noexcept {
+    LockGuard guard(lock_);
+    alSource3f(source_, AL_VELOCITY, x, y, z);
+}
+
+void StreamingSource::GetVelocity(float& x, float& y, float& z) noexcept {
+    ReadVector(AL_VELOCITY, x, y, z);
+}
+
+void StreamingSource::MoveTo(float x, float y, float z) noexcept {
+    LockGuard guard(lock_);
+    float oldX = 0.0f, oldY = 0.0f, oldZ = 0.0f;
+    GetPosition(oldX, oldY, oldZ);
+    // Velocity first: OpenAL then never sees the new position with the old
+    // velocity.
+    alSource3f(source_, AL_VELOCITY, x - oldX, y - oldY, z - oldZ);
+    alSource3f(source_, AL_POSITION, x, y, z);
+}
+
+void StreamingSource::ReadVector(ALenum property, float& x, float& y, float& z) {
+    ALfloat v[3] = {0.0f, 0.0f, 0.0f};
+    alGetSourcefv(source_, property, v);
+    x = v[0];
+    y = v[1];
+    z = v[2];
+}
+
+// --- playback slots --------------------------------------------------------
+
+bool StreamingSource::PlayWithRange(const std::string& path, bool loop, float distanceA,
+                                    float distanceB) noexcept {
+    SetMaxDistance(distanceA < distanceB ? distanceB : distanceA);
+    SetReferenceDistance(distanceB < distanceA ? distanceB : distanceA);
+    SetRelative(false);
+    SetRolloffFactor(1.0f);
+    return Play(path, loop);
+}
+
+bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
+    Stop();
+    looping_ = loop;
+    std::unique_ptr<StreamDecoder> decoder;
+    try {
+        decoder = ChooseDecoder(path);
+    } catch (...) {
+        return false;
+    }
+    if (!decoder || !decoder->Open(path.c_str())) return false;
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_ = std::move(decoder);
+        fillSet_ = 0;
+        dataEnded_ = false;
+        lastFillCount_ = 0;
+        FillBufferSet();
+        FillBufferSet();
+    }
+    // Everything the worker reads is in place before it starts; the thread
+    // start publishes it.
+    playing_.store(true, std::memory_order_release);
+    workerId_ = CreateWorkerThread(&StreamingSource::StreamWorker, this);
+    alSourcePlay(source_);
+    return true;
+}
+
+bool StreamingSource::Stop() noexcept {
+    if (!playing_.load(std::memory_order_acquire)) return false;
+    playing_.store(false, std::memory_order_release);
+    WaitWorkerThread(workerId_, WAIT_FOREVER);
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_.reset();
+    }
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    return true;
+}
+
+bool StreamingSource::Pause() noexcept {
+    LockGuard guard(lock_);
+    alSourcePause(source_);
+    return true;
+}
+
+bool StreamingSource::HasState(ALint wanted) {
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    return state == wanted;
+}
+
+bool StreamingSource::IsPlaying() noexcept { return HasState(AL_PLAYING); }
+bool StreamingSource::IsPaused() noexcept { return HasState(AL_PAUSED); }
+bool StreamingSource::IsStopped() noexcept { return HasState(AL_STOPPED); }
+
+// --- gains, distances, cone ------------------------------------------------
+
+float StreamingSource::QueryFloat(ALenum property) {
+    ALfloat value = 0.0f;
+    alGetSourcef(source_, property, &value);
+    return value;
+}
+
+void StreamingSource::SetGain(float gain) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_GAIN, gain);
+}
+
+float StreamingSource::GetGain() noexcept { return QueryFloat(AL_GAIN); }
+
+void StreamingSource::SetMaxGain(float gain) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_MAX_GAIN, gain);
+}
+
+float StreamingSource::GetMinGain() noexcept { return QueryFloat(AL_MIN_GAIN); }
+
+void StreamingSource::SetMinGain(float gain) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_MIN_GAIN, gain);
+}
+
+float StreamingSource::GetMaxGain() noexcept { return QueryFloat(AL_MAX_GAIN); }
+
+void StreamingSource::SetMaxDistance(float distance) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_MAX_DISTANCE, distance);
+}
+
+void StreamingSource::GetMaxDistance(float& distance) noexcept {
+    ALfloat value = 0.0f;
+    alGetSourcefv(source_, AL_MAX_DISTANCE, &value);
+    distance = value;
+}
+
+void StreamingSource::SetReferenceDistance(float distance) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_REFERENCE_DISTANCE, distance);
+}
+
+void StreamingSource::GetReferenceDistance(float& distance) noexcept {
+    ALfloat value = 0.0f;
+    alGetSourcefv(source_, AL_REFERENCE_DISTANCE, &value);
+    distance = value;
+}
+
+void StreamingSource::SetCone(float innerAngle, float outerAngle, float outerGain) noexcept {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_CONE_INNER_ANGLE, innerAngle);
+    alSourcef(source_, AL_CONE_OUTER_ANGLE, outerAngle);
+    alSourcef(source_, AL_CONE_OUTER_GAIN, outerGain);
+}
+
+void StreamingSource::GetCone(float& innerAngle, float& outerAngle, float& outerGain) noexcept {
+    alGetSourcef(source_, AL_CONE_INNER_ANGLE, &innerAngle);
+    alGetSourcef(source_, AL_CONE_OUTER_ANGLE, &outerAngle);
+    alGetSourcef(source_, AL_CONE_OUTER_GAIN, &outerGain);
+}
+
+void StreamingSource::SetRelative(bool relative) {
+    LockGuard guard(lock_);
+    alSourcei(source_, AL_SOURCE_RELATIVE, relative ? AL_TRUE : AL_FALSE);
+}
+
+void StreamingSource::SetRolloffFactor(float factor) {
+    LockGuard guard(lock_);
+    alSourcef(source_, AL_ROLLOFF_FACTOR, factor);
+}
+
+float StreamingSource::GetDuration() noexcept {
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return decoder_ ? decoder_->GetDuration() : 0.0f;
+}
+
+float StreamingSource::GetElapsed() noexcept {
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return decoder_ ? decoder_->GetElapsed() : 0.0f;
+}
+
+// --- effect and filter -----------------------------------------------------
+
+bool StreamingSource::AttachEffect(int effectIndex) noexcept {
+    LockGuard guard(lock_);
+    const AlCapabilities& caps = Capabilities();
+    if (!caps.efxAvailable) return false;
+    const auto index = static_cast<unsigned>(effectIndex);
+    const ALint type = EffectTypeForIndex(index);
+    if (type == AL_EFFECT_NULL || !IsEffectIndexSupported(index)) return false;
+    if (effectAttached_) DetachEffectLocked();
+    // The replaced effect is not reachable any more; keeping it would leak
+    // one driver object per attach.
+    if (effect_ != 0) {
+        DeleteEffects(&effect_, 1);
+        effect_ = 0;
+    }
+    if (!CreateEffect(&effect_, type)) {
+        effect_ = 0;
+        return false;
+    }
+    if (!ApplyEffectDefaults(index, effect_)) {
+        DeleteEffects(&effect_, 1);
+        effect_ = 0;
+        return false;
+    }
+    caps.efx.auxiliaryEffectSloti(effectSlot_.Name(), AL_EFFECTSLOT_EFFECT,
+                                  static_cast<ALint>(effect_));
+    alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effectSlot_.Name()), 0,
+               AL_FILTER_NULL);
+    effectAttached_ = true;
+    return true;
+}
+
+void StreamingSource::DetachEffect() noexcept {
+    LockGuard guard(lock_);
+    DetachEffectLocked();
+}
+
+void StreamingSource::DetachEffectLocked() {
+    const AlCapabilities& caps = Capabilities();
+    if (!caps.efxAvailable) return;
+    alSource3i(source_, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    caps.efx.auxiliaryEffectSloti(effectSlot_.Name(), AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+    effectAttached_ = false;
+}
+
+bool StreamingSource::HasEffect() noexcept {
+    LockGuard guard(lock_);
+    return effectAttached_;
+}
+
+bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
+    const AlCapabilities& caps = Capabilities();
+    if (!caps.efxAvailable) return false;
+    LockGuard guard(lock_);
+    if (filterApplied_) return true;
+    alGetError();
+    if (filterKind >= 0 && filterKind < static_cast<int>(FilterKindCount) &&
+        !caps.filterSupported[static_cast<unsigned>(filterKind)]) {
+        return false;
+    }
+    const EfxEntryPoints& e = caps.efx;
+    // The placeholder from construction is replaced, not leaked.
+    if (filter_ != 0) {
+        e.deleteFilters(1, &filter_);
+        filter_ = 0;
+    }
+    if (!AlSucceeds([&] { e.genFilters(1, &filter_); })) {
+        filter_ = 0;
+        return false;
+    }
+    if (e.isFilter(filter_) == AL_TRUE) {
+        const ALint type = filterKind == FilterHighpass   ? AL_FILTER_HIGHPASS
+                           : filterKind == FilterBandpass ? AL_FILTER_BANDPASS
+                                                          : AL_FILTER_LOWPASS;
+        if (!AlSucceeds([&] { e.filteri(filter_, AL_FILTER_TYPE, type); })) return false;
+    }
+    const EffectDefaults& d = Defaults();
+    switch (filterKind) {
+        case FilterLowpass:
+            e.filterf(filter_, AL_LOWPASS_GAIN, d.lowpass.gain);
+            e.filterf(filter_, AL_LOWPASS_GAINHF, d.lowpass.gainHf);
+            break;
+        case FilterBandpass:
+            e.filterf(filter_, AL_BANDPASS_GAIN, d.bandpass.gain);
+            e.filterf(filter_, AL_BANDPASS_GAINHF, d.bandpass.gainHf);
+            e.filterf(filter_, AL_BANDPASS_GAINLF, d.bandpass.gainLf);
+            break;
+        case FilterHighpass:
+            e.filterf(filter_, AL_HIGHPASS_GAIN, d.highpass.gain);
+            e.filterf(filter_, AL_HIGHPASS_GAINLF, d.highpass.gainLf);
+            break;
+        default: break;
+    }
+    filterApplied_ = true;
+    alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_));
+    alGetError();
+    return true;
+}
+
+// --- streaming engine ------------------------------------------------------
+
+int StreamingSource::FillBufferSet() {
+    if (!decoder_) return -1;
+    int result = 0;
+    int filled = 0;
+    for (int i = 0; i < BuffersPerSet; ++i) {
+        PcmBlock block = decoder_->Read();
+        if (block.empty()) {
+            if (!looping_) {
+                result = -1;
+                break;
+            }
+            decoder_->Rewind();
+            block = decoder_->Read();
+            if (block.empty()) {
+                result = -1;
+                break;
+            }
+        }
+        const ALsizei frequency = decoder_->GetFrequency();
+        const ALenum format = decoder_->GetFormat();
+        const ALuint buffer = buffers_[static_cast<std::size_t>(BuffersPerSet * fillSet_ + i)];
+        alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()), frequency);
+        DrainAlErrors();
+        alSourceQueueBuffers(source_, 1, &buffer);
+        DrainAlErrors();
+        ++filled;
+    }
+    fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
+    lastFillCount_ = filled;
+    if (result != 0) dataEnded_ = true;
+    return result;
+}
+
+void StreamingSource::StreamWorker(void* self) { static_cast<StreamingSource*>(self)->RunWorker(); }
+
+void StreamingSource::RunWorker() {
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        if (dataEnded_) {
+            // Play already queued the whole file.
+            RunTail();
+            return;
+        }
+    }
+    while (playing_.load(std::memory_order_acquire)) {
+        ALint state = 0;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        DrainAlErrors();
+        if (state == AL_STOPPED) {
+            // The queue ran dry: the worker fell behind (or a looping file
+            // yields nothing). Data is left, so the playback goes on.
+            std::lock_guard<std::mutex> guard(decoderMutex_);
+            if (!RecoverFromUnderrun()) {
+                RunTail();
+                return;
+            }
+        } else {
+            ALint processed = 0;
+            alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+            DrainAlErrors();
+            while (processed >= RefillThreshold && playing_.load(std::memory_order_acquire)) {
+                ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
+                alSourceUnqueueBuffers(source_, BuffersPerSet, set);
+                DrainAlErrors();
+                std::lock_guard<std::mutex> guard(decoderMutex_);
+                if (FillBufferSet() == -1) {
+                    RunTail();
+                    return;
+                }
+                processed = 0;
+                alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+                DrainAlErrors();
+            }
+        }
+        platform::SleepMilliseconds(WorkerPassMs);
+    }
+}
+
+bool StreamingSource::RecoverFromUnderrun() {
+    alSourcei(source_, AL_BUFFER, 0);
+    DrainAlErrors();
+    fillSet_ = 0;
+    const bool first = FillBufferSet() == 0;
+    const bool second = first && FillBufferSet() == 0;
+    if (lastFillCount_ > 0 || first) alSourcePlay(source_);
+    return second;
+}
+
+void StreamingSource::RunTail() {
+    // Called with decoderMutex_ held; the queued blocks play out without it.
+    decoderMutex_.unlock();
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    ALint queued = 0;
+    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+    DrainAlErrors();
+    if (state == AL_STOPPED && lastFillCount_ > 0 && queued > lastFillCount_) {
+        // The source ran dry just before the last blocks were queued; what
+        // precedes them has been heard, so it goes before the restart.
+        ALuint played[BuffersPerSet * BufferSets];
+        const ALint stale = queued - lastFillCount_;
+        alSourceUnqueueBuffers(source_, stale, played);
+        DrainAlErrors();
+        alSourcePlay(source_);
+    }
+    do {
+        state = 0;
+        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+        DrainAlErrors();
+        if (state != AL_PLAYING) break;
+        platform::SleepMilliseconds(TailPollMs);
+    } while (playing_.load(std::memory_order_acquire));
+    decoderMutex_.lock();
+    if (!playing_.load(std::memory_order_acquire)) return;
+    EndPlayback();
+}
+
+void StreamingSource::EndPlayback() {
+    decoder_.reset();
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+    DrainAlErrors();
+    // Last: a host thread that sees the flag down knows the worker is done
+    // with the source.
+    playing_.store(false, std::memory_order_release);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <AL/al.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include <ostrel/sound_source.h>
+
+#include "decoders/stream_decoder.h"
+#include "openal/effect_slot.h"
+#include "runtime/critical_lock.h"
+
+namespace ostrel {
+
+/// A SoundSource over one OpenAL source, streaming its file through ten
+/// buffers in two sets of five, kept fed by a worker thread per playback.
+///
+/// Hand-over between the host and the worker: Play prepares everything
+/// before it starts the worker; afterwards only the worker fills, unqueues
+/// and flips the set, until `playing_` goes false. `decoderMutex_` serialises
+/// every decoder call with the host's duration and position queries and with
+/// the decoder's destruction.
+class StreamingSource final : public SoundSource {
+public:
+    static constexpr int BuffersPerSet = 5;
+    static constexpr int BufferSets = 2;
+
+    StreamingSource();
+    ~StreamingSource() override;
+    StreamingSource(const StreamingSource&) = delete;
+    StreamingSource& operator=(const StreamingSource&) = delete;
+
+    void SetPosition(float x, float y, float z) noexcept override;
+    void GetPosition(float& x, float& y, float& z) noexcept override;
+    void SetDirection(float x, float y, float z) noexcept override;
+    void GetDirection(float& x, float& y, float& z) noexcept override;
+    void SetVelocity(float x, float y, float z) noexcept override;
+    void GetVelocity(float& x, float& y, float& z) noexcept override;
+    void MoveTo(float x, float y, float z) noexcept override;
+    bool PlayWithRange(const std::string& path, bool loop, float distanceA,
+                       float distanceB) noexcept override;
+    bool Play(const std::string& path, bool loop) noexcept override;
+    bool Stop() noexcept override;
+    bool Pause() noexcept override;
+    bool IsPlaying() noexcept override;
+    bool IsPaused() noexcept override;
+    bool IsStopped() noexcept override;
+    void SetGain(float gain) noexcept override;
+    float GetGain() noexcept override;
+    void SetMaxGain(float gain) noexcept override;
+    float GetMinGain() noexcept override;
+    void SetMinGain(float gain) noexcept override;
+    float GetMaxGain() noexcept override;
+    void SetMaxDistance(float distance) noexcept override;
+    void GetMaxDistance(float& distance) noexcept override;
+    void SetReferenceDistance(float distance) noexcept override;
+    void GetReferenceDistance(float& distance) noexcept override;
+    void SetCone(float innerAngle, float outerAngle, float outerGain) noexcept override;
+    void GetCone(float& innerAngle, float& outerAngle, float& outerGain) noexcept override;
+    float GetDuration() noexcept override;
+    float GetElapsed() noexcept override;
+    bool AttachEffect(int effectIndex) noexcept override;
+    void DetachEffect() noexcept override;
+    bool HasEffect() noexcept override;
+    bool SetDirectFilter(int filterKind) noexcept override;
+
+    void SetRelative(bool relative);
+    void SetRolloffFactor(float factor);
+
+    /// The OpenAL names, for tests and tools that inspect what OpenAL holds.
+    ALuint OpenAlSource() const { return source_; }
+    ALuint OpenAlFilter() const { return filter_; }
+    ALuint OpenAlEffect() const { return effect_; }
+    ALuint OpenAlEffectSlot() const { return effectSlot_.Name(); }
+    /// The worker of the current (or last) playback.
+    int WorkerId() const { return workerId_; }
+
+private:
+    /// Decodes and queues the next set; 0 when all five were filled, -1 when
+    /// the data ran out. Called with `decoderMutex_` held.
+    int FillBufferSet();
+    static void StreamWorker(void* self);
+    void RunWorker();
+    /// Plays out what is queued after the last block, then ends the playback.
+    void RunTail();
+    /// Restarts a source that ran dry although data is left: the queue holds
+    /// only played buffers then, so it is emptied and refilled from scratch.
+    /// False when the data ran out while refilling (the tail follows).
+    bool RecoverFromUnderrun();
+    void EndPlayback();
+    void DetachEffectLocked();
+    float QueryFloat(ALenum property);
+    bool HasState(ALint wanted);
+    void ReadVector(ALenum property, float& x, float& y, float& z);
+
+    CriticalLock lock_;
+    std::array<ALuint, BuffersPerSet * BufferSets> buffers_{};
+    ALuint source_ = 0;
+    std::atomic<bool> playing_{false};
+    std::uint8_t fillSet_ = 0;
+    bool looping_ = false;
+    bool dataEnded_ = false;
+    int lastFillCount_ = 0;
+    int workerId_ = 0;
+    std::mutex decoderMutex_;
+    std::unique_ptr<StreamDecoder> decoder_;
+    EffectSlot effectSlot_;
+    ALuint effect_ = 0;
+    bool effectAttached_ = false;
+    ALuint filter_ = 0;
+    bool filterApplied_ = false;
+};
+
+}  // namespace ostrel

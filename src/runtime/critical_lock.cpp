@@ -1,0 +1,33 @@
+#include "runtime/critical_lock.h"
+
+#include "runtime/worker_threads.h"
+
+namespace ostrel {
+
+CriticalLock::CriticalLock() : section_(NewSection()) {}
+
+void CriticalLock::Enter() {
+    if (!section_) return;
+    // The section is recursive, so this returns at once on the holding thread;
+    // the extra level is given back straight away to keep entries unnested.
+    section_->Enter();
+    if (entered_) {
+        section_->Leave();
+        return;
+    }
+    entered_ = true;
+}
+
+void CriticalLock::Leave() {
+    if (!section_) return;
+    // Only a thread that already holds the section (or a free one) gets it
+    // without waiting; another holder means the caller does not hold the lock.
+    if (!section_->TryEnter()) return;
+    if (entered_) {
+        entered_ = false;
+        section_->Leave();
+    }
+    section_->Leave();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,191 @@
+#include "runtime/worker_threads.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "platform/thread.h"
+
+namespace ostrel {
+
+namespace {
+
+struct ThreadRecord {
+    ThreadRecord* previous = nullptr;
+    ThreadRecord* next = nullptr;
+    int id = 0;
+    WorkerEntry entry = nullptr;
+    std::shared_ptr<platform::Thread> handle;
+    platform::ThreadId systemId;
+    void* argument = nullptr;
+};
+
+// Read without the list lock: start and stop come only from the host thread
+// that initialises and terminates the library.
+bool started = false;
+std::unique_ptr<platform::CriticalSection> listLock;
+int nextId = 1;
+ThreadRecord head;
+bool exitHandlerRegistered = false;
+
+class ListGuard {
+public:
+    ListGuard() { listLock->Enter(); }
+    ~ListGuard() { listLock->Leave(); }
+    ListGuard(const ListGuard&) = delete;
+    ListGuard& operator=(const ListGuard&) = delete;
+};
+
+void StopAtExit() { StopThreadRuntime(); }
+
+ThreadRecord* FindById(int id) {
+    for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
+        if (record->id == id) return record;
+    }
+    return nullptr;
+}
+
+void Unlink(ThreadRecord* record) {
+    if (record->previous != nullptr) record->previous->next = record->next;
+    if (record->next != nullptr) record->next->previous = record->previous;
+    record->previous = record->next = nullptr;
+}
+
+void StartRoutine(void* argument) {
+    WorkerEntry entry = nullptr;
+    const platform::ThreadId self = platform::CurrentThreadId();
+    {
+        ListGuard guard;
+        for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
+            if (record->systemId == self) {
+                entry = record->entry;
+                break;
+            }
+        }
+    }
+    if (entry == nullptr) return;
+    entry(argument);
+    std::shared_ptr<platform::Thread> keepUntilUnlocked;
+    {
+        ListGuard guard;
+        for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
+            if (record->systemId == self) {
+                Unlink(record);
+                // The handle outlives the record for any waiter that took it;
+                // the last reference releases the system thread.
+                keepUntilUnlocked = std::move(record->handle);
+                delete record;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int StartThreadRuntime() {
+    if (started) return 1;
+    listLock = std::make_unique<platform::CriticalSection>();
+    nextId = 1;
+    head = ThreadRecord{};
+    head.systemId = platform::CurrentThreadId();
+    // One registration is enough: the handler finds the runtime stopped when
+    // it has nothing to do.
+    if (!exitHandlerRegistered) exitHandlerRegistered = std::atexit(&StopAtExit) == 0;
+    started = true;
+    return 1;
+}
+
+int StopThreadRuntime() {
+    if (!started) return 0;
+    if (platform::CurrentThreadId() != head.systemId) return 0;
+    ThreadRecord* detached = nullptr;
+    {
+        ListGuard guard;
+        detached = head.next;
+        head.next = nullptr;
+    }
+    // The threads are ended outside the list lock: a worker whose entry has
+    // just returned may be waiting for the lock to unlist itself, and locking
+    // is no cancellation point. It then finds itself unlisted and leaves its
+    // record to us.
+    while (detached != nullptr) {
+        ThreadRecord* following = detached->next;
+        if (detached->handle && detached->handle->ForceEnd()) {
+            delete detached;
+        }
+        // A thread that cannot be ended keeps its record and handle: freeing
+        // them under a running thread would be worse than the leak.
+        detached = following;
+    }
+    listLock.reset();
+    started = false;
+    return 1;
+}
+
+int CreateWorkerThread(WorkerEntry entry, void* argument) {
+    if (!started) return -1;
+    ListGuard guard;
+    auto* record = new (std::nothrow) ThreadRecord();
+    if (record == nullptr) return -1;
+    const int id = nextId++;
+    record->id = id;
+    record->entry = entry;
+    record->argument = argument;
+    record->handle = platform::Thread::Start(&StartRoutine, argument);
+    if (!record->handle) {
+        delete record;
+        return -1;
+    }
+    record->systemId = record->handle->Id();
+    ThreadRecord* tail = &head;
+    while (tail->next != nullptr) tail = tail->next;
+    tail->next = record;
+    record->previous = tail;
+    return id;
+}
+
+int WaitWorkerThread(int id, int mode) {
+    if (!started || id < 1) return 1;
+    std::shared_ptr<platform::Thread> handle;
+    {
+        ListGuard guard;
+        ThreadRecord* record = FindById(id);
+        if (record == nullptr) return 1;
+        handle = record->handle;
+    }
+    if (!handle) return 1;
+    platform::WaitResult result;
+    if (mode == WAIT_FOREVER) {
+        result = handle->Wait(-1);
+    } else if (mode == WAIT_POLL) {
+        result = handle->Wait(0);
+    } else {
+        return 0;
+    }
+    return result == platform::WaitResult::TimedOut ? 0 : 1;
+}
+
+std::unique_ptr<platform::CriticalSection> NewSection() {
+    if (!started) return nullptr;
+    return std::unique_ptr<platform::CriticalSection>(new (std::nothrow) platform::CriticalSection());
+}
+
+void EnterSection(platform::CriticalSection* section) {
+    if (section != nullptr) section->Enter();
+}
+
+void LeaveSection(platform::CriticalSection* section) {
+    if (section != nullptr) section->Leave();
+}
+
+bool IsThreadRuntimeStarted() { return started; }
+
+int ListedWorkerCount() {
+    if (!started) return 0;
+    ListGuard guard;
+    int count = 0;
+    for (ThreadRecord* record = head.next; record != nullptr; record = record->next) ++count;
+    return count;
+}
+
+}  // namespace ostrel
