@@ -6,11 +6,10 @@
 
 namespace ostrel {
 
-/// Reads away every pending OpenAL error.
-inline void DrainAlErrors() {
-    while (alGetError() != AL_NO_ERROR) {
-    }
-}
+/// Clears the pending OpenAL error. OpenAL keeps one error per context, and
+/// without a current context alGetError reports AL_INVALID_OPERATION on
+/// every call, so one read is all there is (a loop would never end).
+inline void DrainAlErrors() { alGetError(); }
 
 /// Clears the stale error, makes the call and reports whether OpenAL raised
 /// nothing for it.
