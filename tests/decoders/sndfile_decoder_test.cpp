@@ -1,0 +1,359 @@
+// The libsndfile binding, its reader and its decoder, against the real
+// libsndfile and against stand-ins that lack entry points. Fixtures are made
+// with sox and flac at test time; the PCM we hand out is compared with what
+// the reference tools decode from the same file.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "decoders/decoder_choice.h"
+#include "decoders/sndfile_decoder.h"
+#include "decoders/sndfile_library.h"
+#include "decoders/sndfile_reader.h"
+#include "support/scenario.h"
+#include "support/wav_file.h"
+
+namespace ostrel {
+namespace {
+
+using test::TempDir;
+
+const char* const EntryPointNames[] = {
+    "sf_open",       "sf_open_fd",      "sf_open_virtual", "sf_error",
+    "sf_strerror",   "sf_error_number", "sf_perror",       "sf_error_str",
+    "sf_command",    "sf_format_check", "sf_seek",         "sf_set_string",
+    "sf_read_raw",   "sf_write_raw",    "sf_readf_short",  "sf_close",
+};
+
+std::string StandIn(const std::string& folder) {
+    return std::string(OSTREL_SNDFILE_STAND_INS) + "/" + folder + "/libsndfile.so.1";
+}
+
+// Whether a file is mapped into this process, by /proc/self/maps.
+bool IsMapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.find(path) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void RunTool(const std::string& command) {
+    const std::string quiet = command + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(quiet.c_str()), 0) << command;
+}
+
+std::vector<std::int16_t> ToSamples(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int16_t> samples(bytes.size() / 2);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+    return samples;
+}
+
+std::vector<std::int16_t> ToSamples(const std::vector<PcmBlock>& blocks) {
+    std::vector<std::uint8_t> bytes;
+    for (const PcmBlock& block : blocks) bytes.insert(bytes.end(), block.begin(), block.end());
+    return ToSamples(bytes);
+}
+
+std::vector<PcmBlock> ReadAll(StreamDecoder& decoder) {
+    std::vector<PcmBlock> blocks;
+    for (int guard = 0; guard < 100000; ++guard) {
+        PcmBlock block = decoder.Read();
+        if (block.empty()) break;
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+// ---------------------------------------------------------------- binding
+
+class SndFileBinding : public ::testing::Test {
+protected:
+    void TearDown() override { UnloadSndFileLibrary(); }
+};
+
+TEST_F(SndFileBinding, RealLibraryResolvesAllSixteenNames) {
+    ASSERT_TRUE(LoadSndFileLibrary());
+    EXPECT_TRUE(IsSndFileLoaded());
+    const SndFileEntryPoints& e = SndFile();
+    const void* const all[] = {
+        reinterpret_cast<const void*>(e.open),        reinterpret_cast<const void*>(e.openFd),
+        reinterpret_cast<const void*>(e.openVirtual), reinterpret_cast<const void*>(e.error),
+        reinterpret_cast<const void*>(e.strError),    reinterpret_cast<const void*>(e.errorNumber),
+        reinterpret_cast<const void*>(e.printError),  reinterpret_cast<const void*>(e.errorString),
+        reinterpret_cast<const void*>(e.command),     reinterpret_cast<const void*>(e.formatCheck),
+        reinterpret_cast<const void*>(e.seek),        reinterpret_cast<const void*>(e.setString),
+        reinterpret_cast<const void*>(e.readRaw),     reinterpret_cast<const void*>(e.writeRaw),
+        reinterpret_cast<const void*>(e.readfShort),  reinterpret_cast<const void*>(e.close),
+    };
+    for (std::size_t i = 0; i < 16; ++i) EXPECT_NE(all[i], nullptr) << EntryPointNames[i];
+    // These are the system's real functions: one of them answers.
+    EXPECT_NE(e.errorNumber(0), nullptr);
+}
+
+TEST_F(SndFileBinding, UnloadThenLoadAgain) {
+    ASSERT_TRUE(LoadSndFileLibrary());
+    UnloadSndFileLibrary();
+    EXPECT_FALSE(IsSndFileLoaded());
+    EXPECT_EQ(SndFile().open, nullptr);
+    EXPECT_EQ(SndFile().close, nullptr);
+    UnloadSndFileLibrary();  // a second unload does nothing
+    EXPECT_FALSE(IsSndFileLoaded());
+    ASSERT_TRUE(LoadSndFileLibrary());
+    EXPECT_TRUE(IsSndFileLoaded());
+    EXPECT_NE(SndFile().readfShort, nullptr);
+}
+
+TEST_F(SndFileBinding, CompleteStandInLoads) {
+    // The stand-ins differ from this one only in the name they lack, so
+    // their refusal below is down to that name.
+    ASSERT_TRUE(LoadSndFileLibraryFrom(StandIn("complete")));
+    EXPECT_TRUE(IsSndFileLoaded());
+    EXPECT_TRUE(IsMapped(StandIn("complete")));
+    UnloadSndFileLibrary();
+    EXPECT_FALSE(IsMapped(StandIn("complete")));
+}
+
+TEST_F(SndFileBinding, ALibraryLackingAnyOneNameIsReleasedAgain) {
+    for (const char* name : EntryPointNames) {
+        SCOPED_TRACE(name);
+        const std::string path = StandIn(name);
+        ASSERT_TRUE(std::ifstream(path).good()) << path;
+        EXPECT_FALSE(LoadSndFileLibraryFrom(path));
+        EXPECT_FALSE(IsSndFileLoaded());
+        EXPECT_EQ(SndFile().open, nullptr);
+        EXPECT_FALSE(IsMapped(path)) << "the module was not released";
+        EXPECT_EQ(ChooseDecoder("music.flac"), nullptr);
+    }
+}
+
+TEST_F(SndFileBinding, MissingFileLeavesItUnloaded) {
+    TempDir dir;
+    EXPECT_FALSE(LoadSndFileLibraryFrom(dir.File("libsndfile.so.1")));
+    EXPECT_FALSE(IsSndFileLoaded());
+    // Not a shared library at all.
+    test::WriteFile(dir.File("libsndfile.so.1"), {'n', 'o', 'p', 'e'});
+    EXPECT_FALSE(LoadSndFileLibraryFrom(dir.File("libsndfile.so.1")));
+    EXPECT_FALSE(IsSndFileLoaded());
+}
+
+TEST_F(SndFileBinding, FailedLoadAfterUnloadKeepsItUnloaded) {
+    ASSERT_TRUE(LoadSndFileLibrary());
+    UnloadSndFileLibrary();
+    EXPECT_FALSE(LoadSndFileLibraryFrom(StandIn("sf_write_raw")));
+    EXPECT_FALSE(IsSndFileLoaded());
+    EXPECT_EQ(SndFile().seek, nullptr);
+}
+
+TEST_F(SndFileBinding, LoadingWhileLoadedKeepsTheLiveBinding) {
+    ASSERT_TRUE(LoadSndFileLibrary());
+    const auto open = SndFile().open;
+    EXPECT_TRUE(LoadSndFileLibraryFrom(StandIn("complete")));
+    EXPECT_EQ(SndFile().open, open);
+    EXPECT_FALSE(IsMapped(StandIn("complete")));
+}
+
+TEST_F(SndFileBinding, DecoderChoiceFollowsTheBinding) {
+    EXPECT_EQ(ChooseDecoder("a.flac"), nullptr);
+    EXPECT_EQ(ChooseDecoder("intro."), nullptr);
+    ASSERT_TRUE(LoadSndFileLibrary());
+    for (const char* path : {"a.flac", "a.AIFF", "intro.", "a.wave", "C:\\sounds.old\\intro"}) {
+        SCOPED_TRACE(path);
+        std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_NE(dynamic_cast<SndFileDecoder*>(decoder.get()), nullptr);
+        EXPECT_EQ(decoder->GetKind(), SoundKindSndFile);
+    }
+}
+
+// ---------------------------------------------------------------- decoding
+
+class SndFileDecoding : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(LoadSndFileLibrary()); }
+    void TearDown() override { UnloadSndFileLibrary(); }
+    TempDir dir;
+};
+
+struct Fixture {
+    const char* name;      // the file made, its extension chosen to reach libsndfile
+    const char* make;      // sox or flac command making it; {out} is the file
+    const char* reference; // command decoding it to raw 16-bit LE (or 24-bit for FLAC-24)
+    int channels;
+    int rate;
+    long frames;
+    bool reference24;      // the reference is 24-bit: libsndfile keeps the top 16 bits
+};
+
+std::string Fill(std::string text, const std::string& in, const std::string& out) {
+    for (std::string::size_type at; (at = text.find("{in}")) != std::string::npos;) text.replace(at, 4, in);
+    for (std::string::size_type at; (at = text.find("{out}")) != std::string::npos;) text.replace(at, 5, out);
+    return text;
+}
+
+const Fixture Fixtures[] = {
+    {"stereo.flac", "sox -n -r 44100 -c 2 -b 16 {out} synth 1.3 sine 440 sine 660 gain -3",
+     "flac -s -d -f --force-raw-format --endian=little --sign=signed -o {out} {in}", 2, 44100,
+     57330, false},
+    {"mono.aiff", "sox -n -r 22050 -c 1 -b 16 {out} synth 0.77 sine 300 gain -6",
+     "sox {in} -t raw -e signed -b 16 -L {out}", 1, 22050, 16979, false},
+    {"deep.flac", "sox -n -r 48000 -c 2 -b 24 {out} synth 0.6 sine 1000 sine 250 gain -1",
+     "flac -s -d -f --force-raw-format --endian=little --sign=signed -o {out} {in}", 2, 48000,
+     28800, true},
+    {"voice.au", "sox -n -r 8000 -c 1 -e u-law {out} synth 0.9 sine 500",
+     "sox {in} -t raw -e signed -b 16 -L {out}", 1, 8000, 7200, false},
+    {"three.caf", "sox -n -r 32000 -c 3 -b 16 {out} synth 0.5 sine 200 sine 400 sine 800",
+     "sox {in} -t raw -e signed -b 16 -L {out}", 3, 32000, 16000, false},
+};
+
+std::vector<std::int16_t> Reference(const Fixture& f, const std::string& in, const std::string& raw) {
+    RunTool(Fill(f.reference, in, raw));
+    const std::vector<std::uint8_t> bytes = test::ReadFile(raw);
+    if (!f.reference24) return ToSamples(bytes);
+    std::vector<std::int16_t> samples(bytes.size() / 3);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const std::int32_t value = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(bytes[3 * i]) << 8 |
+            static_cast<std::uint32_t>(bytes[3 * i + 1]) << 16 |
+            static_cast<std::uint32_t>(bytes[3 * i + 2]) << 24);
+        samples[i] = static_cast<std::int16_t>(value >> 16);
+    }
+    return samples;
+}
+
+TEST_F(SndFileDecoding, PcmEqualsTheReferenceDecoders) {
+    for (const Fixture& f : Fixtures) {
+        SCOPED_TRACE(f.name);
+        const std::string path = dir.File(f.name);
+        RunTool(Fill(f.make, "", path));
+        const std::vector<std::int16_t> expected = Reference(f, path, dir.File("reference.raw"));
+        ASSERT_EQ(expected.size(), static_cast<std::size_t>(f.frames * f.channels));
+
+        SndFileDecoder decoder;
+        ASSERT_TRUE(decoder.Open(path.c_str()));
+        EXPECT_EQ(decoder.GetKind(), SoundKindSndFile);
+        EXPECT_EQ(decoder.GetFrequency(), f.rate);
+        const int expectedFormat = f.channels == 1 ? 0x1101 : f.channels == 2 ? 0x1103 : 0;
+        EXPECT_EQ(decoder.GetFormat(), expectedFormat);
+        EXPECT_FLOAT_EQ(decoder.GetDuration(), static_cast<float>(f.frames) / static_cast<float>(f.rate));
+
+        const std::vector<PcmBlock> blocks = ReadAll(decoder);
+        ASSERT_FALSE(blocks.empty());
+        const std::size_t frameBytes = static_cast<std::size_t>(f.channels) * 2;
+        const std::size_t full = SndFileDecoder::BlockBytes - SndFileDecoder::BlockBytes % frameBytes;
+        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].size(), full) << i;
+        EXPECT_LE(blocks.back().size(), full);
+        EXPECT_EQ(blocks.back().size() % frameBytes, 0u);
+        EXPECT_TRUE(ToSamples(blocks) == expected) << "PCM differs from the reference decode";
+        // Elapsed counts the frames asked for, whole blocks of them, the
+        // empty read that ended the data included.
+        const double framesPerBlock = static_cast<double>(full / frameBytes);
+        EXPECT_NEAR(decoder.GetElapsed(), (static_cast<double>(blocks.size()) + 1) * framesPerBlock / f.rate, 1e-4);
+        EXPECT_GE(decoder.GetElapsed(), decoder.GetDuration());
+        EXPECT_LT(decoder.GetElapsed() - decoder.GetDuration(), 2 * framesPerBlock / f.rate);
+        EXPECT_TRUE(decoder.Read().empty()) << "reading past the end";
+
+        decoder.Rewind();
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        const PcmBlock again = decoder.Read();
+        EXPECT_TRUE(again == blocks.front()) << "the first block after Rewind differs";
+    }
+}
+
+TEST_F(SndFileDecoding, OneSecondOfMonoRunsAheadByWholeBlocks) {
+    const std::string path = dir.File("second.aiff");
+    RunTool(Fill("sox -n -r 44100 -c 1 -b 16 {out} synth 1 sine 440", "", path));
+    SndFileDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str()));
+    EXPECT_FLOAT_EQ(decoder.GetDuration(), 1.0f);
+    EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+    ASSERT_EQ(decoder.Read().size(), 20480u);
+    EXPECT_FLOAT_EQ(decoder.GetElapsed(), 10240.0f / 44100.0f);
+    std::size_t total = 20480;
+    for (int i = 1; i < 5; ++i) total += decoder.Read().size();
+    EXPECT_EQ(total, 44100u * 2);
+    EXPECT_FLOAT_EQ(decoder.GetElapsed(), 5 * 10240.0f / 44100.0f);
+    EXPECT_GT(decoder.GetElapsed(), decoder.GetDuration());
+    EXPECT_TRUE(decoder.Read().empty());
+}
+
+TEST_F(SndFileDecoding, BadInputIsRefusedOrEndsCleanly) {
+    const std::string good = dir.File("good.flac");
+    RunTool(Fill("sox -n -r 44100 -c 2 -b 16 {out} synth 0.5 sine 440", "", good));
+    const std::vector<std::uint8_t> bytes = test::ReadFile(good);
+    ASSERT_GT(bytes.size(), 4000u);
+
+    std::vector<std::uint8_t> garbage(5000);
+    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919u >> 3);
+    test::WriteFile(dir.File("garbage.aiff"), garbage);
+    test::WriteFile(dir.File("empty.flac"), {});
+    test::WriteFile(dir.File("header-only.flac"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 60));
+
+    for (const char* name : {"missing.flac", "garbage.aiff", "empty.flac", "header-only.flac"}) {
+        SCOPED_TRACE(name);
+        SndFileDecoder decoder;
+        EXPECT_FALSE(decoder.Open(dir.File(name).c_str()));
+        EXPECT_EQ(decoder.GetFormat(), 0);
+        EXPECT_EQ(decoder.GetFrequency(), 0);
+    }
+
+    // Cut in the middle of the audio: what is there plays, then the data ends.
+    test::WriteFile(dir.File("cut.flac"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    SndFileDecoder decoder;
+    ASSERT_TRUE(decoder.Open(dir.File("cut.flac").c_str()));
+    const std::vector<PcmBlock> blocks = ReadAll(decoder);
+    std::size_t total = 0;
+    for (const PcmBlock& block : blocks) {
+        EXPECT_EQ(block.size() % 4, 0u);
+        total += block.size();
+    }
+    EXPECT_LT(total, 22050u * 4);
+    EXPECT_TRUE(decoder.Read().empty());
+}
+
+TEST_F(SndFileDecoding, ReaderWithoutAFileDeliversNothing) {
+    SndFileReader reader;
+    EXPECT_FALSE(reader.IsOpen());
+    short buffer[8] = {};
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 0);
+    EXPECT_FALSE(reader.Rewind());
+    int format = -1, frequency = -1, bytesPerFrame = -1;
+    EXPECT_TRUE(reader.GetFormat(format, frequency, bytesPerFrame));
+    EXPECT_EQ(format, 0);
+    EXPECT_EQ(frequency, 0);
+    EXPECT_EQ(bytesPerFrame, 0);
+}
+
+TEST_F(SndFileDecoding, ReaderDeliversWholeFramesOnly) {
+    const std::string path = dir.File("stereo.aiff");
+    RunTool(Fill("sox -n -r 44100 -c 2 -b 16 {out} synth 0.1 sine 440", "", path));
+    SndFileReader reader;
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    EXPECT_TRUE(reader.IsOpen());
+    int format = 0, frequency = 0, bytesPerFrame = 0;
+    EXPECT_TRUE(reader.GetFormat(format, frequency, bytesPerFrame));
+    EXPECT_EQ(format, 0x1103);
+    EXPECT_EQ(frequency, 44100);
+    EXPECT_EQ(bytesPerFrame, 4);
+    unsigned char buffer[64] = {};
+    EXPECT_EQ(reader.Read(buffer, 3), 0) << "less than a frame";
+    EXPECT_EQ(reader.FramesRequested(), 0);
+    EXPECT_EQ(reader.Read(buffer, 11), 8) << "two whole frames of eleven bytes";
+    EXPECT_EQ(reader.FramesRequested(), 2);
+    EXPECT_TRUE(reader.Rewind());
+    EXPECT_EQ(reader.FramesRequested(), 0);
+    // A second open replaces the file held.
+    ASSERT_TRUE(reader.Open(path.c_str()));
+    EXPECT_EQ(reader.Read(buffer, sizeof buffer), 64);
+}
+
+}  // namespace
+}  // namespace ostrel
