@@ -1,0 +1,132 @@
+#include "decoders/module_decoder.h"
+
+#include <dumb.h>
+
+namespace ostrel {
+
+namespace {
+
+// Stereo, 16 bits: the format code OpenAL gives AL_FORMAT_STEREO16. Decoders
+// see OpenAL only through the numbers they return.
+constexpr int FormatStereo16 = 0x1103;
+constexpr int Channels = 2;
+constexpr int BytesPerFrame = Channels * 2;
+// Twice a block: what the renderer was always given room for.
+constexpr std::size_t StagingBytes = 40960;
+// DUMB measures time in 1/65536 s; a rendered frame advances it by this.
+constexpr long DumbUnitsPerSecond = 65536;
+constexpr float RenderDelta = static_cast<float>(DumbUnitsPerSecond) / ModuleDecoder::Frequency;
+
+}  // namespace
+
+void ModuleDecoder::ModuleDeleter::operator()(DUH* duh) const { unload_duh(duh); }
+
+void ModuleDecoder::RendererDeleter::operator()(DUH_SIGRENDERER* renderer) const {
+    duh_end_sigrenderer(renderer);
+}
+
+ModuleDecoder::ModuleDecoder() : stagingBuffer_(StagingBytes) {}
+
+ModuleDecoder::~ModuleDecoder() { Release(); }
+
+void ModuleDecoder::Release() noexcept {
+    renderer_.reset();
+    duh_.reset();
+}
+
+bool ModuleDecoder::Open(const char* path) noexcept {
+    if (path == nullptr) return false;
+    try {
+        path_ = path;
+    } catch (...) {
+        return false;
+    }
+    Release();
+    if (!stagingBuffer_) return false;
+
+    // DUMB's own format first, then the trackers' formats. MOD comes last:
+    // with no signature of its own it is what remains.
+    DUH* loaded = load_duh(path_.c_str());
+    if (loaded == nullptr) {
+        kind_ = SoundKindIt;
+        loaded = dumb_load_it(path_.c_str());
+    }
+    if (loaded == nullptr) {
+        kind_ = SoundKindXm;
+        loaded = dumb_load_xm(path_.c_str());
+    }
+    if (loaded == nullptr) {
+        kind_ = SoundKindS3m;
+        loaded = dumb_load_s3m(path_.c_str());
+    }
+    if (loaded == nullptr) {
+        kind_ = SoundKindMod;
+        loaded = dumb_load_mod(path_.c_str());
+    }
+    if (loaded == nullptr) return false;
+    duh_.reset(loaded);
+
+    renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, Channels, 0));
+    if (!renderer_) {
+        duh_.reset();
+        return false;
+    }
+    // All four tracker formats render through DUMB's IT renderer. Ending at
+    // the loop point (or where an XM sets speed 0) makes the module play
+    // once; a DUMB file of another kind has no IT part and renders as is.
+    if (DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer_.get())) {
+        dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
+        dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
+    }
+    return true;
+}
+
+int ModuleDecoder::GetFormat() noexcept { return FormatStereo16; }
+
+int ModuleDecoder::GetFrequency() noexcept { return Frequency; }
+
+PcmBlock ModuleDecoder::Read() noexcept {
+    if (!renderer_ || !stagingBuffer_) return {};
+    const long frames = duh_render(renderer_.get(), 16, 0, 1.0f, RenderDelta, FramesPerBlock,
+                                   stagingBuffer_.Data());
+    if (frames <= 0 || frames > FramesPerBlock) return {};
+    const std::size_t bytes = static_cast<std::size_t>(frames) * BytesPerFrame;
+    try {
+        return PcmBlock(stagingBuffer_.Data(), stagingBuffer_.Data() + bytes);
+    } catch (...) {
+        return {};
+    }
+}
+
+void ModuleDecoder::Rewind() noexcept {
+    // Open takes a copy of the path before it releases anything, but not of
+    // a string it is about to overwrite: hand it its own.
+    std::string path;
+    try {
+        path = path_;
+    } catch (...) {
+        Release();
+        return;
+    }
+    if (!Open(path.c_str())) Release();
+}
+
+int ModuleDecoder::GetKind() noexcept { return kind_; }
+
+float ModuleDecoder::GetDuration() noexcept {
+    if (!duh_) return 0.0f;
+    const long length = duh_get_length(duh_.get());
+    if (length <= 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(length) / DumbUnitsPerSecond);
+}
+
+float ModuleDecoder::GetElapsed() noexcept {
+    if (!duh_ || !renderer_) return 0.0f;
+    const long length = duh_get_length(duh_.get());
+    if (length <= 0) return 0.0f;
+    const long position = duh_sigrenderer_get_position(renderer_.get());
+    return static_cast<float>(static_cast<double>(GetDuration()) *
+                              (static_cast<double>(position) / static_cast<double>(length)));
+}
+
+}  // namespace ostrel
