@@ -18,6 +18,12 @@
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
+// LeakSanitizer reads this hook in ASan builds. DUMB 0.9.3's XM reader
+// returns failure without freeing what it has read when an XM file is cut
+// inside its sample data (up to 80 KB per attempt); that is DUMB's leak, not
+// the decoder's, which never gets a module to release.
+extern "C" const char* __lsan_default_suppressions() { return "leak:dumb_read_xm_quick\n"; }
+
 namespace ostrel {
 namespace {
 
