@@ -6,14 +6,17 @@
 
 #include <AL/al.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
 
+#include "decoders/buffered_file.h"
 #include "decoders/mp3_decoder.h"
 #include "decoders/mpeg_stream.h"
+#include "runtime/file_handle.h"
 #include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
@@ -75,6 +78,77 @@ Decoded DecodeFile(const std::string& path) {
     EXPECT_TRUE(decoder.Open(path.c_str()));
     return ReadAll(decoder);
 }
+
+// ---- the read-ahead reader -------------------------------------------------
+
+TEST(BufferedFile, DeliversTheFileInAnyChunkingAndSeesTheEndAtOnce) {
+    TempDir dir;
+    const std::string path = dir.File("data.bin");
+    Bytes data(3 * BufferedFile::BufferBytes + 123);
+    std::mt19937 random(99);
+    for (auto& b : data) b = static_cast<std::uint8_t>(random());
+    test::WriteFile(path, data);
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{100}, BufferedFile::BufferBytes - 1,
+                              BufferedFile::BufferBytes, BufferedFile::BufferBytes + 1,
+                              std::size_t{20480}, data.size(), data.size() + 50}) {
+        SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
+        FileHandle file = FileHandle::Open(path.c_str(), "rb");
+        ASSERT_TRUE(file);
+        std::unique_ptr<BufferedFile> reader = BufferedFile::Create(file.Get());
+        ASSERT_TRUE(reader);
+        Bytes got;
+        Bytes buffer(chunk);
+        while (!reader->AtEnd()) {
+            const std::size_t n = reader->Read(buffer.data(), 1, chunk);
+            ASSERT_GT(n, 0u) << "an empty read before the end was flagged";
+            got.insert(got.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
+            ASSERT_LE(got.size(), data.size());
+            // The end shows as soon as the last byte has gone out.
+            EXPECT_EQ(reader->AtEnd(), got.size() == data.size());
+        }
+        EXPECT_TRUE(got == data);
+        EXPECT_EQ(reader->Read(buffer.data(), 1, chunk), 0u);
+        EXPECT_EQ(reader->Error(), 0);
+    }
+}
+
+TEST(BufferedFile, RefusesBadRequestsAndLatchesAReadError) {
+    TempDir dir;
+    const std::string path = dir.File("data.bin");
+    test::WriteFile(path, Bytes(100, 7));
+    FileHandle file = FileHandle::Open(path.c_str(), "rb");
+    std::unique_ptr<BufferedFile> reader = BufferedFile::Create(file.Get());
+    ASSERT_TRUE(reader);
+    unsigned char out[16];
+    EXPECT_EQ(reader->Read(nullptr, 1, 4), 0u);
+    EXPECT_EQ(errno, EFAULT);
+    EXPECT_EQ(reader->Read(out, 0, 4), 0u);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(reader->Read(out, 1, 0), 0u);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(reader->Read(out, SIZE_MAX / 2, 4), 0u) << "size times count overflows";
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(reader->Read(out, 4, 4), 16u) << "bad requests leave the reader as it was";
+
+    errno = 0;
+    EXPECT_FALSE(BufferedFile::Create(nullptr));
+    EXPECT_EQ(errno, EBADF);
+
+    // A stream open for writing only fails every read.
+    FileHandle writeOnly = FileHandle::Open(dir.File("out.bin").c_str(), "wb");
+    std::unique_ptr<BufferedFile> failing = BufferedFile::Create(writeOnly.Get());
+    ASSERT_TRUE(failing);
+    errno = ERANGE;
+    EXPECT_EQ(failing->Read(out, 1, sizeof out), 0u);
+    EXPECT_EQ(errno, ERANGE) << "the caller's errno is given back";
+    EXPECT_EQ(failing->Error(), EBADF);
+    EXPECT_FALSE(failing->AtEnd());
+    errno = 0;
+    EXPECT_EQ(failing->Read(out, 1, sizeof out), 0u);
+    EXPECT_EQ(errno, EBADF) << "the latched error is reported again";
+}
+
+// ---- the decoder --------------------------------------------------------------
 
 TEST(Mp3Decoder, ScalesFixedPointByTruncation) {
     struct Case {
