@@ -29,12 +29,6 @@ using test::RunProgram;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-#define REQUIRE_PROGRAM(name, package)                                                        \
-    do {                                                                                      \
-        if (FindProgram(name).empty()) GTEST_SKIP() << name " (Debian package " package       \
-                                                       ") is not installed";                  \
-    } while (0)
-
 // Encodes a tone with lame; `options` choose rate mode and channels.
 std::string EncodeMp3(const TempDir& dir, const std::string& name, double frequency,
                       double seconds, int rate, int channels, std::vector<std::string> options) {
@@ -180,8 +174,8 @@ struct ReferenceCase {
 // ours or ours + 1, except at negative full scale where it is -32768 to our
 // -32767.
 TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
-    REQUIRE_PROGRAM("lame", "lame");
-    REQUIRE_PROGRAM("madplay", "madplay");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("madplay", "madplay");
     const ReferenceCase cases[] = {
         {"MPEG-1 stereo CBR", 44100, 2, {"-b", "128"}, 4608},
         {"MPEG-1 stereo VBR", 44100, 2, {"-V", "2"}, 4608},
@@ -243,7 +237,7 @@ struct DurationCase {
 };
 
 TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     const double seconds = 3.0;
     const DurationCase cases[] = {
         {"CBR with Info frame", {"-b", "128"}, true},
@@ -345,7 +339,7 @@ Bytes Concat(std::initializer_list<const Bytes*> parts) {
 // The picture of the tag below is another MP3 stream (a different tone):
 // passed to libmad as bytes, it would decode as sound of its own.
 TEST(Mp3Decoder, TagsAddNeitherSoundNorLength) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
     const Bytes decoy = test::ReadFile(EncodeMp3(dir, "decoy", 1500.0, 2.0, 44100, 2, {"-t", "-b", "192"}));
     Bytes picture(4096);
@@ -388,7 +382,7 @@ TEST(Mp3Decoder, TagsAddNeitherSoundNorLength) {
 // Fraunhofer's encoder puts its frame count in a VBRI header; made here by
 // putting a silent first frame with that header in front of a plain stream.
 TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
     const std::string plainPath = EncodeMp3(dir, "plain", 440.0, 2.0, 44100, 2, {"-t", "-b", "128"});
     const Bytes plain = test::ReadFile(plainPath);
@@ -421,7 +415,7 @@ TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
 // the first two frames after it may differ; from the third on the decoding
 // is the same as the first time through.
 TEST(Mp3Decoder, RewindStartsOverAtEndAndMidway) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
     const std::string mp3 = EncodeMp3(dir, "tone", 523.0, 1.0, 44100, 2, {"-V", "4"});
     Mp3Decoder decoder;
@@ -476,7 +470,7 @@ TEST(Mp3Decoder, FileWithoutAudioOpensAndReadsEmpty) {
 }
 
 TEST(Mp3Decoder, GarbageAndCutFilesEndCleanly) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
     const std::string goodPath = EncodeMp3(dir, "good", 440.0, 2.0, 44100, 2, {"-b", "128"});
     const Bytes good = test::ReadFile(goodPath);
@@ -532,7 +526,7 @@ TEST(Mp3Decoder, GarbageAndCutFilesEndCleanly) {
 }
 
 TEST(Mp3Decoder, OpensOnceAndAnswersWithoutAFile) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
     Mp3Decoder unopened;
     EXPECT_TRUE(unopened.Read().empty());

@@ -28,12 +28,6 @@ using test::TempDir;
 
 constexpr const char* FreedesktopSounds = "/usr/share/sounds/freedesktop/stereo/";
 
-#define REQUIRE_PROGRAM(name, package)                                                        \
-    do {                                                                                      \
-        if (FindProgram(name).empty()) GTEST_SKIP() << name " (Debian package " package       \
-                                                       ") is not installed";                  \
-    } while (0)
-
 // Encodes a tone into `path` (an .ogg) through a WAVE file.
 void EncodeOgg(const TempDir& dir, const std::string& path, const std::vector<float>& samples,
                int channels, int rate) {
@@ -101,8 +95,8 @@ struct GeneratedCase {
 };
 
 TEST(OggDecoder, GeneratedFilesDecodeAsOggdecDoes) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
-    REQUIRE_PROGRAM("oggdec", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggdec", "vorbis-tools");
     const GeneratedCase cases[] = {
         {1, 22050, 1.5, AL_FORMAT_MONO16},
         {2, 44100, 1.2, AL_FORMAT_STEREO16},
@@ -132,7 +126,7 @@ TEST(OggDecoder, GeneratedFilesDecodeAsOggdecDoes) {
 }
 
 TEST(OggDecoder, RealFilesDecodeAsOggdecDoes) {
-    REQUIRE_PROGRAM("oggdec", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggdec", "vorbis-tools");
     // Mono and stereo, 8 to 96 kHz, made by other people's encoders.
     const char* names[] = {"phone-outgoing-calling.oga", "audio-channel-front-left.oga",
                            "bell.oga", "service-logout.oga", "camera-shutter.oga",
@@ -166,7 +160,7 @@ TEST(OggDecoder, RealFilesDecodeAsOggdecDoes) {
 }
 
 TEST(OggDecoder, ElapsedReachesDurationAndRewindStartsOver) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const std::string ogg = dir.File("tone.ogg");
     EncodeOgg(dir, ogg, test::Sine(330.0, 1.0, 44100, 2, 0.4), 2, 44100);
@@ -190,7 +184,7 @@ TEST(OggDecoder, ElapsedReachesDurationAndRewindStartsOver) {
 }
 
 TEST(OggDecoder, ShortStreamComesInOneBlock) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const std::string ogg = dir.File("blip.ogg");
     EncodeOgg(dir, ogg, test::Sine(1000.0, 0.05, 44100, 1, 0.5), 1, 44100);
@@ -245,7 +239,7 @@ TEST(OggDecoder, RefusesWhatIsNotVorbisAndClosesIt) {
 }
 
 TEST(OggDecoder, SecondOpenIsRefusedAndTheFirstFileStays) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const std::string a = dir.File("a.ogg");
     const std::string b = dir.File("b.ogg");
@@ -262,8 +256,8 @@ TEST(OggDecoder, SecondOpenIsRefusedAndTheFirstFileStays) {
 // A lost page in the middle of the stream is a hole that vorbisfile reports
 // once; the decoding goes on after it, as oggdec's does.
 TEST(OggDecoder, DecodesOnAfterALostPage) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
-    REQUIRE_PROGRAM("oggdec", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggdec", "vorbis-tools");
     TempDir dir;
     const std::string whole = dir.File("whole.ogg");
     EncodeOgg(dir, whole, test::Sine(440.0, 6.0, 44100, 2, 0.5), 2, 44100);
@@ -289,7 +283,7 @@ TEST(OggDecoder, DecodesOnAfterALostPage) {
 // Six channels come out in OpenAL's 5.1 order (front left, front right,
 // centre, LFE, surrounds), not Vorbis's, under the driver's 5.1 format.
 TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const int rate = 44100;
     const double frequencies[6] = {400, 600, 800, 100, 1000, 1200};  // WAVE/OpenAL order

@@ -19,12 +19,6 @@ namespace {
 
 constexpr int RenderRate = 44100;
 
-#define REQUIRE_PROGRAM(name, package)                                                        \
-    do {                                                                                      \
-        if (FindProgram(name).empty()) GTEST_SKIP() << name " (Debian package " package       \
-                                                       ") is not installed";                  \
-    } while (0)
-
 struct Rendered {
     TempDir dir;
     std::string source = dir.File("source.wav");
@@ -83,7 +77,7 @@ void ExpectTone(const Pcm& out, double frequency, double seconds, double lengthT
 }
 
 TEST(CompressedPlayback, OggPlaysItsToneForItsLength) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     Rendered r;
     // Mono at 22050 Hz: OpenAL resamples it and places it in both channels.
     const std::string ogg = EncodeOgg(r, 440.0, 1.5, 22050, 1);
@@ -92,7 +86,7 @@ TEST(CompressedPlayback, OggPlaysItsToneForItsLength) {
 }
 
 TEST(CompressedPlayback, Mp3PlaysItsToneForItsLength) {
-    REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
     Rendered r;
     const std::string mp3 = EncodeMp3(r, 660.0, 1.5, 44100, 2);
     // The stream is longer than the tone by the encoder's delay and padding,
@@ -102,7 +96,7 @@ TEST(CompressedPlayback, Mp3PlaysItsToneForItsLength) {
 }
 
 TEST(CompressedPlayback, OggLoopJoinsWithoutAGap) {
-    REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     Rendered r;
     // 0.5 s of 440 Hz holds whole cycles, so the join continues the wave.
     const std::string ogg = EncodeOgg(r, 440.0, 0.5, 44100, 2);

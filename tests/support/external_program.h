@@ -14,3 +14,12 @@ std::string FindProgram(const std::string& name);
 int RunProgram(const std::vector<std::string>& argv);
 
 }  // namespace ostrel::test
+
+/// Skips the calling test, naming the Debian package to install, when the
+/// program `name` is not on PATH.
+#define OSTREL_REQUIRE_PROGRAM(name, package)                                                  \
+    do {                                                                                       \
+        if (::ostrel::test::FindProgram(name).empty()) {                                       \
+            GTEST_SKIP() << name " (Debian package " package ") is not installed";             \
+        }                                                                                      \
+    } while (0)
