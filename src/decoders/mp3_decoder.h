@@ -1,20 +1,41 @@
 #pragma once
 
+#include <memory>
+
 #include "decoders/stream_decoder.h"
 
 namespace ostrel {
 
-// Placeholder until this decoder lands: it accepts no file.
+class MpegStream;
+
+/// Decodes MPEG audio (Layers I to III) through libmad, one frame per Read,
+/// always as 16-bit stereo.
 class Mp3Decoder final : public StreamDecoder {
 public:
-    bool Open(const char*) noexcept override { return false; }
-    int GetFormat() noexcept override { return 0; }
-    int GetFrequency() noexcept override { return 0; }
-    PcmBlock Read() noexcept override { return {}; }
-    void Rewind() noexcept override {}
-    int GetKind() noexcept override { return 0; }
-    float GetDuration() noexcept override { return 0.0f; }
-    float GetElapsed() noexcept override { return 0.0f; }
+    Mp3Decoder();
+    ~Mp3Decoder() override;
+    Mp3Decoder(const Mp3Decoder&) = delete;
+    Mp3Decoder& operator=(const Mp3Decoder&) = delete;
+
+    /// Builds the decoding state on first use; refused while a file is open.
+    bool Open(const char* path) noexcept override;
+    /// AL_FORMAT_STEREO16 once a frame has been decoded, whatever the
+    /// stream's channel mode.
+    int GetFormat() noexcept override;
+    /// 44100 until a frame has been decoded, then that frame's rate.
+    int GetFrequency() noexcept override;
+    /// One decoded frame: 1536, 4608 or 2304 bytes by layer and version.
+    PcmBlock Read() noexcept override;
+    void Rewind() noexcept override;
+    int GetKind() noexcept override;
+    /// Exact for a stream that starts with a Xing, "Info" or VBRI frame
+    /// count; otherwise the audio bytes over the last frame's bit rate.
+    /// 0 before the first frame.
+    float GetDuration() noexcept override;
+    float GetElapsed() noexcept override;
+
+private:
+    std::unique_ptr<MpegStream> stream_;
 };
 
 }  // namespace ostrel

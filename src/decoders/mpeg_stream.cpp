@@ -1,0 +1,244 @@
+#include "decoders/mpeg_stream.h"
+
+#include <cstring>
+
+#include "openal/sample_format.h"
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::size_t Id3v2HeaderBytes = 10;
+constexpr std::size_t Id3v1TagBytes = 128;
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+// The whole length of an ID3v2 tag from its 10-byte header (the size field
+// counts neither the header nor a v2.4 footer); 0 when there is none.
+std::uint64_t Id3v2TagBytes(const unsigned char* head) {
+    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff) return 0;
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if ((head[i] & 0x80) != 0) return 0;  // not a sync-safe integer: no tag
+        size = (size << 7) | head[i];
+    }
+    const bool hasFooter = (head[5] & 0x10) != 0;
+    return size + Id3v2HeaderBytes + (hasFooter ? Id3v2HeaderBytes : 0);
+}
+
+bool ReadAt(std::FILE* file, long offset, unsigned char* out, std::size_t bytes) {
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, bytes, file) == bytes;
+}
+
+}  // namespace
+
+std::int16_t ScaleMadSample(mad_fixed_t sample) {
+    if (sample >= MAD_F_ONE) return 32767;
+    if (sample <= -MAD_F_ONE) return -32767;
+    return static_cast<std::int16_t>(sample >> (MAD_F_FRACBITS + 1 - 16));
+}
+
+MpegStream::MpegStream() noexcept {
+    mad_stream_init(&madStream_);
+    mad_frame_init(&madFrame_);
+    mad_synth_init(&madSynth_);
+    elapsed_ = mad_timer_zero;
+}
+
+MpegStream::~MpegStream() {
+    mad_synth_finish(&madSynth_);
+    mad_frame_finish(&madFrame_);
+    mad_stream_finish(&madStream_);
+}
+
+bool MpegStream::Open(const char* path) noexcept {
+    if (file_ || path == nullptr) return false;
+    file_ = FileHandle::Open(path, "rb");
+    if (!file_) return false;
+    MeasureAudio();
+    if (!StartReader()) {
+        file_.Reset();
+        return false;
+    }
+    return true;
+}
+
+void MpegStream::MeasureAudio() noexcept {
+    std::FILE* const file = file_.Get();
+    fileSize_ = 0;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long end = std::ftell(file);
+        if (end > 0) fileSize_ = static_cast<std::uint64_t>(end);
+    }
+    // The tags are measured only for the length estimate and so that the
+    // decoding starts at the audio: a tag's picture can hold bytes that look
+    // like frame headers, which libmad would decode as a burst of noise.
+    audioStart_ = 0;
+    unsigned char head[Id3v2HeaderBytes];
+    if (fileSize_ >= Id3v2HeaderBytes && ReadAt(file, 0, head, sizeof head)) {
+        const std::uint64_t tagBytes = Id3v2TagBytes(head);
+        if (tagBytes <= fileSize_) audioStart_ = tagBytes;
+    }
+    std::uint64_t trailing = 0;
+    unsigned char tail[3];
+    if (fileSize_ - audioStart_ >= Id3v1TagBytes &&
+        ReadAt(file, static_cast<long>(fileSize_ - Id3v1TagBytes), tail, sizeof tail) &&
+        std::memcmp(tail, "TAG", 3) == 0) {
+        trailing = Id3v1TagBytes;
+    }
+    audioBytes_ = fileSize_ - audioStart_ - trailing;
+}
+
+bool MpegStream::StartReader() noexcept {
+    reader_.reset();
+    if (std::fseek(file_.Get(), static_cast<long>(audioStart_), SEEK_SET) != 0) return false;
+    reader_ = BufferedFile::Create(file_.Get());
+    return reader_ != nullptr;
+}
+
+MpegStream::Refill MpegStream::RefillInput() noexcept {
+    std::size_t carried = 0;
+    if (madStream_.buffer != nullptr && !dropCarried_ && madStream_.next_frame != nullptr) {
+        carried = static_cast<std::size_t>(madStream_.bufend - madStream_.next_frame);
+        // No frame is this long; keeping a full buffer that holds none would
+        // have libmad ask for more room forever.
+        if (carried >= InputBytes) carried = 0;
+        std::memmove(inputBuffer_, madStream_.next_frame, carried);
+    }
+    dropCarried_ = false;
+    const std::size_t got = reader_->Read(inputBuffer_ + carried, 1, InputBytes - carried);
+    if (got == 0 && (reader_->AtEnd() || reader_->Error() != 0)) {
+        // libmad must not point into bytes that were just moved.
+        mad_stream_buffer(&madStream_, inputBuffer_, carried);
+        return Refill::EndOfData;
+    }
+    std::size_t length = carried + got;
+    if (reader_->AtEnd()) {
+        // libmad decodes a frame only when MAD_BUFFER_GUARD bytes follow it;
+        // zeros after the file's last frame let that frame out.
+        std::memset(inputBuffer_ + length, 0, MAD_BUFFER_GUARD);
+        length += MAD_BUFFER_GUARD;
+    }
+    mad_stream_buffer(&madStream_, inputBuffer_, length);
+    madStream_.error = MAD_ERROR_NONE;
+    return Refill::Data;
+}
+
+bool MpegStream::IsFrameCountHeader() noexcept {
+    const mad_header& header = madFrame_.header;
+    if (header.layer != MAD_LAYER_III || madStream_.this_frame == nullptr ||
+        madStream_.next_frame == nullptr) {
+        return false;
+    }
+    const unsigned char* frame = madStream_.this_frame;
+    const auto length = static_cast<std::size_t>(madStream_.next_frame - madStream_.this_frame);
+    // A Xing or "Info" header sits right after the side information, whose
+    // size depends on the MPEG version and the channel count.
+    const bool lowRate = (header.flags & MAD_FLAG_LSF_EXT) != 0;
+    const bool mono = header.mode == MAD_MODE_SINGLE_CHANNEL;
+    const std::size_t sideInfo = lowRate ? (mono ? 9 : 17) : (mono ? 17 : 32);
+    const std::size_t xingAt = 4 + sideInfo + ((header.flags & MAD_FLAG_PROTECTION) != 0 ? 2 : 0);
+    // A VBRI header (Fraunhofer's encoder) always sits 32 bytes after the
+    // frame header.
+    constexpr std::size_t VbriAt = 4 + 32;
+    std::uint32_t frames = 0;
+    if (length >= xingAt + 8 && (std::memcmp(frame + xingAt, "Xing", 4) == 0 ||
+                                 std::memcmp(frame + xingAt, "Info", 4) == 0)) {
+        const std::uint32_t flags = BigEndian32(frame + xingAt + 4);
+        if ((flags & 1u) != 0 && length >= xingAt + 12) frames = BigEndian32(frame + xingAt + 8);
+    } else if (length >= VbriAt + 18 && std::memcmp(frame + VbriAt, "VBRI", 4) == 0) {
+        frames = BigEndian32(frame + VbriAt + 14);
+    } else {
+        return false;
+    }
+    // The count is read once, at the open: the length it gives stays put.
+    if (!headerChecked_ && frames > 0 && header.samplerate > 0) {
+        headerFrames_ = frames;
+        headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
+        headerRate_ = header.samplerate;
+    }
+    return true;
+}
+
+PcmBlock MpegStream::DecodeFrame() noexcept {
+    if (!reader_) return {};
+    if ((madStream_.buffer == nullptr || dropCarried_) && RefillInput() == Refill::EndOfData) {
+        return {};
+    }
+    for (;;) {
+        if (mad_frame_decode(&madFrame_, &madStream_) != 0) {
+            if (MAD_RECOVERABLE(madStream_.error)) continue;
+            if (madStream_.error == MAD_ERROR_BUFLEN) {
+                if (RefillInput() == Refill::EndOfData) return {};
+                continue;
+            }
+            return {};
+        }
+        if (expectFirstFrame_) {
+            expectFirstFrame_ = false;
+            const bool isHeader = IsFrameCountHeader();
+            headerChecked_ = true;
+            // The header frame carries no sound (libmad decodes it as silence)
+            // and the frame count it gives leaves it out.
+            if (isHeader) continue;
+        }
+        break;
+    }
+
+    mad_synth_frame(&madSynth_, &madFrame_);
+    const mad_pcm& pcm = madSynth_.pcm;
+    sampleRate_ = static_cast<int>(pcm.samplerate);
+    bitRate_ = static_cast<std::uint32_t>(madFrame_.header.bitrate);
+    mad_timer_add(&elapsed_, madFrame_.header.duration);
+    format_ = LookupSampleFormat(2, 16, 0);
+
+    const bool stereo = pcm.channels >= 2 && madFrame_.header.mode != MAD_MODE_SINGLE_CHANNEL;
+    PcmBlock block;
+    try {
+        block.resize(static_cast<std::size_t>(pcm.length) * 4);
+    } catch (...) {
+        return {};
+    }
+    unsigned char* out = block.data();
+    for (unsigned int i = 0; i < pcm.length; ++i) {
+        const std::int16_t left = ScaleMadSample(pcm.samples[0][i]);
+        const std::int16_t right = stereo ? ScaleMadSample(pcm.samples[1][i]) : left;
+        const auto l = static_cast<std::uint16_t>(left);
+        const auto r = static_cast<std::uint16_t>(right);
+        out[0] = static_cast<unsigned char>(l & 0xff);
+        out[1] = static_cast<unsigned char>(l >> 8);
+        out[2] = static_cast<unsigned char>(r & 0xff);
+        out[3] = static_cast<unsigned char>(r >> 8);
+        out += 4;
+    }
+    return block;
+}
+
+void MpegStream::Rewind() noexcept {
+    if (!file_) return;
+    // Without a reader the next decode ends the data, as a failed seek should.
+    if (!StartReader()) reader_.reset();
+    elapsed_ = mad_timer_zero;
+    // What is left in the buffer belongs to where the stream stood; the next
+    // refill starts afresh at the first frame.
+    dropCarried_ = true;
+    expectFirstFrame_ = true;
+}
+
+float MpegStream::Duration() const {
+    if (headerFrames_ > 0 && headerRate_ > 0) {
+        return static_cast<float>(static_cast<double>(headerFrames_) * headerSamplesPerFrame_ /
+                                  headerRate_);
+    }
+    if (bitRate_ == 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(audioBytes_) * 8.0 / bitRate_);
+}
+
+float MpegStream::Elapsed() const {
+    return static_cast<float>(mad_timer_count(elapsed_, MAD_UNITS_MILLISECONDS)) * 0.001f;
+}
+
+}  // namespace ostrel

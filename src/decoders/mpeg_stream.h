@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <mad.h>
+
+#include "decoders/buffered_file.h"
+#include "decoders/stream_decoder.h"
+#include "runtime/file_handle.h"
+
+namespace ostrel {
+
+/// libmad's fixed-point sample (28 fraction bits) as a signed 16-bit value:
+/// truncated, not rounded, and kept within -32767..32767 at full scale.
+std::int16_t ScaleMadSample(mad_fixed_t sample);
+
+/// The decoding state of one MPEG audio file over libmad: the file, the
+/// bytes handed to libmad, libmad's records and the decode position.
+class MpegStream {
+public:
+    /// Bytes the input buffer is topped up to from the file; libmad's guard
+    /// bytes go after them at the end of the file.
+    static constexpr std::size_t InputBytes = 20480;
+
+    MpegStream() noexcept;
+    ~MpegStream();
+    MpegStream(const MpegStream&) = delete;
+    MpegStream& operator=(const MpegStream&) = delete;
+
+    /// Opens the file and measures where its audio lies; false when it
+    /// cannot be opened or this stream already holds a file.
+    bool Open(const char* path) noexcept;
+    /// The next decoded frame as 16-bit stereo PCM; empty at the end of the
+    /// data or after an error that libmad cannot get past.
+    PcmBlock DecodeFrame() noexcept;
+    /// Back to the first frame; the synthesis filter keeps its state, so a
+    /// loop joins as the stream would run on.
+    void Rewind() noexcept;
+
+    int Format() const { return format_; }
+    int SampleRate() const { return sampleRate_; }
+    /// Total length in seconds; 0 until a frame has been decoded.
+    float Duration() const;
+    /// Sum of the lengths of the frames handed out since the open or rewind.
+    float Elapsed() const;
+
+private:
+    enum class Refill { Data, EndOfData };
+
+    Refill RefillInput() noexcept;
+    bool IsFrameCountHeader() noexcept;
+    void MeasureAudio() noexcept;
+    bool StartReader() noexcept;
+
+    mad_stream madStream_;
+    mad_frame madFrame_;
+    mad_synth madSynth_;
+    mad_timer_t elapsed_;
+    FileHandle file_;
+    std::unique_ptr<BufferedFile> reader_;
+    std::uint64_t fileSize_ = 0;
+    std::uint64_t audioStart_ = 0;  // past a leading ID3v2 tag
+    std::uint64_t audioBytes_ = 0;  // less the tags at both ends
+    std::uint32_t bitRate_ = 0;
+    // From a Xing, "Info" or VBRI header frame: the audio frames that follow
+    // it, and their length. 0 frames when the stream has no such header.
+    std::uint32_t headerFrames_ = 0;
+    std::uint32_t headerSamplesPerFrame_ = 0;
+    std::uint32_t headerRate_ = 0;
+    bool headerChecked_ = false;      // the file's first frame has been looked at
+    bool expectFirstFrame_ = true;    // the next decoded frame is the file's first
+    bool dropCarried_ = false;        // the bytes left in the buffer predate a rewind
+    unsigned char inputBuffer_[InputBytes + MAD_BUFFER_GUARD];
+    int format_ = 0;
+    int sampleRate_ = 44100;
+};
+
+}  // namespace ostrel
