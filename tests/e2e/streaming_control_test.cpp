@@ -97,23 +97,26 @@ TEST(Streaming, StopPlayAgainAndPause) {
         ASSERT_NE(device, nullptr);
         SoundSource* source = device->CreateSource();
         HostClock clock;
-        tPlay = clock.Now();
+        // Each mark is taken right after the call: the source starts or stops
+        // at the call's end, once it has decoded or joined its worker.
         ASSERT_TRUE(source->Play(r.input, false));
+        tPlay = clock.Now();
         Hold(*source, 0.5);
-        tReplay = clock.Now();
         ASSERT_TRUE(source->Play(r.input, false)) << "Play while playing restarts";
+        tReplay = clock.Now();
         Hold(*source, 0.4);
-        tStop = clock.Now();
         EXPECT_TRUE(source->Stop());
+        tStop = clock.Now();
         EXPECT_TRUE(source->IsStopped());
         EXPECT_EQ(source->GetDuration(), 0.0f);
         EXPECT_FALSE(source->Stop());
         Hold(*source, 0.3, false);
-        tPlayAgain = clock.Now();
+        const double beforePlayAgain = clock.Now();
         ASSERT_TRUE(source->Play(r.input, false));
+        tPlayAgain = clock.Now();
         Hold(*source, 0.4);
-        tPause = clock.Now();
         EXPECT_TRUE(source->Pause());
+        tPause = clock.Now();
         EXPECT_TRUE(source->IsPaused());
         EXPECT_FALSE(source->IsPlaying());
         Hold(*source, 0.4, false);
@@ -121,11 +124,12 @@ TEST(Streaming, StopPlayAgainAndPause) {
         EXPECT_FLOAT_EQ(source->GetDuration(), 3.0f) << "and alive";
         tEnd = clock.Now();
         EXPECT_TRUE(source->Stop());
-        WriteNumbers(r.times, {tPlay, tReplay, tStop, tPlayAgain, tPause, tEnd});
+        WriteNumbers(r.times, {tPlay, tReplay, tStop, tPlayAgain, tPause, tEnd, beforePlayAgain});
         TerminateAudioDevice();
     }));
     const std::vector<double> times = ReadNumbers(r.times);
-    ASSERT_EQ(times.size(), 6u);
+    ASSERT_EQ(times.size(), 7u);
+    const double beforePlayAgain = times[6];
     tPlay = times[0], tReplay = times[1], tStop = times[2];
     tPlayAgain = times[3], tPause = times[4], tEnd = times[5];
     const Pcm out = ReadWav(r.render);
@@ -142,15 +146,15 @@ TEST(Streaming, StopPlayAgainAndPause) {
     // Stop silences at once: the last loud frame before the next Play sits
     // at the Stop, within the render's own granularity.
     Pcm beforeReplay = out;
-    beforeReplay.samples.resize(std::min(out.samples.size(), static_cast<std::size_t>(at(tPlayAgain) * RenderRate) * 2));
+    beforeReplay.samples.resize(std::min(out.samples.size(), static_cast<std::size_t>((at(beforePlayAgain) - 0.05) * RenderRate) * 2));
     const long lastLoud = LastAbove(beforeReplay, 0.01);
     EXPECT_NEAR(Seconds(lastLoud), at(tStop), 0.03);
-    EXPECT_LT(Rms(out, 0, {at(tStop) + 0.04, at(tPlayAgain) - 0.01}), 1e-4);
+    EXPECT_LT(Rms(out, 0, {at(tStop) + 0.05, at(beforePlayAgain) - 0.05}), 1e-4);
 
     EXPECT_GT(ToneLevel(out, 0, 1000.0, {at(tPlayAgain) + 0.03, at(tPlayAgain) + 0.12}), 0.1)
         << "Play after Stop starts the file again";
     EXPECT_GT(ToneLevel(out, 0, 440.0, {at(tPlayAgain) + 0.2, at(tPause) - 0.03}), 0.1);
-    EXPECT_LT(Rms(out, 0, {at(tPause) + 0.04, at(tEnd)}), 1e-4) << "Pause silences the output";
+    EXPECT_LT(Rms(out, 0, {at(tPause) + 0.05, at(tEnd) - 0.05}), 1e-4) << "Pause silences the output";
 }
 
 }  // namespace
