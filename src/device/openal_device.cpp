@@ -140,9 +140,14 @@ bool OpenAlDevice::Open() {
 }
 
 void OpenAlDevice::Close() {
-    // OpenAL goes first, so the objects below release their names into a
-    // context that no longer exists, which OpenAL rejects harmlessly. The
-    // workers need no context to end: they only wait for `playing` to drop.
+    // The streaming workers call OpenAL on every pass; they end before the
+    // context and device go, or they would call into them while OpenAL tears
+    // them down.
+    for (auto& source : sources_) {
+        if (source) source->Stop();
+    }
+    // OpenAL goes next, so the objects below release their names into a
+    // context that no longer exists, which OpenAL rejects harmlessly.
     ReleaseOpenAl();
 
     for (auto& source : sources_) source.reset();

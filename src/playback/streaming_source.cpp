@@ -117,15 +117,18 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
         decoder_ = std::move(decoder);
         fillSet_ = 0;
         dataEnded_ = false;
-        lastFillCount_ = 0;
         FillBufferSet();
         FillBufferSet();
     }
+    // The source plays before the worker starts: a worker that found it
+    // still stopped from an earlier playback would take that for a run-dry
+    // queue.
+    unheardQueued_ = 0;
+    alSourcePlay(source_);
     // Everything the worker reads is in place before it starts; the thread
     // start publishes it.
     playing_.store(true, std::memory_order_release);
     workerId_ = CreateWorkerThread(&StreamingSource::StreamWorker, this);
-    alSourcePlay(source_);
     return true;
 }
 
@@ -344,6 +347,13 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
 
 // --- streaming engine ------------------------------------------------------
 
+ALint StreamingSource::SourceState() {
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    DrainAlErrors();
+    return state;
+}
+
 int StreamingSource::FillBufferSet() {
     if (!decoder_) return -1;
     int result = 0;
@@ -367,12 +377,14 @@ int StreamingSource::FillBufferSet() {
         const ALuint buffer = buffers_[static_cast<std::size_t>(BuffersPerSet * fillSet_ + i)];
         alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()), frequency);
         DrainAlErrors();
+        // A source that has run dry never plays what is queued after the
+        // stop; the count tells a restart which queued buffers are unheard.
+        if (SourceState() == AL_STOPPED) ++unheardQueued_;
         alSourceQueueBuffers(source_, 1, &buffer);
         DrainAlErrors();
         ++filled;
     }
     fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
-    lastFillCount_ = filled;
     if (result != 0) dataEnded_ = true;
     return result;
 }
@@ -380,89 +392,88 @@ int StreamingSource::FillBufferSet() {
 void StreamingSource::StreamWorker(void* self) { static_cast<StreamingSource*>(self)->RunWorker(); }
 
 void StreamingSource::RunWorker() {
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        if (dataEnded_) {
-            // Play already queued the whole file.
-            RunTail();
-            return;
-        }
+    // Play wrote dataEnded_ before it started this thread.
+    bool ended = dataEnded_;
+    while (!ended && playing_.load(std::memory_order_acquire)) {
+        ended = !StreamPass();
+        if (!ended) platform::SleepMilliseconds(WorkerPassMs);
     }
-    while (playing_.load(std::memory_order_acquire)) {
-        ALint state = 0;
-        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    if (ended) RunTail();
+}
+
+bool StreamingSource::StreamPass() {
+    if (SourceState() == AL_STOPPED) {
+        // The queue ran dry: the worker fell behind. Data is left, so the
+        // playback goes on.
+        return RecoverFromUnderrun();
+    }
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    DrainAlErrors();
+    // Counted once per pass: should the source run dry meanwhile, OpenAL
+    // counts every queued buffer as processed, also the ones just queued, and
+    // a fresh count would send the whole file through unheard.
+    for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
+        if (!playing_.load(std::memory_order_acquire)) return true;
+        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
         DrainAlErrors();
-        if (state == AL_STOPPED) {
-            // The queue ran dry: the worker fell behind (or a looping file
-            // yields nothing). Data is left, so the playback goes on.
-            std::lock_guard<std::mutex> guard(decoderMutex_);
-            if (!RecoverFromUnderrun()) {
-                RunTail();
-                return;
-            }
-        } else {
-            ALint processed = 0;
-            alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-            DrainAlErrors();
-            while (processed >= RefillThreshold && playing_.load(std::memory_order_acquire)) {
-                ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
-                alSourceUnqueueBuffers(source_, BuffersPerSet, set);
-                DrainAlErrors();
-                std::lock_guard<std::mutex> guard(decoderMutex_);
-                if (FillBufferSet() == -1) {
-                    RunTail();
-                    return;
-                }
-                processed = 0;
-                alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-                DrainAlErrors();
-            }
-        }
-        platform::SleepMilliseconds(WorkerPassMs);
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        if (FillBufferSet() == -1) return false;
     }
+    return true;
 }
 
 bool StreamingSource::RecoverFromUnderrun() {
-    alSourcei(source_, AL_BUFFER, 0);
-    DrainAlErrors();
-    fillSet_ = 0;
-    const bool first = FillBufferSet() == 0;
-    const bool second = first && FillBufferSet() == 0;
-    if (lastFillCount_ > 0 || first) alSourcePlay(source_);
-    return second;
-}
-
-void StreamingSource::RunTail() {
-    // Called with decoderMutex_ held; the queued blocks play out without it.
-    decoderMutex_.unlock();
-    ALint state = 0;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
     ALint queued = 0;
     alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
     DrainAlErrors();
-    if (state == AL_STOPPED && lastFillCount_ > 0 && queued > lastFillCount_) {
-        // The source ran dry just before the last blocks were queued; what
-        // precedes them has been heard, so it goes before the restart.
-        ALuint played[BuffersPerSet * BufferSets];
-        const ALint stale = queued - lastFillCount_;
-        alSourceUnqueueBuffers(source_, stale, played);
+    // Everything queued before the stop has been heard; those whole sets make
+    // room for new data. Heard buffers of a set that also holds unheard ones
+    // stay and are heard again: the set is the unit of the queue.
+    const ALint heard = queued > unheardQueued_ ? queued - unheardQueued_ : 0;
+    bool more = true;
+    for (ALint sets = heard / BuffersPerSet; sets > 0 && more; --sets) {
+        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
         DrainAlErrors();
-        alSourcePlay(source_);
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        more = FillBufferSet() == 0;
     }
-    do {
-        state = 0;
-        alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    unheardQueued_ = 0;
+    alSourcePlay(source_);
+    DrainAlErrors();
+    return more;
+}
+
+void StreamingSource::RunTail() {
+    if (SourceState() == AL_STOPPED && unheardQueued_ > 0) {
+        // The source ran dry just before the last blocks were queued: what
+        // precedes them has been heard, so it leaves before the restart.
+        ALint queued = 0;
+        alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
         DrainAlErrors();
-        if (state != AL_PLAYING) break;
+        std::array<ALuint, BuffersPerSet * BufferSets> played{};
+        const ALint heard = queued - unheardQueued_;
+        if (heard > 0 && heard <= static_cast<ALint>(played.size())) {
+            alSourceUnqueueBuffers(source_, heard, played.data());
+            DrainAlErrors();
+        }
+        unheardQueued_ = 0;
+        alSourcePlay(source_);
+        DrainAlErrors();
+    }
+    while (playing_.load(std::memory_order_acquire) && SourceState() == AL_PLAYING) {
         platform::SleepMilliseconds(TailPollMs);
-    } while (playing_.load(std::memory_order_acquire));
-    decoderMutex_.lock();
+    }
+    // A host Stop that cleared the flag finishes the playback itself.
     if (!playing_.load(std::memory_order_acquire)) return;
     EndPlayback();
 }
 
 void StreamingSource::EndPlayback() {
-    decoder_.reset();
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_.reset();
+    }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
     DrainAlErrors();

@@ -85,13 +85,17 @@ private:
     int FillBufferSet();
     static void StreamWorker(void* self);
     void RunWorker();
+    /// One poll of the queue: refills the sets OpenAL has played. False when
+    /// the data ran out (the tail follows).
+    bool StreamPass();
     /// Plays out what is queued after the last block, then ends the playback.
     void RunTail();
-    /// Restarts a source that ran dry although data is left: the queue holds
-    /// only played buffers then, so it is emptied and refilled from scratch.
-    /// False when the data ran out while refilling (the tail follows).
+    /// Restarts a source that ran dry although data is left: the sets it has
+    /// played are refilled first. False when the data ran out meanwhile.
     bool RecoverFromUnderrun();
+    /// Destroys the decoder, empties the queue, and clears `playing_` last.
     void EndPlayback();
+    ALint SourceState();
     void DetachEffectLocked();
     float QueryFloat(ALenum property);
     bool HasState(ALint wanted);
@@ -104,7 +108,8 @@ private:
     std::uint8_t fillSet_ = 0;
     bool looping_ = false;
     bool dataEnded_ = false;
-    int lastFillCount_ = 0;
+    /// Buffers queued while the source stood stopped since it last started.
+    ALint unheardQueued_ = 0;
     int workerId_ = 0;
     std::mutex decoderMutex_;
     std::unique_ptr<StreamDecoder> decoder_;

@@ -1,0 +1,109 @@
+// The decoder a path gets, by its extension alone.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "decoders/decoder_choice.h"
+#include "decoders/module_decoder.h"
+#include "decoders/mp3_decoder.h"
+#include "decoders/ogg_decoder.h"
+#include "decoders/sndfile_decoder.h"
+#include "decoders/sndfile_library.h"
+#include "decoders/wav_decoder.h"
+
+namespace ostrel {
+namespace {
+
+TEST(ExtensionOf, TakesTheTextAfterTheLastDot) {
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"song.ogg", "ogg"},
+        {"Song.OGG", "OGG"},
+        {"music.tar.xm", "xm"},
+        {"/home/me/sounds/boom.wav", "wav"},
+        {"C:\\sounds.old\\intro", "old\\intro"},
+        {"intro.", ""},
+        {"intro", ""},
+        {"", ""},
+        {".wav", "wav"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
+    }
+}
+
+enum class Built { Nothing, Wav, Ogg, Mp3, Module, SndFile };
+
+Built WhatWasBuilt(const StreamDecoder* decoder) {
+    if (decoder == nullptr) return Built::Nothing;
+    if (dynamic_cast<const WavDecoder*>(decoder) != nullptr) return Built::Wav;
+    if (dynamic_cast<const OggDecoder*>(decoder) != nullptr) return Built::Ogg;
+    if (dynamic_cast<const Mp3Decoder*>(decoder) != nullptr) return Built::Mp3;
+    if (dynamic_cast<const ModuleDecoder*>(decoder) != nullptr) return Built::Module;
+    if (dynamic_cast<const SndFileDecoder*>(decoder) != nullptr) return Built::SndFile;
+    ADD_FAILURE() << "a decoder of an unknown type";
+    return Built::Nothing;
+}
+
+struct ChoiceCase {
+    const char* path;
+    Built withoutSndFile;
+};
+
+// `Built::SndFile` in the last column reads: libsndfile when it is loaded,
+// nothing otherwise.
+const ChoiceCase ChoiceCases[] = {
+    {"boom.wav", Built::Wav},
+    {"BOOM.WAV", Built::Wav},
+    {"dir.ogg/boom.Wav", Built::Wav},
+    {"Song.OGG", Built::Ogg},
+    {"Song.Ogg", Built::Ogg},
+    {"song.ogg", Built::Ogg},
+    {"track.MP3", Built::Mp3},
+    {"music.tar.xm", Built::Module},
+    {"tune.IT", Built::Module},
+    {"a.mod", Built::Module},
+    {"a.S3M", Built::Module},
+    {"C:\\sounds.old\\intro", Built::SndFile},
+    {"intro.", Built::SndFile},
+    {"intro", Built::SndFile},
+    {"a.wave", Built::SndFile},
+    {"a.oga", Built::SndFile},
+    {"a.mp2", Built::SndFile},
+    {"a.flac", Built::SndFile},
+    {"a.wav ", Built::SndFile},
+    {"a.w\xC1v", Built::SndFile},
+};
+
+TEST(ChooseDecoder, GoesByTheLowerCasedExtension) {
+    ASSERT_FALSE(IsSndFileLoaded());
+    for (const ChoiceCase& c : ChoiceCases) {
+        const Built expected = c.withoutSndFile == Built::SndFile ? Built::Nothing : c.withoutSndFile;
+        EXPECT_EQ(WhatWasBuilt(ChooseDecoder(c.path).get()), expected) << c.path;
+    }
+}
+
+TEST(ChooseDecoder, SendsEveryOtherExtensionToLibsndfile) {
+    if (!LoadSndFileLibrary()) GTEST_SKIP() << "the libsndfile binding loads nothing here";
+    for (const ChoiceCase& c : ChoiceCases) {
+        EXPECT_EQ(WhatWasBuilt(ChooseDecoder(c.path).get()), c.withoutSndFile) << c.path;
+    }
+    UnloadSndFileLibrary();
+    EXPECT_EQ(WhatWasBuilt(ChooseDecoder("a.flac").get()), Built::Nothing);
+}
+
+TEST(ChooseDecoder, DecodersWaitingForTheirImplementationOpenNothing) {
+    // Until they are written, these rows build a decoder that refuses every
+    // file, so that a play of such a file fails cleanly.
+    for (const char* path : {"song.ogg", "track.mp3", "tune.it"}) {
+        std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
+        ASSERT_NE(decoder, nullptr) << path;
+        EXPECT_FALSE(decoder->Open(path)) << path;
+    }
+}
+
+}  // namespace
+}  // namespace ostrel

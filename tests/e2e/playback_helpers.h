@@ -1,0 +1,104 @@
+#pragma once
+
+// Helpers the playback scenarios share: a clock that maps what the host did
+// onto the rendered file, holds that check the source while time passes, and
+// a measure of clicks.
+
+#include <gtest/gtest.h>
+
+#include <ostrel/ostrel.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/scenario.h"
+#include "support/signal_analysis.h"
+#include "support/wav_file.h"
+
+namespace ostrel::test {
+
+constexpr int RenderRate = 44100;
+
+/// Seconds since the device opened. The wave backend renders in real time
+/// from its open on, so a host time plus a measured latency is a position in
+/// the rendered file.
+class HostClock {
+public:
+    HostClock() : start_(std::chrono::steady_clock::now()) {}
+    double Now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_;
+};
+
+/// Lets `seconds` pass while checking that the source keeps playing (or, with
+/// `playing` false, keeps not playing).
+inline void Hold(SoundSource& source, double seconds, bool playing = true) {
+    const auto span = std::chrono::milliseconds(static_cast<long>(seconds * 1000.0));
+    if (playing) {
+        EXPECT_FALSE(WaitFor([&] { return !source.IsPlaying(); }, span)) << "the sound ended early";
+    } else {
+        EXPECT_FALSE(WaitFor([&] { return source.IsPlaying(); }, span)) << "the source plays";
+    }
+}
+
+/// Waits for a playback that does not loop to end on its own.
+inline void PlaysToItsEnd(SoundSource& source, double seconds) {
+    const auto limit = std::chrono::milliseconds(static_cast<long>(seconds * 1000.0) + 3000);
+    EXPECT_TRUE(WaitFor([&] { return !source.IsPlaying(); }, limit));
+}
+
+/// The largest step between neighbouring frames of one channel in the window:
+/// a sine of amplitude a and frequency f never steps more than 2*pi*f*a/rate,
+/// so anything well above that is a click (a jump in phase, a lost block).
+inline double LargestStep(const Pcm& pcm, int channel, Window window) {
+    const auto first = static_cast<std::size_t>(std::max(0.0, window.start) * pcm.rate) + 1;
+    const std::size_t last = window.end < 0 ? pcm.Frames()
+                                            : std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
+    double largest = 0.0;
+    for (std::size_t i = first; i < last; ++i) {
+        largest = std::max(largest, std::fabs(static_cast<double>(pcm.At(i, channel)) - pcm.At(i - 1, channel)));
+    }
+    return largest;
+}
+
+inline double SineStep(double frequency, double amplitude) {
+    return 2.0 * M_PI * frequency * amplitude / RenderRate;
+}
+
+/// Scenarios run in a child process: what the child measured (host times,
+/// flags) comes back to the test through a file.
+inline void WriteNumbers(const std::string& path, const std::vector<double>& numbers) {
+    std::ofstream out(path, std::ios::trunc);
+    out.precision(17);
+    for (double n : numbers) out << n << "\n";
+}
+
+inline std::vector<double> ReadNumbers(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<double> numbers;
+    for (double n; in >> n;) numbers.push_back(n);
+    return numbers;
+}
+
+/// The first frame from `fromSeconds` on whose absolute value in any channel
+/// exceeds `threshold`; -1 when there is none.
+inline long FirstAboveFrom(const Pcm& pcm, double threshold, double fromSeconds) {
+    const auto from = static_cast<std::size_t>(std::max(0.0, fromSeconds) * pcm.rate);
+    for (std::size_t i = from; i < pcm.Frames(); ++i) {
+        for (int c = 0; c < pcm.channels; ++c) {
+            if (std::fabs(pcm.At(i, c)) > threshold) return static_cast<long>(i);
+        }
+    }
+    return -1;
+}
+
+inline double Seconds(long frame) { return static_cast<double>(frame) / RenderRate; }
+
+}  // namespace ostrel::test

@@ -1,0 +1,155 @@
+// The streaming engine seen from inside: what the OpenAL queue holds after
+// Stop and after the end, the worker's end, and a queue that ran dry.
+
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+
+#include <vector>
+
+#include "device/openal_device.h"
+#include "playback/streaming_source.h"
+#include "runtime/staging_buffer.h"
+#include "runtime/worker_threads.h"
+#include "support/scenario.h"
+#include "support/wav_file.h"
+
+namespace ostrel {
+namespace {
+
+using test::WaitFor;
+
+constexpr int Rate = 44100;
+
+// Runs `body` with an open device on the null backend, as InitAudioDevice
+// would set it up.
+void WithDevice(const std::function<void(OpenAlDevice&)>& body) {
+    ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
+        PrepareSmallObjectAllocator();
+        StartThreadRuntime();
+        {
+            OpenAlDevice device;
+            ASSERT_TRUE(device.Open());
+            body(device);
+            device.Close();
+            EXPECT_EQ(ListedWorkerCount(), 0) << "a worker outlived its source";
+        }
+        StopThreadRuntime();
+    }));
+}
+
+StreamingSource& NewSource(OpenAlDevice& device) {
+    return *static_cast<StreamingSource*>(device.CreateSource());
+}
+
+ALint Queued(StreamingSource& source) {
+    ALint queued = -1;
+    alGetSourcei(source.OpenAlSource(), AL_BUFFERS_QUEUED, &queued);
+    return queued;
+}
+
+TEST(StreamingSource, StopEmptiesTheQueueAndEndsTheWorker) {
+    test::TempDir dir;
+    const std::string longFile = dir.File("long.wav");
+    test::WriteWav(longFile, test::Sine(440.0, 3.0, Rate, 2), 2, Rate);
+    const std::string shortFile = dir.File("short.wav");
+    // Three blocks: all queued by Play, so the worker is in its tail at once.
+    test::WriteWav(shortFile, test::Sine(440.0, 3 * 20480.0 / 4 / Rate, Rate, 2), 2, Rate);
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        for (const std::string& path : {longFile, shortFile}) {
+            SCOPED_TRACE(path);
+            ASSERT_TRUE(source.Play(path, false));
+            EXPECT_EQ(Queued(source), path == longFile ? 10 : 3);
+            const int worker = source.WorkerId();
+            EXPECT_GT(worker, 0);
+            EXPECT_EQ(WaitWorkerThread(worker, WAIT_POLL), 0) << "the worker runs";
+            EXPECT_TRUE(source.Stop());
+            EXPECT_EQ(Queued(source), 0);
+            EXPECT_TRUE(source.IsStopped());
+            EXPECT_EQ(WaitWorkerThread(worker, WAIT_POLL), 1) << "Stop waited for the worker";
+        }
+    });
+}
+
+TEST(StreamingSource, EndOfTheFileEndsTheWorker) {
+    test::TempDir dir;
+    const std::string file = dir.File("tone.wav");
+    test::WriteWav(file, test::Sine(440.0, 0.3, Rate, 1), 1, Rate);
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        ASSERT_TRUE(source.Play(file, false));
+        const int worker = source.WorkerId();
+        EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; }, std::chrono::seconds(3)));
+        EXPECT_EQ(Queued(source), 0);
+        EXPECT_EQ(source.GetDuration(), 0.0f);
+        EXPECT_FALSE(source.Stop());
+    });
+}
+
+TEST(StreamingSource, QueueThatRanDryIsRestartedUntilTheRealEnd) {
+    // OpenAL stops a source whose queue runs dry, exactly as a stop from
+    // outside leaves it: every queued buffer processed. The playback must go
+    // on with the rest of the file, not end there.
+    test::TempDir dir;
+    const std::string file = dir.File("long.wav");
+    test::WriteWav(file, test::Sine(440.0, 2.5, Rate, 2), 2, Rate);
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        for (bool loop : {false, true}) {
+            SCOPED_TRACE(loop ? "looping" : "once");
+            ASSERT_TRUE(source.Play(file, loop));
+            ASSERT_TRUE(WaitFor([&] { return source.IsPlaying(); }));
+            alSourceStop(source.OpenAlSource());
+            EXPECT_TRUE(WaitFor([&] { return source.IsPlaying(); }, std::chrono::milliseconds(500)))
+                << "the source was not restarted";
+            EXPECT_GT(source.GetDuration(), 0.0f) << "the playback ended with data left";
+            if (!loop) {
+                // The data runs out in the end, and then the playback ends.
+                EXPECT_TRUE(WaitFor([&] { return source.GetElapsed() >= 2.5f || source.GetDuration() == 0.0f; },
+                                    std::chrono::seconds(4)));
+                EXPECT_TRUE(WaitFor([&] { return source.GetDuration() == 0.0f; }, std::chrono::seconds(4)));
+                EXPECT_EQ(Queued(source), 0);
+            } else {
+                EXPECT_TRUE(source.Stop());
+            }
+        }
+    });
+}
+
+TEST(StreamingSource, PlayAfterAnEndedPlaybackStartsAtTheBeginning) {
+    // The source stands stopped from the last playback when Play queues the
+    // new one: the worker must not take that for a queue that ran dry and
+    // throw the first blocks away.
+    test::TempDir dir;
+    const std::string file = dir.File("tone.wav");
+    test::WriteWav(file, test::Sine(440.0, 3.0, Rate, 2), 2, Rate);
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        for (int round = 0; round < 20; ++round) {
+            ASSERT_TRUE(source.Play(file, false));
+            // Ten blocks of 20480 bytes are queued and nothing more is read
+            // until OpenAL has played five of them (0.58 s).
+            EXPECT_FLOAT_EQ(source.GetElapsed(), 10 * 20480.0f / (4 * Rate)) << "round " << round;
+            ALint processed = 0;
+            alGetSourcei(source.OpenAlSource(), AL_BUFFERS_PROCESSED, &processed);
+            EXPECT_LT(processed, 5);
+            EXPECT_TRUE(source.Stop());
+        }
+    });
+}
+
+TEST(StreamingSource, ThirtyTwoLoopingSourcesEndWithTheDevice) {
+    test::TempDir dir;
+    const std::string file = dir.File("tone.wav");
+    test::WriteWav(file, test::Sine(440.0, 0.2, Rate, 2), 2, Rate);
+    WithDevice([&](OpenAlDevice& device) {
+        for (int i = 0; i < 32; ++i) ASSERT_TRUE(NewSource(device).Play(file, true));
+        EXPECT_EQ(ListedWorkerCount(), 32);
+        // WithDevice closes the device while they play and checks that no
+        // worker is left.
+    });
+}
+
+}  // namespace
+}  // namespace ostrel
