@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dumb.h>
+
 #include <string>
 
 #include "decoders/decoder_choice.h"
@@ -95,10 +97,11 @@ TEST(ChooseDecoder, SendsEveryOtherExtensionToLibsndfile) {
     EXPECT_EQ(WhatWasBuilt(ChooseDecoder("a.flac").get()), Built::Nothing);
 }
 
-TEST(ChooseDecoder, DecodersWaitingForTheirImplementationOpenNothing) {
-    // Until they are written, these rows build a decoder that refuses every
-    // file, so that a play of such a file fails cleanly.
-    for (const char* path : {"song.ogg", "track.mp3", "tune.it"}) {
+TEST(ChooseDecoder, EveryRowRefusesAMissingFile) {
+    // DUMB reads files only once its stdio access is registered, which the
+    // library does at start-up.
+    dumb_register_stdfiles();
+    for (const char* path : {"missing.wav", "missing.ogg", "missing.mp3", "missing.it", "missing.xm"}) {
         std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
         ASSERT_NE(decoder, nullptr) << path;
         EXPECT_FALSE(decoder->Open(path)) << path;

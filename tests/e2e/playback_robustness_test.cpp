@@ -46,8 +46,9 @@ TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
     }
     const std::string empty = dir.File("empty.wav");
     WriteFile(empty, {});
+    // No extension: only libsndfile may take it, and it is not sound.
     const std::string noDot = dir.File("sound");
-    WriteWav(noDot, Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate);
+    WriteFile(noDot, ReadFile(text));
     const std::string ogg = dir.File("sound.ogg");
     WriteWav(ogg, Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate);
 
