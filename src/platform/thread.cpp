@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 namespace ostrel::platform {
 
@@ -46,8 +47,12 @@ struct FinishOnExit {
 
 void* Trampoline(void* raw) {
     // The trampoline holds its own reference: the state outlives every owner.
-    std::shared_ptr<Thread::State> state(*static_cast<std::shared_ptr<Thread::State>*>(raw));
-    delete static_cast<std::shared_ptr<Thread::State>*>(raw);
+    std::shared_ptr<Thread::State> state;
+    {
+        std::unique_ptr<std::shared_ptr<Thread::State>> handOver(
+            static_cast<std::shared_ptr<Thread::State>*>(raw));
+        state = std::move(*handOver);
+    }
     FinishOnExit finish{*state};
     state->entry(state->argument);
     return nullptr;
@@ -67,11 +72,13 @@ std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) {
     thread->state_ = std::make_shared<State>();
     thread->state_->entry = entry;
     thread->state_->argument = argument;
-    auto* handOver = new std::shared_ptr<State>(thread->state_);
-    if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver) != 0) {
-        delete handOver;
+    auto handOver = std::make_unique<std::shared_ptr<State>>(thread->state_);
+    if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver.get()) != 0) {
+        // There is no thread to join: the handle holds nothing valid.
+        thread->joined_ = true;
         return nullptr;
     }
+    handOver.release();  // the new thread owns it now
     return thread;
 }
 

@@ -1,0 +1,275 @@
+#include "openal/effect_defaults.h"
+
+#include <gtest/gtest.h>
+
+#include <AL/efx.h>
+
+#include <array>
+#include <vector>
+
+#include "openal/al_capabilities.h"
+#include "openal/efx_test_access.h"
+#include "playback/streaming_source.h"
+#include "runtime/worker_threads.h"
+#include "support/al_context.h"
+#include "support/scenario.h"
+
+namespace ostrel {
+namespace {
+
+using test::AlContext;
+using test::EfxReadBack;
+using test::Output;
+using test::RunScenario;
+using test::WithOutput;
+
+enum class Kind { Float, Int, Vector };
+
+// One parameter: the default the library must set, and a different valid
+// value the effect holds beforehand, so that reading the default back proves
+// the applier set it rather than OpenAL starting there.
+struct Parameter {
+    ALenum param;
+    Kind kind;
+    float value;
+    float before;
+    const char* name;
+};
+
+const std::vector<Parameter> Reverb = {
+    {AL_REVERB_DENSITY, Kind::Float, 1.0f, 0.5f, "density"},
+    {AL_REVERB_DIFFUSION, Kind::Float, 1.0f, 0.5f, "diffusion"},
+    {AL_REVERB_GAIN, Kind::Float, 0.32f, 0.9f, "gain"},
+    {AL_REVERB_GAINHF, Kind::Float, 0.89f, 0.1f, "gain HF"},
+    {AL_REVERB_DECAY_TIME, Kind::Float, 1.49f, 5.0f, "decay time"},
+    {AL_REVERB_DECAY_HFRATIO, Kind::Float, 0.83f, 1.5f, "decay HF ratio"},
+    {AL_REVERB_REFLECTIONS_GAIN, Kind::Float, 0.05f, 2.0f, "reflections gain"},
+    {AL_REVERB_REFLECTIONS_DELAY, Kind::Float, 0.007f, 0.2f, "reflections delay"},
+    {AL_REVERB_LATE_REVERB_GAIN, Kind::Float, 1.26f, 5.0f, "late reverb gain"},
+    {AL_REVERB_LATE_REVERB_DELAY, Kind::Float, 0.011f, 0.05f, "late reverb delay"},
+    {AL_REVERB_ROOM_ROLLOFF_FACTOR, Kind::Float, 0.0f, 5.0f, "room rolloff"},
+    {AL_REVERB_AIR_ABSORPTION_GAINHF, Kind::Float, 0.994f, 0.9f, "air absorption"},
+    {AL_REVERB_DECAY_HFLIMIT, Kind::Int, 1.0f, 0.0f, "decay HF limit"},
+};
+
+const std::vector<Parameter> EaxReverb = {
+    {AL_EAXREVERB_DENSITY, Kind::Float, 1.0f, 0.5f, "density"},
+    {AL_EAXREVERB_DIFFUSION, Kind::Float, 1.0f, 0.5f, "diffusion"},
+    {AL_EAXREVERB_GAIN, Kind::Float, 0.32f, 0.9f, "gain"},
+    {AL_EAXREVERB_GAINHF, Kind::Float, 0.89f, 0.1f, "gain HF"},
+    {AL_EAXREVERB_GAINLF, Kind::Float, 0.0f, 1.0f, "gain LF (not EFX's 1.0)"},
+    {AL_EAXREVERB_DECAY_TIME, Kind::Float, 1.49f, 5.0f, "decay time"},
+    {AL_EAXREVERB_DECAY_HFRATIO, Kind::Float, 0.83f, 1.5f, "decay HF ratio"},
+    {AL_EAXREVERB_DECAY_LFRATIO, Kind::Float, 1.0f, 1.5f, "decay LF ratio"},
+    {AL_EAXREVERB_REFLECTIONS_GAIN, Kind::Float, 0.05f, 2.0f, "reflections gain"},
+    {AL_EAXREVERB_REFLECTIONS_DELAY, Kind::Float, 0.007f, 0.2f, "reflections delay"},
+    {AL_EAXREVERB_REFLECTIONS_PAN, Kind::Vector, 0.0f, 0.5f, "reflections pan"},
+    {AL_EAXREVERB_LATE_REVERB_GAIN, Kind::Float, 1.26f, 5.0f, "late reverb gain"},
+    {AL_EAXREVERB_LATE_REVERB_DELAY, Kind::Float, 0.011f, 0.05f, "late reverb delay"},
+    {AL_EAXREVERB_LATE_REVERB_PAN, Kind::Vector, 0.0f, 0.5f, "late reverb pan"},
+    {AL_EAXREVERB_ECHO_TIME, Kind::Float, 0.25f, 0.1f, "echo time"},
+    {AL_EAXREVERB_ECHO_DEPTH, Kind::Float, 0.0f, 0.5f, "echo depth"},
+    {AL_EAXREVERB_MODULATION_TIME, Kind::Float, 0.25f, 1.0f, "modulation time"},
+    {AL_EAXREVERB_MODULATION_DEPTH, Kind::Float, 0.0f, 0.5f, "modulation depth"},
+    {AL_EAXREVERB_AIR_ABSORPTION_GAINHF, Kind::Float, 0.994f, 0.9f, "air absorption"},
+    {AL_EAXREVERB_HFREFERENCE, Kind::Float, 5000.0f, 10000.0f, "HF reference"},
+    {AL_EAXREVERB_LFREFERENCE, Kind::Float, 250.0f, 500.0f, "LF reference"},
+    {AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, Kind::Float, 0.0f, 5.0f, "room rolloff"},
+    {AL_EAXREVERB_DECAY_HFLIMIT, Kind::Int, 1.0f, 0.0f, "decay HF limit"},
+};
+
+// Waveform, phase and the two tunings are integer properties: OpenAL Soft
+// takes them only through the integer setter and reports them through the
+// integer getter.
+const std::vector<Parameter> Chorus = {
+    {AL_CHORUS_WAVEFORM, Kind::Int, 1.0f, 0.0f, "waveform"},
+    {AL_CHORUS_PHASE, Kind::Int, 90.0f, 45.0f, "phase"},
+    {AL_CHORUS_RATE, Kind::Float, 1.1f, 5.0f, "rate"},
+    {AL_CHORUS_DEPTH, Kind::Float, 0.1f, 0.9f, "depth"},
+    {AL_CHORUS_FEEDBACK, Kind::Float, 0.25f, -0.5f, "feedback"},
+    {AL_CHORUS_DELAY, Kind::Float, 0.016f, 0.001f, "delay"},
+};
+
+const std::vector<Parameter> Echo = {
+    {AL_ECHO_DELAY, Kind::Float, 0.1f, 0.2f, "delay"},
+    {AL_ECHO_LRDELAY, Kind::Float, 0.1f, 0.3f, "LR delay"},
+    {AL_ECHO_DAMPING, Kind::Float, 0.5f, 0.9f, "damping"},
+    {AL_ECHO_SPREAD, Kind::Float, -1.0f, 0.5f, "spread"},
+    {AL_ECHO_FEEDBACK, Kind::Float, 0.5f, 0.1f, "feedback"},
+};
+
+const std::vector<Parameter> PitchShifter = {
+    {AL_PITCH_SHIFTER_COARSE_TUNE, Kind::Int, 12.0f, -5.0f, "coarse tune"},
+    {AL_PITCH_SHIFTER_FINE_TUNE, Kind::Int, 0.0f, 20.0f, "fine tune"},
+};
+
+const std::vector<Parameter> Distortion = {
+    {AL_DISTORTION_EDGE, Kind::Float, 0.2f, 0.7f, "edge"},
+    {AL_DISTORTION_GAIN, Kind::Float, 0.05f, 0.5f, "gain"},
+    {AL_DISTORTION_LOWPASS_CUTOFF, Kind::Float, 8000.0f, 1000.0f, "low-pass cutoff"},
+    {AL_DISTORTION_EQCENTER, Kind::Float, 3600.0f, 1000.0f, "EQ centre"},
+    {AL_DISTORTION_EQBANDWIDTH, Kind::Float, 3600.0f, 1000.0f, "EQ bandwidth"},
+};
+
+struct Applier {
+    unsigned index;
+    ALint type;
+    const std::vector<Parameter>* parameters;
+    const char* name;
+};
+
+const Applier Appliers[] = {
+    {EffectReverb, AL_EFFECT_REVERB, &Reverb, "reverb"},
+    {EffectEaxReverb, AL_EFFECT_EAXREVERB, &EaxReverb, "EAX reverb"},
+    {EffectChorus, AL_EFFECT_CHORUS, &Chorus, "chorus"},
+    {EffectDistortion, AL_EFFECT_DISTORTION, &Distortion, "distortion"},
+    {EffectEcho, AL_EFFECT_ECHO, &Echo, "echo"},
+    {EffectPitchShifter, AL_EFFECT_PITCH_SHIFTER, &PitchShifter, "pitch shifter"},
+};
+
+void Set(const EfxReadBack& efx, ALuint effect, const Parameter& p, float value) {
+    switch (p.kind) {
+    case Kind::Float: efx.effectf(effect, p.param, value); break;
+    case Kind::Int: efx.effecti(effect, p.param, static_cast<ALint>(value)); break;
+    case Kind::Vector: {
+        const ALfloat v[3] = {value, 0.0f, 0.0f};
+        efx.effectfv(effect, p.param, v);
+        break;
+    }
+    }
+}
+
+void ExpectHolds(const EfxReadBack& efx, ALuint effect, const Parameter& p, float value) {
+    switch (p.kind) {
+    case Kind::Float: {
+        ALfloat got = -12345.0f;
+        efx.getEffectf(effect, p.param, &got);
+        EXPECT_FLOAT_EQ(got, value) << p.name;
+        break;
+    }
+    case Kind::Int: {
+        ALint got = -12345;
+        efx.getEffecti(effect, p.param, &got);
+        EXPECT_EQ(got, static_cast<ALint>(value)) << p.name;
+        break;
+    }
+    case Kind::Vector: {
+        ALfloat got[3] = {-1.0f, -1.0f, -1.0f};
+        efx.getEffectfv(effect, p.param, got);
+        EXPECT_FLOAT_EQ(got[0], value) << p.name;
+        EXPECT_FLOAT_EQ(got[1], 0.0f) << p.name;
+        EXPECT_FLOAT_EQ(got[2], 0.0f) << p.name;
+        break;
+    }
+    }
+    EXPECT_EQ(alGetError(), AL_NO_ERROR) << p.name;
+}
+
+// A null-backend context with the library's EFX record loaded.
+void WithEfx(const std::function<void(const EfxReadBack&)>& body) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        ASSERT_TRUE(LoadEfx(al.Device()));
+        EfxReadBack efx;
+        ASSERT_TRUE(efx.Complete());
+        body(efx);
+    }));
+}
+
+TEST(EffectDefaults, EachApplierSetsItsWholeTable) {
+    WithEfx([](const EfxReadBack& efx) {
+        for (const Applier& applier : Appliers) {
+            SCOPED_TRACE(applier.name);
+            ALuint effect = 0;
+            efx.genEffects(1, &effect);
+            efx.effecti(effect, AL_EFFECT_TYPE, applier.type);
+            ASSERT_EQ(alGetError(), AL_NO_ERROR);
+            for (const Parameter& p : *applier.parameters) Set(efx, effect, p, p.before);
+            ASSERT_EQ(alGetError(), AL_NO_ERROR) << "a starting value was out of range";
+            for (const Parameter& p : *applier.parameters) ExpectHolds(efx, effect, p, p.before);
+
+            EXPECT_TRUE(ApplyEffectDefaults(applier.index, effect));
+            for (const Parameter& p : *applier.parameters) ExpectHolds(efx, effect, p, p.value);
+            efx.deleteEffects(1, &effect);
+        }
+    });
+}
+
+// The values a source's attached effect holds, read back from OpenAL.
+TEST(EffectDefaults, ASourcesAttachedReverbsHoldTheDefaults) {
+    WithEfx([](const EfxReadBack& efx) {
+        StartThreadRuntime();
+        {
+            StreamingSource source;
+            for (const Applier& applier : Appliers) {
+                SCOPED_TRACE(applier.name);
+                ASSERT_TRUE(source.AttachEffect(static_cast<int>(applier.index)));
+                const ALuint effect = source.OpenAlEffect();
+                ASSERT_NE(effect, 0u);
+                ASSERT_EQ(efx.isEffect(effect), AL_TRUE);
+                ALint type = 0;
+                efx.getEffecti(effect, AL_EFFECT_TYPE, &type);
+                EXPECT_EQ(type, applier.type);
+                for (const Parameter& p : *applier.parameters) ExpectHolds(efx, effect, p, p.value);
+            }
+            EXPECT_NE(source.OpenAlEffectSlot(), 0u);
+        }
+        StopThreadRuntime();
+    });
+}
+
+TEST(EffectDefaults, KindsWithoutAnApplierFailWithoutCallingOpenAl) {
+    WithEfx([](const EfxReadBack& efx) {
+        ALuint effect = 0;
+        efx.genEffects(1, &effect);
+        efx.effecti(effect, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
+        for (unsigned index : {5u, 6u, 7u, 9u, 10u, 11u, 12u, 13u, 1000u}) {
+            // A pending error survives only if nothing read the error state.
+            alGetError();
+            ALfloat ignored = 0;
+            alGetListenerf(0x7FFF, &ignored);
+            EXPECT_FALSE(ApplyEffectDefaults(index, effect)) << "index " << index;
+            EXPECT_EQ(alGetError(), AL_INVALID_ENUM) << "index " << index;
+        }
+        efx.deleteEffects(1, &effect);
+    });
+}
+
+TEST(EffectDefaults, ARefusedParameterFailsTheApplier) {
+    WithEfx([](const EfxReadBack& efx) {
+        // Reverb parameters mean nothing to an echo: OpenAL refuses them.
+        ALuint echo = 0;
+        efx.genEffects(1, &echo);
+        efx.effecti(echo, AL_EFFECT_TYPE, AL_EFFECT_ECHO);
+        EXPECT_FALSE(ApplyEffectDefaults(EffectReverb, echo));
+        EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the applier reads the error away";
+        // A name that is no effect at all.
+        EXPECT_FALSE(ApplyEffectDefaults(EffectEcho, 0xDEAD));
+        efx.deleteEffects(1, &echo);
+    });
+}
+
+TEST(EffectDefaults, NothingAppliesWithoutEfx) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        for (const Applier& applier : Appliers) {
+            EXPECT_FALSE(ApplyEffectDefaults(applier.index, 1)) << applier.name;
+        }
+    }));
+}
+
+TEST(EffectDefaults, FilterGainsAreTheFixedOnes) {
+    const EffectDefaults& d = Defaults();
+    EXPECT_FLOAT_EQ(d.lowpass.gain, 1.0f);
+    EXPECT_FLOAT_EQ(d.lowpass.gainHf, 0.5f);
+    EXPECT_FLOAT_EQ(d.highpass.gain, 1.0f);
+    EXPECT_FLOAT_EQ(d.highpass.gainLf, 0.5f);
+    EXPECT_FLOAT_EQ(d.bandpass.gain, 1.0f);
+    EXPECT_FLOAT_EQ(d.bandpass.gainLf, 0.5f);
+    EXPECT_FLOAT_EQ(d.bandpass.gainHf, 0.5f);
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,68 @@
+#include "openal/effect_slot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "openal/al_capabilities.h"
+#include "openal/efx_test_access.h"
+#include "support/al_context.h"
+#include "support/scenario.h"
+
+namespace ostrel {
+namespace {
+
+using test::AlContext;
+using test::Output;
+using test::RunScenario;
+using test::WithOutput;
+
+TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        ASSERT_TRUE(LoadEfx(al.Device()));
+        test::EfxReadBack efx;
+        ASSERT_TRUE(efx.Complete());
+
+        auto first = std::make_unique<EffectSlot>();
+        auto second = std::make_unique<EffectSlot>();
+        const ALuint name = first->Name();
+        ASSERT_NE(name, 0u);
+        EXPECT_NE(second->Name(), name);
+        EXPECT_EQ(efx.isAuxiliaryEffectSlot(name), AL_TRUE);
+        first.reset();
+        EXPECT_EQ(efx.isAuxiliaryEffectSlot(name), AL_FALSE);
+        EXPECT_EQ(efx.isAuxiliaryEffectSlot(second->Name()), AL_TRUE);
+        EXPECT_EQ(alGetError(), AL_NO_ERROR);
+    }));
+}
+
+// The four sends limit what one source feeds, not how many slots a context
+// has: every source gets a slot of its own.
+TEST(EffectSlot, EverySourceCanHaveOne) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        ASSERT_TRUE(LoadEfx(al.Device()));
+        std::vector<std::unique_ptr<EffectSlot>> slots;
+        for (int i = 0; i < 16; ++i) {
+            slots.push_back(std::make_unique<EffectSlot>());
+            EXPECT_NE(slots.back()->Name(), 0u) << i;
+        }
+    }));
+}
+
+TEST(EffectSlot, IsEmptyWithoutEfx) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        ASSERT_FALSE(Capabilities().efxAvailable);
+        EffectSlot slot;
+        EXPECT_EQ(slot.Name(), 0u);
+    }));
+}
+
+}  // namespace
+}  // namespace ostrel
