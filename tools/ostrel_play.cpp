@@ -38,7 +38,8 @@ const char* const Usage =
     "  --loop               play the file again and again (until Ctrl-C or --time)\n"
     "  --gain G             source gain: 1 unchanged, 0.5 is -6 dB\n"
     "  --pos X,Y,Z          place the source; the listener is at the origin looking along -z\n"
-    "  --orbit R            circle the listener at radius R, one lap every 4 s, with Doppler\n"
+    "  --orbit R            circle round the listener at radius R, one lap every 4 s, with\n"
+    "                       Doppler (the circle's centre is R/2 in front of the listener)\n"
     "  --effect KIND        reverb, eaxreverb, chorus, echo, pitch or distortion\n"
     "  --filter KIND        lowpass, highpass or bandpass on the direct path\n"
     "  --distance-model N   0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
@@ -260,12 +261,17 @@ public:
     }
 
 private:
+    // A circle centred on the listener keeps the distance constant, and so
+    // would have no Doppler shift at all. The circle's centre sits half a
+    // radius in front of the listener instead: the source still goes round
+    // the listener (right, behind, left, in front), comes as near as R/2
+    // behind and goes as far as 3R/2 in front, and is heard rising in pitch
+    // as it comes up the right side and falling as it goes away on the left.
     Vector3 OrbitPoint(double seconds) const {
-        // Starts on the listener's right, passes behind, left, then in front.
         const double angle = 2.0 * Pi * seconds / OrbitLapSeconds;
         const double radius = *options_.orbitRadius;
         return {static_cast<float>(radius * std::cos(angle)), 0.0f,
-                static_cast<float>(radius * std::sin(angle))};
+                static_cast<float>(radius * (std::sin(angle) - 0.5))};
     }
 
     // The clock, not GetElapsed(), gives the position: the decoder runs ahead
