@@ -1,0 +1,490 @@
+// Records from a real capture device: the monitor of a private PulseAudio
+// server's null sink, into which the tests play known tones. Every recorder
+// runs in a scenario child, because OpenAL Soft reads its configuration once
+// per process.
+
+#include <gtest/gtest.h>
+
+#include <AL/al.h>
+#include <dlfcn.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "decoders/wav_decoder.h"
+#include "platform/thread.h"
+#include "record/capture_recorder.h"
+#include "runtime/staging_buffer.h"
+#include "runtime/worker_threads.h"
+#include "support/pulse_server.h"
+#include "support/scenario.h"
+#include "support/signal_analysis.h"
+#include "support/wav_file.h"
+
+namespace ostrel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int CaptureRate = 22050;
+constexpr std::uint32_t Block = 4410;  // bytes the recorder moves at once
+constexpr double BlockSeconds = 0.1;
+
+// What a recorder needs of the library's process-wide state, set up the way
+// InitAudioDevice does it, inside a scenario child.
+struct RecorderRuntime {
+    RecorderRuntime() {
+        PrepareSmallObjectAllocator();
+        StartThreadRuntime();
+    }
+    ~RecorderRuntime() { StopThreadRuntime(); }
+    RecorderRuntime(const RecorderRuntime&) = delete;
+    RecorderRuntime& operator=(const RecorderRuntime&) = delete;
+};
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint64_t SizeOf(const std::string& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? 0 : size;
+}
+
+// Everything the bytes of a finished recording must say: the fixed 46-byte
+// header of 16-bit mono PCM at 22050 Hz, and two size fields that match the
+// data really in the file.
+::testing::AssertionResult IsCompleteRecording(const std::string& path,
+                                               std::uint32_t* dataBytes = nullptr) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return ::testing::AssertionFailure() << path << " is missing";
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    if (bytes.size() < 46) {
+        return ::testing::AssertionFailure() << path << " has only " << bytes.size() << " bytes";
+    }
+    // Offsets 4 and 42 (the sizes) are checked below.
+    const std::uint8_t expected[46] = {
+        'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+        18, 0, 0, 0,       // format chunk of 18 bytes
+        1, 0, 1, 0,        // PCM, one channel
+        0x22, 0x56, 0, 0,  // 22050 Hz
+        0x44, 0xAC, 0, 0,  // 44100 bytes per second
+        2, 0, 16, 0, 0, 0, // block align 2, 16 bits, no extra format bytes
+        'd', 'a', 't', 'a', 0, 0, 0, 0};
+    for (std::size_t i = 0; i < 46; ++i) {
+        if ((i >= 4 && i < 8) || i >= 42) continue;
+        if (bytes[i] != expected[i]) {
+            return ::testing::AssertionFailure() << path << ": header byte " << i << " is "
+                                                 << int(bytes[i]) << ", not " << int(expected[i]);
+        }
+    }
+    const std::uint32_t data = Le32(bytes, 42);
+    if (Le32(bytes, 4) != data + 38 || bytes.size() != 46 + std::uint64_t{data} || data % 2 != 0) {
+        return ::testing::AssertionFailure()
+               << path << ": RIFF size " << Le32(bytes, 4) << ", data size " << data << ", length "
+               << bytes.size() << " (want data + 38, an even data size, and 46 + data)";
+    }
+    if (dataBytes != nullptr) *dataBytes = data;
+    return ::testing::AssertionSuccess();
+}
+
+// The library's own WAVE decoder, libsndfile and sox must all read a
+// recording as the header says.
+void ExpectReadersAgree(const std::string& path, std::uint32_t dataBytes) {
+    const std::uint64_t frames = dataBytes / 2;
+
+    PrepareSmallObjectAllocator();
+    WavDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str()));
+    EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_MONO16);
+    EXPECT_EQ(decoder.GetFrequency(), CaptureRate);
+    std::uint64_t decoded = 0;
+    for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read()) decoded += block.size();
+    EXPECT_EQ(decoded, dataBytes) << "WavDecoder";
+
+    // libsndfile is loaded at run time, as the library itself does.
+    if (void* sndfile = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        using Open = SNDFILE* (*)(const char*, int, SF_INFO*);
+        using Close = int (*)(SNDFILE*);
+        auto open = reinterpret_cast<Open>(dlsym(sndfile, "sf_open"));
+        auto close = reinterpret_cast<Close>(dlsym(sndfile, "sf_close"));
+        ASSERT_TRUE(open != nullptr && close != nullptr);
+        SF_INFO info{};
+        SNDFILE* file = open(path.c_str(), SFM_READ, &info);
+        EXPECT_NE(file, nullptr) << "libsndfile cannot open " << path;
+        if (file != nullptr) {
+            EXPECT_EQ(info.channels, 1);
+            EXPECT_EQ(info.samplerate, CaptureRate);
+            EXPECT_EQ(static_cast<std::uint64_t>(info.frames), frames) << "libsndfile";
+            close(file);
+        }
+        dlclose(sndfile);
+    } else {
+        ADD_FAILURE() << "libsndfile.so.1 is not installed";
+    }
+
+    const std::string command = "sox --i -s '" + path + "' 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> sox(popen(command.c_str(), "r"), &pclose);
+    ASSERT_TRUE(sox);
+    char answer[256] = {};
+    const std::size_t got = std::fread(answer, 1, sizeof answer - 1, sox.get());
+    EXPECT_EQ(std::string(answer, got), std::to_string(frames) + "\n") << "sox --i -s";
+}
+
+// How long the tone at `frequency` lasts in a recording, from the first to
+// the last block in which it is clearly there; 0 when it never is.
+double ToneSeconds(const Pcm& pcm, double frequency) {
+    const double step = 0.01;
+    double first = -1.0, last = -1.0;
+    for (double at = 0.0; at + step <= pcm.Seconds(); at += step) {
+        if (ToneLevel(pcm, 0, frequency, Window{at, at + step}) > 0.1) {
+            if (first < 0) first = at;
+            last = at + step;
+        }
+    }
+    return first < 0 ? 0.0 : last - first;
+}
+
+// A stereo 44.1 kHz tone for paplay.
+std::string MakeTone(const TempDir& dir, double frequency, double seconds, double amplitude = 0.5) {
+    const std::string path = dir.File("tone-" + std::to_string(int(frequency)) + ".wav");
+    WriteWav(path, Sine(frequency, seconds, 44100, 2, amplitude), 2, 44100);
+    return path;
+}
+
+// Waits until the recording has grown by `bytes` more: whatever was played
+// before has then made it through the server's latency into the file.
+bool WaitForMoreData(const std::string& path, std::uint64_t bytes) {
+    const std::uint64_t target = SizeOf(path) + bytes;
+    return WaitFor([&] { return SizeOf(path) >= target; });
+}
+
+class CaptureRecorderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        if (!PulseServer::Installed()) {
+            GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
+        }
+        ASSERT_TRUE(server->Running()) << server->Problem();
+    }
+
+    static std::unique_ptr<PulseServer> server;
+    TempDir dir;
+    std::string base = dir.File("take");
+    std::string path = base + ".wav";
+};
+
+std::unique_ptr<PulseServer> CaptureRecorderTest::server;
+
+TEST_F(CaptureRecorderTest, RecordsWhatIsPlayedIntoTheSink) {
+    const std::string tone = MakeTone(dir, 1000.0, 1.0);
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        CaptureRecorder recorder(base);
+        ASSERT_TRUE(recorder.HasCaptureDevice());
+        recorder.StartRecording();
+        const pid_t player = server->StartClient({"paplay", tone});
+        ASSERT_GT(player, 0);
+        // While recording, the data grows a whole block at a time. A size
+        // seen in the middle of one block's write ends on a page boundary:
+        // the kernel grows the file page by page as it copies.
+        int status = 0;
+        bool played = false;
+        EXPECT_TRUE(WaitFor([&] {
+            const std::uint64_t size = SizeOf(path);
+            EXPECT_TRUE((size - 46) % Block == 0 || size % 4096 == 0) << "size " << size;
+            played = waitpid(player, &status, WNOHANG) == player;
+            return played;
+        }, std::chrono::seconds(20)));
+        EXPECT_TRUE(played && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "paplay failed";
+        EXPECT_TRUE(WaitForMoreData(path, 3 * Block));
+        recorder.StopRecording();
+    }));
+
+    std::uint32_t dataBytes = 0;
+    ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+    const Pcm pcm = ReadWav(path);
+    const double seconds = ToneSeconds(pcm, 1000.0);
+    EXPECT_NEAR(seconds, 1.0, BlockSeconds) << "the tone's length in the recording";
+    const double start = static_cast<double>(FirstAbove(pcm, 0.1)) / CaptureRate;
+    const Window middle{start + 0.2, start + 0.8};
+    EXPECT_NEAR(ToneLevel(pcm, 0, 1000.0, middle), 0.5, 0.1) << "played at half of full scale";
+    EXPECT_LT(ToneLevel(pcm, 0, 1500.0, middle), 0.02);
+    ExpectReadersAgree(path, dataBytes);
+}
+
+// Without a worker moving data, StopRecording still drains what the capture
+// device buffered: at most its 4410 frames, and the end of what was played.
+TEST_F(CaptureRecorderTest, StopWithoutAWorkerDrainsTheDevice) {
+    const std::string tone = MakeTone(dir, 800.0, 0.5);
+    for (const bool refuseWorker : {false, true}) {
+        SCOPED_TRACE(refuseWorker ? "worker refused by the system" : "never started");
+        ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+            RecorderRuntime runtime;
+            CaptureRecorder recorder(base);
+            if (refuseWorker) {
+                platform::RefuseNextThreadStarts(1);
+                recorder.StartRecording();
+                EXPECT_EQ(recorder.WorkerId(), -1);
+            }
+            EXPECT_TRUE(server->RunClient({"paplay", tone}));
+            recorder.StopRecording();
+        }));
+        std::uint32_t dataBytes = 0;
+        ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+        EXPECT_GT(dataBytes, 0u);
+        EXPECT_LE(dataBytes, 2 * Block) << "more than the capture buffer holds";
+        EXPECT_GT(ToneSeconds(ReadWav(path), 800.0), 0.05);
+    }
+}
+
+TEST_F(CaptureRecorderTest, StartsOnceAndStopsOnce) {
+    const std::string tone = MakeTone(dir, 1000.0, 0.3);
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        CaptureRecorder recorder(base);
+        recorder.StartRecording();
+        const int worker = recorder.WorkerId();
+        EXPECT_GT(worker, 0);
+        recorder.StartRecording();
+        EXPECT_EQ(recorder.WorkerId(), worker);
+        EXPECT_EQ(ListedWorkerCount(), 1) << "two starts, one worker";
+        EXPECT_TRUE(server->RunClient({"paplay", tone}));
+        EXPECT_TRUE(WaitForMoreData(path, 2 * Block));
+
+        recorder.StopRecording();
+        EXPECT_EQ(ListedWorkerCount(), 0);
+        EXPECT_FALSE(recorder.HasFile());
+        EXPECT_FALSE(recorder.HasCaptureDevice());
+        const std::vector<std::uint8_t> finished = ReadFile(path);
+        EXPECT_TRUE(IsCompleteRecording(path));
+
+        recorder.StopRecording();
+        recorder.StartRecording();
+        EXPECT_EQ(ListedWorkerCount(), 0) << "a start after the stop started a worker";
+        EXPECT_EQ(recorder.WorkerId(), worker);
+        recorder.StopRecording();
+        EXPECT_EQ(ReadFile(path), finished) << "the finished file was touched again";
+    }));
+}
+
+// A recorder stopped before it was ever started has no file or device left:
+// a later start must not run a worker on them.
+TEST_F(CaptureRecorderTest, StartAfterAnUnstartedStopStartsNothing) {
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        CaptureRecorder recorder(base);
+        recorder.StopRecording();
+        const std::vector<std::uint8_t> finished = ReadFile(path);
+        recorder.StartRecording();
+        EXPECT_EQ(recorder.WorkerId(), 0);
+        EXPECT_EQ(ListedWorkerCount(), 0);
+        recorder.StopRecording();
+        EXPECT_EQ(ReadFile(path), finished);
+    }));
+    EXPECT_TRUE(IsCompleteRecording(path));
+}
+
+TEST_F(CaptureRecorderTest, DestructionFinishesAnUnstoppedRecording) {
+    const std::string tone = MakeTone(dir, 1200.0, 0.5);
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        {
+            CaptureRecorder recorder(base);
+            recorder.StartRecording();
+            EXPECT_TRUE(server->RunClient({"paplay", tone}));
+            EXPECT_TRUE(WaitForMoreData(path, 3 * Block));
+        }
+        EXPECT_EQ(ListedWorkerCount(), 0) << "the worker outlived its recorder";
+    }));
+    std::uint32_t dataBytes = 0;
+    ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+    EXPECT_GE(dataBytes, 3 * Block);
+    EXPECT_NEAR(ToneSeconds(ReadWav(path), 1200.0), 0.5, BlockSeconds);
+}
+
+// Names whose file cannot be created: the recorder exists, does nothing
+// harmful, and leaves no file.
+TEST_F(CaptureRecorderTest, UnwritableNamesGiveARecorderWithoutAFile) {
+    fs::create_directory(dir.File("folder.wav"));
+    const struct {
+        const char* what;
+        std::string base;
+    } cases[] = {
+        {"missing directory", dir.File("missing/take")},
+        {"name of a directory", dir.File("folder")},
+        {"name longer than a file name may be", dir.File(std::string(300, 'n'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+            RecorderRuntime runtime;
+            {
+                CaptureRecorder stopped(c.base);
+                EXPECT_FALSE(stopped.HasFile());
+                stopped.StartRecording();
+                stopped.StopRecording();
+                stopped.StopRecording();
+            }
+            {
+                CaptureRecorder unstopped(c.base);
+                unstopped.StartRecording();
+            }
+            EXPECT_EQ(ListedWorkerCount(), 0);
+        }));
+        std::error_code error;
+        EXPECT_FALSE(fs::is_regular_file(c.base + ".wav", error));
+    }
+}
+
+TEST_F(CaptureRecorderTest, AnyNameLengthAndRelativeNames) {
+    // 251 characters make the longest file name the system allows (255 with
+    // ".wav"); the deep one makes a path far longer than 256 characters.
+    const std::string longest = dir.File(std::string(251, 'x'));
+    const std::string folder = dir.File(std::string(200, 'd'));
+    fs::create_directory(folder);
+    const std::string deep = folder + "/" + std::string(240, 'y');
+    // A larger file of the same name is replaced, not patched.
+    WriteFile(dir.File("take.wav"), std::vector<std::uint8_t>(100000, 0xAB));
+
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        for (const std::string& name : {longest, deep, std::string("take")}) {
+            CaptureRecorder recorder(name);
+            EXPECT_TRUE(recorder.HasFile()) << name.size() << " characters";
+            recorder.StopRecording();
+        }
+    }));
+    EXPECT_GT(deep.size() + 4, 256u);
+    EXPECT_TRUE(IsCompleteRecording(longest + ".wav"));
+    EXPECT_TRUE(IsCompleteRecording(deep + ".wav"));
+    EXPECT_TRUE(IsCompleteRecording(dir.File("take.wav"))) << "relative to the current directory";
+}
+
+// A file that cannot grow (here: a file size limit, which fails writes the
+// way a full disk does) ends the moving of data; the header still counts
+// exactly the whole frames that reached the file.
+TEST_F(CaptureRecorderTest, WriteFailureLeavesAHeaderThatMatchesTheData) {
+    const struct {
+        const char* what;
+        rlim_t fileLimit;
+        bool fileLeft;
+        std::uint32_t dataBytes;
+    } cases[] = {
+        {"fails inside the third block, on an odd byte", 46 + 2 * Block + 1001, true, 2 * Block + 1000},
+        {"fails on the first block", 46, true, 0},
+        {"not even the header fits", 20, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+            RecorderRuntime runtime;
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{c.fileLimit, c.fileLimit};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+            CaptureRecorder recorder(base);
+            recorder.StartRecording();
+            // Silence from the idle sink is data too; the worker ends by
+            // itself once the file refuses it.
+            EXPECT_TRUE(WaitFor([] { return ListedWorkerCount() == 0; }))
+                << "the worker went on after the write failed";
+            recorder.StopRecording();
+        }));
+        if (!c.fileLeft) {
+            EXPECT_FALSE(fs::exists(path)) << "an incomplete header was left behind";
+            continue;
+        }
+        std::uint32_t dataBytes = 0;
+        ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+        EXPECT_EQ(dataBytes, c.dataBytes);
+    }
+}
+
+TEST_F(CaptureRecorderTest, DataStopsAtTheSizeLimit) {
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        // An odd limit is rounded down to whole frames.
+        CaptureRecorder recorder(base, 3 * Block + 1001);
+        recorder.StartRecording();
+        EXPECT_TRUE(WaitFor([] { return ListedWorkerCount() == 0; }));
+        recorder.StopRecording();
+    }));
+    std::uint32_t dataBytes = 0;
+    ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+    EXPECT_EQ(dataBytes, 3 * Block + 1000);
+
+    // The real limit keeps both 32-bit size fields from wrapping.
+    EXPECT_LE(std::uint64_t{MaxRecordingBytes} + 38, std::uint64_t{UINT32_MAX});
+    EXPECT_GT(std::uint64_t{MaxRecordingBytes} + 2 + 38, std::uint64_t{UINT32_MAX});
+    EXPECT_EQ(MaxRecordingBytes % 2, 0u);
+}
+
+// The recorded length follows the wall clock: no block is lost or doubled.
+TEST_F(CaptureRecorderTest, RecordedLengthFollowsTheClock) {
+    constexpr std::uint64_t Seconds = 2;
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        CaptureRecorder recorder(base);
+        // Capture starts as construction ends (opening a PulseAudio stream
+        // takes a while, much longer under the sanitizers).
+        const auto begin = std::chrono::steady_clock::now();
+        recorder.StartRecording();
+        EXPECT_TRUE(WaitFor([&] { return SizeOf(path) >= 46 + Seconds * 2 * CaptureRate; },
+                            std::chrono::seconds(10)));
+        recorder.StopRecording();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double recorded = static_cast<double>(SizeOf(path) - 46) / (2.0 * CaptureRate);
+        std::printf("recorded %.3f s in %.3f s of wall clock (%+.1f ms)\n", recorded, wall,
+                    (recorded - wall) * 1000.0);
+        EXPECT_NEAR(recorded, wall, 1.5 * BlockSeconds);
+    }));
+    EXPECT_TRUE(IsCompleteRecording(path));
+}
+
+// OpenAL Soft's null backend opens for output but cannot capture.
+TEST(CaptureRecorderWithoutDevice, StillWritesAValidEmptyFile) {
+    TempDir dir;
+    const std::string stopped = dir.File("stopped");
+    const std::string unstopped = dir.File("unstopped");
+    for (const Output output : {Output::Unavailable, Output::NullDevice}) {
+        ASSERT_TRUE(RunScenario(WithOutput(output), [&] {
+            RecorderRuntime runtime;
+            {
+                CaptureRecorder recorder(stopped);
+                EXPECT_FALSE(recorder.HasCaptureDevice());
+                EXPECT_TRUE(recorder.HasFile());
+                recorder.StartRecording();
+                recorder.StopRecording();
+            }
+            {
+                CaptureRecorder recorder(unstopped);
+                recorder.StartRecording();
+            }
+            EXPECT_EQ(ListedWorkerCount(), 0);
+        }));
+        for (const std::string& name : {stopped, unstopped}) {
+            std::uint32_t dataBytes = 1;
+            EXPECT_TRUE(IsCompleteRecording(name + ".wav", &dataBytes));
+            EXPECT_EQ(dataBytes, 0u);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test

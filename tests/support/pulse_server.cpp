@@ -1,0 +1,194 @@
+#include "support/pulse_server.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ostrel::test {
+
+namespace {
+
+constexpr const char* ServerProgram = "pulseaudio";
+
+bool OnPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    }
+    return false;
+}
+
+// Runs in a freshly forked child: sets the environment and becomes
+// `arguments`. Its standard output (pactl's reports) is dropped; errors stay
+// visible in the test's log.
+[[noreturn]] void Become(const std::vector<std::string>& arguments,
+                         const std::map<std::string, std::string>& environment) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+        dup2(quiet, STDOUT_FILENO);
+        close(quiet);
+    }
+    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+pid_t Spawn(const std::vector<std::string>& arguments,
+            const std::map<std::string, std::string>& environment) {
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) Become(arguments, environment);
+    return pid;
+}
+
+// Waits for `pid` until `timeout`; the exit status, or -1 when it had to be
+// killed or could not be waited for.
+int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::string MakeStateFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-pulse-XXXXXX").string();
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+}  // namespace
+
+bool PulseServer::Installed() { return OnPath(ServerProgram); }
+
+PulseServer::PulseServer()
+    : owner_(getpid()), dir_(MakeStateFolder()), socket_(File("native")), runtimeDir_(File("run")) {
+    if (!Installed()) {
+        problem_ = "pulseaudio is not installed";
+        return;
+    }
+    if (dir_.empty()) {
+        problem_ = "cannot create a state folder for pulseaudio";
+        return;
+    }
+    mkdir(runtimeDir_.c_str(), 0700);
+    const std::string config = File("default.pa");
+    {
+        std::ofstream out(config, std::ios::trunc);
+        // norewinds=1: with rewinds the sink renders far ahead and the first
+        // captured samples arrive up to seconds late.
+        out << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n"
+            << "load-module module-null-sink sink_name=nullsink rate=44100 channels=2 norewinds=1\n"
+            << "set-default-sink nullsink\n"
+            << "set-default-source nullsink.monitor\n";
+    }
+    pid_ = Spawn({ServerProgram, "--daemonize=no", "--exit-idle-time=-1", "--system=false",
+                  "--use-pid-file=no", "--realtime=no", "--high-priority=no", "-n", "-F", config,
+                  "--log-target=file:" + File("pa.log")},
+                 {{"XDG_RUNTIME_DIR", runtimeDir_}, {"HOME", dir_}});
+    if (pid_ <= 0) {
+        pid_ = -1;
+        problem_ = "cannot fork for pulseaudio";
+        return;
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            problem_ = "pulseaudio exited at start-up; its log:\n" + LogTail();
+            return;
+        }
+        // pactl itself gives up quickly when the socket is not there yet.
+        if (access(socket_.c_str(), F_OK) == 0 && RunClient({"pactl", "info"}, std::chrono::seconds(5))) {
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            Stop();
+            problem_ = "pulseaudio did not answer pactl info within 20 s; its log:\n" + LogTail();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+PulseServer::~PulseServer() {
+    if (getpid() != owner_) return;
+    Stop();
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+}
+
+void PulseServer::Stop() {
+    if (pid_ <= 0 || getpid() != owner_) return;
+    kill(pid_, SIGTERM);
+    // A server that ignores SIGTERM for 10 s is killed by WaitExit.
+    WaitExit(pid_, std::chrono::seconds(10));
+    pid_ = -1;
+}
+
+std::string PulseServer::LogTail() const {
+    std::ifstream in(File("pa.log"));
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+}
+
+std::map<std::string, std::string> PulseServer::ClientEnvironment() const {
+    return {
+        {"PULSE_SERVER", "unix:" + socket_},
+        {"XDG_RUNTIME_DIR", runtimeDir_},
+        // libpulse writes a cookie under $HOME when it finds none; keep it
+        // in the server's folder rather than the user's home.
+        {"HOME", dir_},
+        {"ALSOFT_DRIVERS", "pulse"},
+        {"ALSOFT_CONF", "/dev/null"},
+    };
+}
+
+ScenarioOptions PulseServer::Scenario() const {
+    ScenarioOptions options = WithOutput(Output::Inherit);
+    options.environment = ClientEnvironment();
+    return options;
+}
+
+pid_t PulseServer::StartClient(const std::vector<std::string>& arguments) const {
+    const pid_t pid = Spawn(arguments, ClientEnvironment());
+    return pid > 0 ? pid : -1;
+}
+
+bool PulseServer::WaitClient(pid_t pid, std::chrono::milliseconds timeout) {
+    return pid > 0 && WaitExit(pid, timeout) == 0;
+}
+
+bool PulseServer::RunClient(const std::vector<std::string>& arguments,
+                            std::chrono::milliseconds timeout) const {
+    return WaitClient(StartClient(arguments), timeout);
+}
+
+}  // namespace ostrel::test
