@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/pulse_server.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
@@ -64,6 +65,21 @@ TEST(Examples, EffectAndFilterSoundsThroughReverbAndLowPass) {
     EXPECT_GT(Rms(run.render, 0, {end - 0.3, end - 0.1}), Rms(run.render, 1, {end - 0.3, end - 0.1}));
     EXPECT_GT(std::max(Rms(run.render, 0, {end + 0.2, end + 0.6}), Rms(run.render, 1, {end + 0.2, end + 0.6})),
               2e-3);
+}
+
+TEST(Examples, RecordFiveSecondsLeavesAFiveSecondFile) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: no capture device";
+    PulseServer server;
+    ASSERT_TRUE(server.Running()) << server.Problem();
+    TempDir dir;
+    ToolCommand command;
+    command.args = {BuiltProgram("examples/record_five_seconds"), dir.File("five")};
+    command.environment = server.ClientEnvironment();
+    const ToolResult result = RunTool(command);
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    const Pcm pcm = ReadWav(dir.File("five.wav"));
+    EXPECT_EQ(pcm.rate, 22050);
+    EXPECT_NEAR(pcm.Seconds(), 5.0, 0.3);
 }
 
 TEST(Examples, ReadmeShowsThePlay3dExampleAsItIs) {
