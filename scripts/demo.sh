@@ -26,8 +26,9 @@ sox -q -n -r 44100 -c 1 -b 16 "$SCENE.bar.wav" \
     synth 0.25 pluck G4 : synth 0.25 pluck E4 : synth 0.25 pluck C4 : synth 0.25 pluck G3
 sox -q "$SCENE.bar.wav" "$SCENE.wav" gain -4 repeat 3
 
-echo "The scene: a plucked arpeggio circles you at 3 m (one lap every 4 s, with"
-echo "Doppler), through OpenAL's EFX reverb. Ctrl-C stops it."
+echo "The scene: a plucked arpeggio circles round you, one lap every 4 s, passing close"
+echo "behind you and far in front (so its pitch bends with Doppler), through OpenAL's"
+echo "EFX reverb. Ctrl-C stops it."
 set +e
 "$TOOLS/ostrel-play" --orbit 3 --effect reverb "$SCENE.wav" 2>"$SCENE.err"
 status=$?
