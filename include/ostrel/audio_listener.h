@@ -13,9 +13,11 @@ protected:
     ~AudioListener() override = default;
 
 public:
-    /// Sets the master gain of everything the listener hears (1.0 unchanged).
+    /// Sets the master gain of everything the listener hears (1.0 unchanged,
+    /// 0.0 silence). A value OpenAL refuses leaves its gain as it was, without
+    /// a report. Thread safety: any thread.
     virtual void SetGain(float gain) noexcept = 0;
-    /// The gain last set, 1.0 initially.
+    /// The gain last set, 1.0 initially. Cannot fail. Thread safety: any thread.
     virtual float GetGain() noexcept = 0;
 };
 

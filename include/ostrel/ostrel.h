@@ -2,6 +2,11 @@
 
 /// Ostrel: 3D positioned sound, streamed from disk, with EFX effects and
 /// recording, over OpenAL.
+///
+/// A host calls InitAudioDevice() once, asks the device for sources, the
+/// listener and recorders, and ends with TerminateAudioDevice(), which
+/// destroys all of them. No operation throws, logs or shows anything:
+/// failures come back as results (null, false, 0.0).
 
 #include <ostrel/audio_device.h>
 #include <ostrel/audio_listener.h>
@@ -16,11 +21,15 @@
 #endif
 
 /// Opens the audio device (OpenAL's default output) and returns it; returns the
-/// same device while it exists. Null when OpenAL cannot be opened; a later call
-/// tries again. Call from the thread that will also terminate.
+/// same device while it exists. Null when OpenAL cannot be opened (no output
+/// device, no context); a later call tries again. Thread safety: call from
+/// the thread that will also terminate, never together with any other
+/// operation of the library.
 OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept;
 
 /// Destroys the device and everything it handed out (ending every playback and
 /// finishing every recording), then releases the library's run-time state.
-/// Does nothing when there is no device. Call from the thread that initialised.
+/// Does nothing when there is no device; cannot fail. Every pointer the
+/// device handed out is invalid afterwards. Thread safety: call from the
+/// thread that initialised, when no other thread uses the library.
 OSTREL_API void TerminateAudioDevice() noexcept;

@@ -11,7 +11,8 @@ namespace ostrel {
 /// Created by AudioDevice::CreateSource() and owned by the device. Play(),
 /// Stop() and PlayWithRange() of one source come from one host thread at a
 /// time; the other operations may be called from any thread. Values are
-/// passed to OpenAL unchanged; OpenAL drops values it does not accept.
+/// passed to OpenAL unchanged; OpenAL drops values it does not accept, and
+/// the setters report nothing.
 class SoundSource : public SpatialObject {
 protected:
     ~SoundSource() override = default;
@@ -20,68 +21,92 @@ public:
     /// Sets the distance range (the larger value becomes the maximum
     /// distance, the smaller the reference distance), makes the position
     /// world-relative with a roll-off of 1.0, then plays as Play() does.
-    /// The range stays set when the play fails.
+    /// Returns Play()'s result; the range stays set when the play fails.
+    /// Thread safety: one host thread at a time, as Play().
     virtual bool PlayWithRange(const std::string& path, bool loop, float distanceA,
                                float distanceB) noexcept = 0;
     /// Stops what is playing, opens `path` with the decoder its extension
     /// selects and starts streaming it from the beginning on a worker thread.
-    /// Returns false when no decoder accepts the file (the source is then idle).
+    /// Returns false when no decoder accepts the file (missing, unreadable,
+    /// damaged, or of a kind the library cannot read); the source is then
+    /// idle. Returns after the first blocks are decoded and queued. Thread
+    /// safety: one host thread at a time, not together with Stop().
     virtual bool Play(const std::string& path, bool loop) noexcept = 0;
     /// Ends the playback, waiting for its worker. Returns false when nothing
-    /// was playing.
+    /// was playing. Thread safety: one host thread at a time, not together
+    /// with Play().
     virtual bool Stop() noexcept = 0;
     /// Pauses the OpenAL source; the playback stays alive until Stop() or a
     /// new Play() (which starts from the beginning). Always returns true.
+    /// Thread safety: any thread.
     virtual bool Pause() noexcept = 0;
-    /// OpenAL reports the source playing.
+    /// OpenAL reports the source playing; false when it answers nothing.
+    /// Thread safety: any thread.
     virtual bool IsPlaying() noexcept = 0;
-    /// OpenAL reports the source paused.
+    /// OpenAL reports the source paused; false when it answers nothing.
+    /// Thread safety: any thread.
     virtual bool IsPaused() noexcept = 0;
-    /// OpenAL reports the source stopped (false for a source never played).
+    /// OpenAL reports the source stopped (false for a source never played,
+    /// and when OpenAL answers nothing). Thread safety: any thread.
     virtual bool IsStopped() noexcept = 0;
-    /// Sets the source gain (1.0 unchanged, 0.5 is -6 dB).
+    /// Sets the source gain (1.0 unchanged, 0.5 is -6 dB). Thread safety:
+    /// any thread.
     virtual void SetGain(float gain) noexcept = 0;
-    /// The gain OpenAL holds; 0.0 when it answers nothing.
+    /// The gain OpenAL holds; 0.0 when it answers nothing. Thread safety:
+    /// any thread.
     virtual float GetGain() noexcept = 0;
-    /// Sets the upper clamp of the effective gain.
+    /// Sets the upper clamp of the effective gain. Thread safety: any thread.
     virtual void SetMaxGain(float gain) noexcept = 0;
-    /// The lower gain clamp OpenAL holds.
+    /// The lower gain clamp OpenAL holds; 0.0 when it answers nothing.
+    /// Thread safety: any thread.
     virtual float GetMinGain() noexcept = 0;
-    /// Sets the lower clamp of the effective gain.
+    /// Sets the lower clamp of the effective gain. Thread safety: any thread.
     virtual void SetMinGain(float gain) noexcept = 0;
-    /// The upper gain clamp OpenAL holds.
+    /// The upper gain clamp OpenAL holds; 0.0 when it answers nothing.
+    /// Thread safety: any thread.
     virtual float GetMaxGain() noexcept = 0;
     /// Sets the distance beyond which attenuation stops (clamped models).
+    /// Thread safety: any thread.
     virtual void SetMaxDistance(float distance) noexcept = 0;
-    /// Reports the maximum distance.
+    /// Reports the maximum distance; 0.0 when OpenAL answers nothing.
+    /// Thread safety: any thread.
     virtual void GetMaxDistance(float& distance) noexcept = 0;
     /// Sets the distance at which the source is heard at its own gain.
+    /// Thread safety: any thread.
     virtual void SetReferenceDistance(float distance) noexcept = 0;
-    /// Reports the reference distance.
+    /// Reports the reference distance; 0.0 when OpenAL answers nothing.
+    /// Thread safety: any thread.
     virtual void GetReferenceDistance(float& distance) noexcept = 0;
     /// Sets the sound cone: inner and outer angle in degrees, gain outside.
+    /// Thread safety: any thread.
     virtual void SetCone(float innerAngle, float outerAngle, float outerGain) noexcept = 0;
-    /// Reports the sound cone.
+    /// Reports the sound cone; leaves the references as they were when
+    /// OpenAL answers nothing. Thread safety: any thread.
     virtual void GetCone(float& innerAngle, float& outerAngle, float& outerGain) noexcept = 0;
-    /// Length of the playing file in seconds; 0.0 when nothing is playing.
+    /// Length of the playing file in seconds; 0.0 when nothing is playing
+    /// (or the decoder cannot tell). Thread safety: any thread.
     virtual float GetDuration() noexcept = 0;
     /// How far the decoder has got into the file, in seconds (what has been
     /// queued, slightly ahead of what is heard); 0.0 when nothing is playing.
+    /// Thread safety: any thread.
     virtual float GetElapsed() noexcept = 0;
     /// Routes the source through a new effect of the given kind (0 reverb,
     /// 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter; the
     /// other kinds of AudioDevice::IsEffectSupported() cannot be attached),
     /// replacing any attached effect. Returns false when EFX, the kind or its
-    /// parameters are not available; the source is then detached.
+    /// parameters are not available; the source is then detached. The effect
+    /// stays through later Play() calls. Thread safety: any thread.
     virtual bool AttachEffect(int effectIndex) noexcept = 0;
-    /// Removes the attached effect, if any.
+    /// Removes the attached effect, if any. Cannot fail; does nothing without
+    /// EFX. Thread safety: any thread.
     virtual void DetachEffect() noexcept = 0;
-    /// An effect is attached.
+    /// An effect is attached; false without EFX. Thread safety: any thread.
     virtual bool HasEffect() noexcept = 0;
     /// Puts a filter on the direct path: 0 low-pass, 1 high-pass, 2 band-pass.
     /// The first filter applied stays for the life of the source; later calls
-    /// return true and change nothing. Returns false without EFX or when the
-    /// driver lacks the filter kind.
+    /// return true and change nothing. Returns false without EFX, when the
+    /// driver lacks the filter kind or OpenAL refuses the filter. Thread
+    /// safety: any thread.
     virtual bool SetDirectFilter(int filterKind) noexcept = 0;
 };
 

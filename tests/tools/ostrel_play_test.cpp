@@ -1,0 +1,371 @@
+// ostrel-play as a user meets it: rendered through OpenAL Soft's wave
+// backend with --render, and the rendered file measured.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "support/scenario.h"
+#include "support/signal_analysis.h"
+#include "support/wav_file.h"
+#include "tools/tool_process.h"
+
+namespace ostrel::test {
+namespace {
+
+constexpr int Rate = 44100;
+const std::string Player = BuiltProgram("tools/ostrel-play");
+
+struct Played {
+    ToolResult result;
+    Pcm render;
+};
+
+class OstrelPlay : public ::testing::Test {
+protected:
+    std::string Tone(const std::string& name, double seconds, double frequency = 440.0,
+                     double amplitude = 0.5) {
+        const std::string path = dir_.File(name);
+        WriteWav(path, Sine(frequency, seconds, Rate, 1, amplitude), 1, Rate);
+        return path;
+    }
+
+    Played Render(std::vector<std::string> args, const std::string& input) {
+        const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
+        ToolCommand command;
+        command.args = {Player, "--render", out};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        command.args.push_back(input);
+        Played played;
+        played.result = RunTool(command);
+        EXPECT_EQ(played.result.exitCode, 0) << Transcript(played.result);
+        if (played.result.exitCode == 0) played.render = ReadWav(out);
+        return played;
+    }
+
+    TempDir dir_;
+    int renders_ = 0;
+};
+
+// Seconds from the start of the render to the first sound.
+double Onset(const Pcm& pcm) {
+    const long first = FirstAbove(pcm, 0.005);
+    return first < 0 ? 0.0 : static_cast<double>(first) / pcm.rate;
+}
+
+struct Side {
+    const char* position;
+    int loudChannel;
+};
+
+class OstrelPlaySide : public OstrelPlay, public ::testing::WithParamInterface<Side> {};
+
+TEST_P(OstrelPlaySide, PutsTheSoundOnTheSideThatPosAsksFor) {
+    const Played played = Render({"--pos", GetParam().position}, Tone("tone.wav", 0.5));
+    ASSERT_EQ(played.render.channels, 2);
+    const int loud = GetParam().loudChannel;
+    const double start = Onset(played.render);
+    const Window tone{start + 0.05, start + 0.45};
+    const double asked = Rms(played.render, loud, tone);
+    const double other = Rms(played.render, 1 - loud, tone);
+    EXPECT_GT(asked, 0.02) << "no sound on the side asked for";
+    EXPECT_GT(Decibels(asked / std::max(other, 1e-9)), 20.0);
+    EXPECT_NE(played.result.out.find("Rendered into"), std::string::npos) << played.result.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, OstrelPlaySide,
+                         ::testing::Values(Side{"3,0,0", 1}, Side{"-3,0,0", 0}, Side{"2,1,-1", 1}),
+                         [](const auto& named) { return "At" + std::to_string(named.index); });
+
+TEST_F(OstrelPlay, ReverbLeavesATailAfterTheSoundEnds) {
+    const std::string tone = Tone("short.wav", 0.4);
+    const Played dry = Render({"--pos", "0,0,-1"}, tone);
+    const Played wet = Render({"--pos", "0,0,-1", "--effect", "reverb"}, tone);
+    ASSERT_GT(dry.render.Frames(), 0u);
+    ASSERT_GT(wet.render.Frames(), 0u);
+
+    const auto tail = [](const Pcm& pcm) {
+        const double end = Onset(pcm) + 0.4;
+        return Window{end + 0.2, end + 0.7};
+    };
+    const double dryTail = std::max(Rms(dry.render, 0, tail(dry.render)), Rms(dry.render, 1, tail(dry.render)));
+    const double wetTail = std::max(Rms(wet.render, 0, tail(wet.render)), Rms(wet.render, 1, tail(wet.render)));
+    EXPECT_LT(dryTail, 1e-4) << "the dry render should be silent after the tone";
+    EXPECT_GT(wetTail, 2e-3) << "no reverb tail";
+    // The reverb's tail is kept in the file: the render lasts beyond the tone.
+    EXPECT_GT(wet.render.Seconds(), dry.render.Seconds() + 1.0);
+}
+
+TEST_F(OstrelPlay, GainScalesTheRenderedLevel) {
+    const std::string tone = Tone("tone.wav", 0.4);
+    const Played full = Render({}, tone);
+    const Played quarter = Render({"--gain", "0.25"}, tone);
+    const auto level = [](const Pcm& pcm) {
+        const double start = Onset(pcm);
+        return Rms(pcm, 0, {start + 0.05, start + 0.35});
+    };
+    EXPECT_NEAR(Decibels(level(quarter.render) / level(full.render)), Decibels(0.25), 1.0);
+}
+
+struct FilterCase {
+    const char* filter;
+    bool cutsLow;
+    bool cutsHigh;
+};
+
+class OstrelPlayFilter : public OstrelPlay, public ::testing::WithParamInterface<FilterCase> {};
+
+// Two tones at once, 100 Hz and 10 kHz: the filter's defaults halve the
+// gain of the bands it cuts (-6 dB) and leave the others.
+TEST_P(OstrelPlayFilter, CutsTheBandsOfItsKind) {
+    std::vector<float> samples = Sine(100.0, 0.5, Rate, 1, 0.25);
+    const std::vector<float> high = Sine(10000.0, 0.5, Rate, 1, 0.25);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += high[i];
+    const std::string input = dir_.File("two-tones.wav");
+    WriteWav(input, samples, 1, Rate);
+
+    const Played plain = Render({}, input);
+    const Played filtered = Render({"--filter", GetParam().filter}, input);
+    const auto change = [&](double frequency) {
+        const auto level = [&](const Pcm& pcm) {
+            const double start = Onset(pcm);
+            return ToneLevel(pcm, 0, frequency, {start + 0.1, start + 0.4});
+        };
+        return Decibels(level(filtered.render) / level(plain.render));
+    };
+    const double low = change(100.0);
+    const double highChange = change(10000.0);
+    if (GetParam().cutsLow) EXPECT_LT(low, -3.0); else EXPECT_NEAR(low, 0.0, 1.5);
+    if (GetParam().cutsHigh) EXPECT_LT(highChange, -3.0); else EXPECT_NEAR(highChange, 0.0, 1.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayFilter,
+                         ::testing::Values(FilterCase{"lowpass", false, true},
+                                           FilterCase{"highpass", true, false},
+                                           FilterCase{"bandpass", true, true}),
+                         [](const auto& named) { return std::string(named.param.filter); });
+
+class OstrelPlayEffect : public OstrelPlay, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(OstrelPlayEffect, PlaysThroughEveryEffectItOffers) {
+    const Played played = Render({"--effect", GetParam()}, Tone("tone.wav", 0.3));
+    ASSERT_GT(played.render.Frames(), 0u);
+    EXPECT_GT(Rms(played.render, 0), 0.005);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayEffect,
+                         ::testing::Values("reverb", "eaxreverb", "chorus", "echo", "pitch", "distortion"),
+                         [](const auto& named) { return std::string(named.param); });
+
+// Estimates the frequency of the loudest channel in a window from its zero
+// crossings, interpolated between samples.
+double Frequency(const Pcm& pcm, int channel, Window window) {
+    const auto from = static_cast<std::size_t>(window.start * pcm.rate);
+    const auto to = std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
+    double first = -1.0;
+    double last = -1.0;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const double a = pcm.At(i - 1, channel);
+        const double b = pcm.At(i, channel);
+        if (a < 0.0 && b >= 0.0) {
+            const double at = static_cast<double>(i - 1) + a / (a - b);
+            if (first < 0.0) first = at;
+            last = at;
+            ++crossings;
+        }
+    }
+    if (crossings < 2) return 0.0;
+    return (crossings - 1) / ((last - first) / pcm.rate);
+}
+
+TEST_F(OstrelPlay, OrbitGoesRoundTheListenerWithDoppler) {
+    // One lap takes 4 s and starts on the right: right side coming nearer
+    // at first, left side going away two seconds later.
+    const Played played = Render({"--orbit", "8"}, Tone("long.wav", 2.4, 1000.0));
+    ASSERT_GT(played.render.Frames(), 0u);
+    const double start = Onset(played.render);
+    const Window early{start + 0.05, start + 0.35};
+    const Window late{start + 1.85, start + 2.15};
+    EXPECT_GT(Rms(played.render, 1, early), 2.0 * Rms(played.render, 0, early)) << "not on the right at first";
+    EXPECT_GT(Rms(played.render, 0, late), 2.0 * Rms(played.render, 1, late)) << "not on the left after half a lap";
+
+    const double approaching = Frequency(played.render, 1, early);
+    const double receding = Frequency(played.render, 0, late);
+    EXPECT_GT(approaching, 1003.0) << "no rise in pitch while coming nearer";
+    EXPECT_LT(receding, 997.0) << "no fall in pitch while going away";
+}
+
+struct BadInput {
+    std::vector<std::string> args;  // "FILE" is the good tone, "DIR" a folder
+    int exitCode;
+    std::string says;
+};
+
+TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
+    const std::string good = Tone("good.wav", 0.2);
+    const std::string garbage = dir_.File("garbage.wav");
+    WriteFile(garbage, std::vector<std::uint8_t>(4000, 0x5a));
+    const std::string emptyOgg = dir_.File("empty.ogg");
+    WriteFile(emptyOgg, {});
+    const std::string text = dir_.File("notes.txt");
+    WriteFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+    const std::string missing = dir_.File("missing.wav");
+    const std::string render = dir_.File("bad-render.wav");
+
+    const std::vector<BadInput> cases = {
+        {{"--bogus", good}, 2, "unknown option '--bogus'"},
+        {{}, 2, "no file given"},
+        {{good, good}, 2, "only one file"},
+        {{"--gain", "loud", good}, 2, "--gain"},
+        {{"--gain", "-1", good}, 2, "--gain"},
+        {{"--pos", "1,2", good}, 2, "--pos takes X,Y,Z"},
+        {{"--pos", "1,2,z", good}, 2, "--pos takes X,Y,Z"},
+        {{"--orbit", "0", good}, 2, "--orbit"},
+        {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "cannot be combined"},
+        {{"--effect", "flanger", good}, 2, "unknown effect 'flanger'"},
+        {{"--filter", "notch", good}, 2, "unknown filter 'notch'"},
+        {{"--distance-model", "7", good}, 2, "--distance-model takes 0 to 6"},
+        {{"--time", good}, 2, "--time"},
+        {{good, "--loop=yes"}, 2, "--loop takes no value"},
+        {{missing}, 1, missing + ": No such file or directory"},
+        {{dir_.Path()}, 1, dir_.Path() + ": is a directory"},
+        {{garbage}, 1, garbage + ": the WAVE decoder refused it"},
+        {{emptyOgg}, 1, emptyOgg + ": the Ogg Vorbis decoder refused it"},
+        {{text}, 1, text + ": "},
+    };
+    for (const BadInput& bad : cases) {
+        ToolCommand command;
+        command.args = {Player, "--render", render};
+        command.args.insert(command.args.end(), bad.args.begin(), bad.args.end());
+        const ToolResult result = RunTool(command);
+        std::string what;
+        for (const std::string& arg : bad.args) what += " " + arg;
+        SCOPED_TRACE("ostrel-play" + what);
+        EXPECT_EQ(result.exitCode, bad.exitCode) << Transcript(result);
+        ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+        EXPECT_EQ(result.err.back(), '\n');
+        EXPECT_EQ(result.err.rfind("ostrel-play: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(bad.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "") << "nothing on standard output for a failure";
+    }
+}
+
+TEST_F(OstrelPlay, RenderIntoAnUnwritablePlaceSaysWhy) {
+    ToolCommand command;
+    const std::string nowhere = dir_.File("no-such-folder/out.wav");
+    command.args = {Player, "--render", nowhere, Tone("tone.wav", 0.2)};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+    EXPECT_NE(result.err.find(nowhere + ": No such file or directory"), std::string::npos) << result.err;
+}
+
+TEST_F(OstrelPlay, HelpListsEveryOption) {
+    ToolCommand command;
+    command.args = {Player, "--help"};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 0);
+    for (const char* option : {"--loop", "--gain", "--pos", "--orbit", "--effect", "--filter",
+                               "--distance-model", "--time", "--render"}) {
+        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
+    const std::string out = dir_.File("interrupted.wav");
+    ToolCommand command;
+    command.args = {Player, "--render", out, "--loop", Tone("loop.wav", 0.3)};
+    ToolProcess process(command);
+    // Piped, the status comes once a second: a second line means the file
+    // has looped a few times.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const std::string soFar = process.OutSoFar();
+            return std::count(soFar.begin(), soFar.end(), '\n') >= 2;
+        },
+        std::chrono::seconds(20)))
+        << process.OutSoFar();
+    EXPECT_NE(process.OutSoFar().find("loop 1 "), std::string::npos) << process.OutSoFar();
+    process.Signal(SIGINT);
+    const ToolResult result = process.Wait(std::chrono::seconds(20));
+    EXPECT_EQ(result.exitCode, 130) << Transcript(result);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(result.out.find("Rendered into " + out), std::string::npos) << result.out;
+
+    // TerminateAudioDevice closed the wave device, which completes the header.
+    const std::vector<std::uint8_t> bytes = ReadFile(out);
+    ASSERT_GT(bytes.size(), 44u);
+    const std::uint32_t riffSize = bytes[4] | (bytes[5] << 8) | (bytes[6] << 16) |
+                                   (static_cast<std::uint32_t>(bytes[7]) << 24);
+    EXPECT_EQ(riffSize + 8u, bytes.size());
+    const Pcm pcm = ReadWav(out);
+    EXPECT_GT(pcm.Seconds(), 0.6);
+    EXPECT_GT(Rms(pcm, 0), 0.01);
+}
+
+TEST_F(OstrelPlay, StatusLineRedrawsInPlaceOnATerminal) {
+    // `script` runs the player on a pseudo-terminal and copies what it
+    // writes there to its own standard output.
+    const std::string tone = Tone("loop.wav", 0.4);
+    const std::string out = dir_.File("pty.wav");
+    const std::string line = "exec '" + Player + "' --render '" + out + "' --loop --time 1.5 --pos 1,0,-2 '" + tone + "'";
+    ToolCommand command;
+    command.args = {"/usr/bin/script", "-q", "-e", "-c", line, "/dev/null"};
+    command.environment["SHELL"] = "/bin/sh";
+    command.environment["TERM"] = "xterm";
+    const ToolResult result = RunTool(command);
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    const std::string& screen = result.out;
+
+    EXPECT_NE(screen.find("\r0:00"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\033[K"), std::string::npos) << "the line is not erased before a redraw";
+    EXPECT_NE(screen.find(" / 0:00.4"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("loop 1"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("loop 3"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("pos (+1.0, +0.0, -2.0)"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("[="), std::string::npos) << "no progress bar";
+    // Many redraws, but only the final newline and the closing message end lines.
+    std::size_t redraws = 0;
+    std::size_t newlines = 0;
+    for (char c : screen) {
+        redraws += c == '\r' ? 1 : 0;
+        newlines += c == '\n' ? 1 : 0;
+    }
+    EXPECT_GE(redraws, 8u);
+    EXPECT_EQ(newlines, 2u) << screen;
+}
+
+TEST_F(OstrelPlay, StatusIsPlainLinesWhenPiped) {
+    ToolCommand command;
+    command.args = {Player, "--render", dir_.File("piped.wav"), "--pos", "-1,0,0", Tone("tone.wav", 1.2)};
+    const ToolResult result = RunTool(command);
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_EQ(result.out.find('\r'), std::string::npos);
+    EXPECT_EQ(result.out.find('\033'), std::string::npos);
+    // One line a second, a final one, and the closing message.
+    std::vector<std::string> lines;
+    std::string::size_type start = 0;
+    while (start < result.out.size()) {
+        const auto end = result.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "unfinished last line";
+        lines.push_back(result.out.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_GE(lines.size(), 3u) << result.out;
+    EXPECT_LE(lines.size(), 5u) << result.out;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+        EXPECT_NE(lines[i].find(" / 0:01.2"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("once"), std::string::npos) << lines[i];
+        EXPECT_NE(lines[i].find("pos (-1.0, +0.0, +0.0)"), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(lines[lines.size() - 2].rfind("0:01.2 / 0:01.2", 0), 0u) << "the last status shows the end";
+}
+
+}  // namespace
+}  // namespace ostrel::test

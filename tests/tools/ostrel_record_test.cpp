@@ -1,0 +1,197 @@
+// ostrel-record against a private PulseAudio server whose null sink's
+// monitor is the capture device: what paplay plays into the sink must end
+// up in the file, and the file is finished however the recording ends.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "support/pulse_server.h"
+#include "support/scenario.h"
+#include "support/signal_analysis.h"
+#include "support/wav_file.h"
+#include "tools/tool_process.h"
+
+namespace ostrel::test {
+namespace {
+
+const std::string RecorderTool = BuiltProgram("tools/ostrel-record");
+constexpr int CaptureRate = 22050;
+
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// Seconds of sound in a finished recording (both size fields filled in and
+// matching the file), or -1.
+double FinishedSeconds(const std::string& path) {
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    if (bytes.size() < 46) {
+        ADD_FAILURE() << path << " has " << bytes.size() << " bytes";
+        return -1.0;
+    }
+    const std::uint32_t data = Le32(bytes, 42);
+    EXPECT_EQ(Le32(bytes, 4), data + 38) << "RIFF size of " << path;
+    EXPECT_EQ(bytes.size(), 46u + data) << path;
+    return static_cast<double>(data) / (2.0 * CaptureRate);
+}
+
+std::uint64_t SizeOf(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+class OstrelRecord : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
+    }
+    static void TearDownTestSuite() { server.reset(); }
+
+    void SetUp() override {
+        if (!PulseServer::Installed()) {
+            GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
+        }
+        ASSERT_TRUE(server->Running()) << server->Problem();
+    }
+
+    ToolCommand Command(std::vector<std::string> args) const {
+        ToolCommand command;
+        command.args = {RecorderTool};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        command.environment = server->ClientEnvironment();
+        return command;
+    }
+
+    // Waits until the recorder's file holds data: the capture loop runs.
+    bool RecordingUnderWay() const {
+        return WaitFor([&] { return SizeOf(path) > 46 + 4410; }, std::chrono::seconds(10));
+    }
+
+    static std::unique_ptr<PulseServer> server;
+    TempDir dir;
+    std::string base = dir.File("take");
+    std::string path = base + ".wav";
+};
+
+std::unique_ptr<PulseServer> OstrelRecord::server;
+
+TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
+    const std::string tone = dir.File("tone.wav");
+    WriteWav(tone, Sine(1000.0, 1.5, 44100, 2, 0.5), 2, 44100);
+    // "take.wav" names the same file as "take": no take.wav.wav.
+    ToolProcess process(Command({path, "3"}));
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    const pid_t player = server->StartClient({"paplay", tone});
+    const ToolResult result = process.Wait(std::chrono::seconds(30));
+    EXPECT_TRUE(PulseServer::WaitClient(player));
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_NE(result.out.find("Wrote " + path), std::string::npos) << result.out;
+    EXPECT_EQ(SizeOf(path + ".wav"), 0u) << "take.wav.wav was made";
+
+    const double seconds = FinishedSeconds(path);
+    EXPECT_NEAR(seconds, 3.0, 0.4);
+    const Pcm pcm = ReadWav(path);
+    ASSERT_EQ(pcm.rate, CaptureRate);
+    const long first = FirstAbove(pcm, 0.05);
+    ASSERT_GE(first, 0) << "the tone was not recorded";
+    const double start = static_cast<double>(first) / CaptureRate;
+    EXPECT_GT(ToneLevel(pcm, 0, 1000.0, {start + 0.2, start + 1.2}), 0.1);
+
+    // Piped, the meter is a plain line a second; one of them saw the tone.
+    bool heard = false;
+    std::size_t lines = 0;
+    for (std::size_t at = result.out.find("REC "); at != std::string::npos; at = result.out.find("REC ", at + 1)) {
+        ++lines;
+        const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
+        EXPECT_NE(line.find(" / 0:03.0"), std::string::npos) << line;
+        const auto db = line.rfind("] ");
+        ASSERT_NE(db, std::string::npos) << line;
+        const std::string level = line.substr(db + 2);
+        if (level.find("-inf") == std::string::npos && std::stod(level) > -20.0) heard = true;
+    }
+    EXPECT_GE(lines, 2u) << result.out;
+    EXPECT_TRUE(heard) << "the meter never showed the tone\n" << result.out;
+}
+
+TEST_F(OstrelRecord, EnterEndsTheRecording) {
+    const std::string fifo = dir.File("keyboard");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ToolCommand command = Command({base});
+    command.input = fifo;
+    ToolProcess process(command);
+    // Opening our end waits until the child has opened its end.
+    const int keyboard = open(fifo.c_str(), O_WRONLY);
+    ASSERT_GE(keyboard, 0);
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    EXPECT_NE(process.OutSoFar().find("press Enter"), std::string::npos) << process.OutSoFar();
+    ASSERT_EQ(write(keyboard, "\n", 1), 1);
+    const ToolResult result = process.Wait(std::chrono::seconds(10));
+    close(keyboard);
+    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_GT(FinishedSeconds(path), 0.1);
+}
+
+TEST_F(OstrelRecord, InterruptFinishesTheFile) {
+    ToolProcess process(Command({base, "60"}));
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    process.Signal(SIGINT);
+    const ToolResult result = process.Wait(std::chrono::seconds(10));
+    EXPECT_EQ(result.exitCode, 130) << Transcript(result);
+    EXPECT_GT(FinishedSeconds(path), 0.1);
+    EXPECT_NE(result.out.find("Wrote " + path), std::string::npos) << result.out;
+}
+
+TEST(OstrelRecordWithoutCapture, SaysSoAndStillFinishesTheFile) {
+    // OpenAL Soft's null backend plays but cannot capture.
+    TempDir dir;
+    ToolCommand command;
+    command.args = {RecorderTool, dir.File("silence"), "10"};
+    command.environment = {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}};
+    const ToolResult result = RunTool(command, std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
+    ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("no sound arrived from the capture device"), std::string::npos) << result.err;
+    EXPECT_EQ(FinishedSeconds(dir.File("silence.wav")), 0.0);
+}
+
+TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string says;
+    };
+    const std::string nowhere = dir.File("no-such-folder/take");
+    const std::vector<Case> cases = {
+        {{}, 2, "no file name given"},
+        {{"--bogus", dir.File("a")}, 2, "unknown option '--bogus'"},
+        {{dir.File("a"), "soon"}, 2, "SECONDS"},
+        {{dir.File("a"), "0"}, 2, "SECONDS"},
+        {{dir.File("a"), "1", "2"}, 2, "too many arguments"},
+        {{std::string(260, 'x')}, 2, "too long"},
+        {{nowhere}, 1, nowhere + ".wav: No such file or directory"},
+    };
+    for (const Case& bad : cases) {
+        ToolCommand command;
+        command.args = {RecorderTool};
+        command.args.insert(command.args.end(), bad.args.begin(), bad.args.end());
+        command.environment = {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}};
+        const ToolResult result = RunTool(command);
+        SCOPED_TRACE(bad.says);
+        EXPECT_EQ(result.exitCode, bad.exitCode) << Transcript(result);
+        ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(bad.says), std::string::npos) << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace ostrel::test

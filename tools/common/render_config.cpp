@@ -1,0 +1,86 @@
+#include "common/render_config.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace ostrel::tools {
+namespace {
+
+// The output path travels in an environment variable that the configuration
+// names: OpenAL Soft cuts a configuration line at '#', caps values at 255
+// characters and expands '$' in them, but inserts a variable's value as it
+// stands. So any path a user can type reaches the wave backend unchanged.
+constexpr const char* PathVariable = "OSTREL_RENDER_FILE";
+
+constexpr const char* Config =
+    "[general]\n"
+    "drivers=wave\n"
+    "channels=stereo\n"
+    "sample-type=int16\n"
+    "frequency=44100\n"
+    "dither=false\n"
+    "hrtf=false\n"
+    "[wave]\n"
+    "bformat=false\n"
+    "file=${OSTREL_RENDER_FILE}\n";
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+WaveRender::~WaveRender() {
+    if (!configPath_.empty()) unlink(configPath_.c_str());
+}
+
+bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
+    // Fail here, with the system's reason, rather than in OpenAL, which
+    // would only refuse to open the device.
+    if (FILE* probe = std::fopen(outputPath.c_str(), "wb")) {
+        std::fclose(probe);
+    } else {
+        error = outputPath + ": " + std::strerror(errno);
+        return false;
+    }
+
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                          "/ostrel-render-XXXXXX";
+    // mkstemp creates the file 0600 and never follows an existing name.
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error = "cannot create a temporary OpenAL configuration in " + pattern + ": " +
+                std::strerror(errno);
+        return false;
+    }
+    configPath_ = pattern;
+    const bool written = WriteAll(fd, Config, std::strlen(Config));
+    const int savedErrno = errno;
+    close(fd);
+    if (!written) {
+        error = "cannot write " + configPath_ + ": " + std::strerror(savedErrno);
+        return false;
+    }
+    setenv(PathVariable, outputPath.c_str(), 1);
+    setenv("ALSOFT_CONF", configPath_.c_str(), 1);
+    // The variable outranks the configuration's driver list.
+    unsetenv("ALSOFT_DRIVERS");
+    return true;
+}
+
+}  // namespace ostrel::tools

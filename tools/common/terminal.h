@@ -1,0 +1,67 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel::tools {
+
+/// Routes SIGINT and SIGTERM to a flag, so that the main thread can stop
+/// the playback and terminate the device itself: neither is safe to do
+/// inside a signal handler.
+void CatchInterrupts();
+/// A signal of CatchInterrupts() has arrived.
+bool Interrupted();
+
+/// Standard output is a terminal, so a status line may be redrawn in place.
+bool StdoutIsTerminal();
+/// Columns of the terminal on standard output; 80 when it does not say.
+int TerminalColumns();
+
+/// One status line: on a terminal it is redrawn in place ("\r", then the
+/// text, then erase to the end of the line); otherwise every shown line is
+/// a plain line of its own, and at most one a second unless forced.
+class StatusLine {
+public:
+    explicit StatusLine(bool terminal);
+    /// Shows `text` now on a terminal; when piped, only if a second has
+    /// passed since the last line or `force` is set.
+    void Show(const std::string& text, bool force = false);
+    /// Ends the line in place (a newline on a terminal), once.
+    void Finish();
+    bool Terminal() const { return terminal_; }
+
+private:
+    bool terminal_;
+    bool open_ = false;
+    double lastPlain_ = -1.0e9;
+};
+
+/// Seconds on a clock that never jumps.
+double MonotonicSeconds();
+/// Sleeps about `seconds`; a signal may end it early.
+void SleepSeconds(double seconds);
+
+/// "m:ss.s".
+std::string FormatTime(double seconds);
+/// "[=====>     ]" with `width` cells between the brackets.
+std::string ProgressBar(double fraction, int width);
+
+}  // namespace ostrel::tools
+
+namespace ostrel::tools {
+
+/// Sends standard error to /dev/null while it lives, unless the user asked
+/// OpenAL Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE). A failed
+/// open of the default device makes ALSA and OpenAL Soft print screens of
+/// diagnostics; the tools say in one line what happened instead.
+class QuietStderr {
+public:
+    QuietStderr();
+    ~QuietStderr();
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace ostrel::tools

@@ -1,0 +1,387 @@
+// ostrel-play: plays one sound file through the library's public interface,
+// with the 3D, effect and filter controls a host has, and shows its progress.
+
+#include <ostrel/ostrel.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "common/render_config.h"
+#include "common/terminal.h"
+
+namespace {
+
+using namespace ostrel::tools;
+
+constexpr int ExitPlayed = 0;
+constexpr int ExitCannotPlay = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitNoOutput = 3;
+constexpr int ExitInterrupted = 130;
+
+constexpr double TickSeconds = 0.02;
+constexpr double OrbitLapSeconds = 4.0;
+constexpr double Pi = 3.14159265358979323846;
+
+const char* const Usage =
+    "usage: ostrel-play [options] FILE\n"
+    "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n"
+    "  --loop               play the file again and again (until Ctrl-C or --time)\n"
+    "  --gain G             source gain: 1 unchanged, 0.5 is -6 dB\n"
+    "  --pos X,Y,Z          place the source; the listener is at the origin looking along -z\n"
+    "  --orbit R            circle round the listener at radius R, one lap every 4 s, with\n"
+    "                       Doppler (the circle's centre is R/2 in front of the listener)\n"
+    "  --effect KIND        reverb, eaxreverb, chorus, echo, pitch or distortion\n"
+    "  --filter KIND        lowpass, highpass or bandpass on the direct path\n"
+    "  --distance-model N   0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
+    "                       4 linear clamped, 5 exponent, 6 exponent clamped\n"
+    "  --time S             stop after S seconds\n"
+    "  --render OUT.wav     render 16-bit stereo 44.1 kHz into OUT.wav instead of playing\n"
+    "  -h, --help           show this help\n"
+    "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
+    "3 no sound output could be opened, 130 interrupted.\n";
+
+struct NamedIndex {
+    const char* name;
+    int index;
+    double ringSeconds;  // how long the effect sounds on after the source ends
+};
+
+// Indices as SoundSource::AttachEffect() numbers them.
+const NamedIndex Effects[] = {
+    {"reverb", 0, 2.0}, {"eaxreverb", 1, 2.0}, {"chorus", 2, 0.1},
+    {"distortion", 3, 0.1}, {"echo", 4, 1.0}, {"pitch", 8, 0.1},
+};
+// Kinds as SoundSource::SetDirectFilter() numbers them.
+const NamedIndex Filters[] = {{"lowpass", 0, 0}, {"highpass", 1, 0}, {"bandpass", 2, 0}};
+
+template <std::size_t N>
+const NamedIndex* FindNamed(const NamedIndex (&table)[N], const std::string& name) {
+    for (const NamedIndex& entry : table) {
+        if (name == entry.name) return &entry;
+    }
+    return nullptr;
+}
+
+struct Options {
+    std::string file;
+    bool loop = false;
+    std::optional<float> gain;
+    std::optional<Vector3> position;
+    std::optional<float> orbitRadius;
+    const NamedIndex* effect = nullptr;
+    const NamedIndex* filter = nullptr;
+    std::optional<int> distanceModel;
+    std::optional<double> time;
+    std::optional<std::string> render;
+    bool help = false;
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "ostrel-play: %s (try --help)\n", message.c_str());
+    return ExitUsage;
+}
+
+// Returns -1 when the command line is good, else the exit status.
+int ParseCommandLine(int argc, char** argv, Options& options) {
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (filesOnly || word.empty() || word[0] != '-' || word == "-") {
+            if (!options.file.empty()) return UsageError("only one file can be played, got '" + word + "' too");
+            options.file = word;
+            continue;
+        }
+        if (word == "--") {
+            filesOnly = true;
+            continue;
+        }
+        const OptionWord option = SplitOption(word);
+        const std::string& name = option.name;
+        if (name == "-h" || name == "--help") {
+            options.help = true;
+            return -1;
+        }
+        if (name == "--loop") {
+            if (option.value) return UsageError("--loop takes no value");
+            options.loop = true;
+            continue;
+        }
+        const bool takesValue = name == "--gain" || name == "--pos" || name == "--orbit" ||
+                                name == "--effect" || name == "--filter" ||
+                                name == "--distance-model" || name == "--time" ||
+                                name == "--render";
+        if (!takesValue) return UsageError("unknown option '" + word + "'");
+        std::string value;
+        if (option.value) {
+            value = *option.value;
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return UsageError(name + " needs a value");
+        }
+        if (name == "--gain") {
+            options.gain = ParseFloat(value);
+            if (!options.gain || *options.gain < 0.0f) return UsageError("--gain takes a number of 0 or more, not '" + value + "'");
+        } else if (name == "--pos") {
+            options.position = ParseVector(value);
+            if (!options.position) return UsageError("--pos takes X,Y,Z, not '" + value + "'");
+        } else if (name == "--orbit") {
+            options.orbitRadius = ParseFloat(value);
+            if (!options.orbitRadius || *options.orbitRadius <= 0.0f) return UsageError("--orbit takes a radius above 0, not '" + value + "'");
+        } else if (name == "--effect") {
+            options.effect = FindNamed(Effects, value);
+            if (options.effect == nullptr) return UsageError("unknown effect '" + value + "' (reverb, eaxreverb, chorus, echo, pitch, distortion)");
+        } else if (name == "--filter") {
+            options.filter = FindNamed(Filters, value);
+            if (options.filter == nullptr) return UsageError("unknown filter '" + value + "' (lowpass, highpass, bandpass)");
+        } else if (name == "--distance-model") {
+            options.distanceModel = ParseInt(value);
+            if (!options.distanceModel || *options.distanceModel < 0 || *options.distanceModel > 6) return UsageError("--distance-model takes 0 to 6, not '" + value + "'");
+        } else if (name == "--time") {
+            const auto seconds = ParseFloat(value);
+            if (!seconds || *seconds <= 0.0f) return UsageError("--time takes seconds above 0, not '" + value + "'");
+            options.time = *seconds;
+        } else if (name == "--render") {
+            if (value.empty()) return UsageError("--render needs a file name");
+            options.render = value;
+        }
+    }
+    if (options.file.empty()) return UsageError("no file given");
+    if (options.position && options.orbitRadius) return UsageError("--pos and --orbit cannot be combined");
+    return -1;
+}
+
+// The reason the library's Play() refused a readable file, as near as the
+// public interface lets us tell.
+std::string RefusalReason(ostrel::AudioDevice& device, const std::string& path) {
+    const std::string extension = LowerExtension(path);
+    struct Kind {
+        const char* extension;
+        const char* decoder;
+    };
+    static const Kind Known[] = {
+        {"wav", "WAVE"}, {"ogg", "Ogg Vorbis"}, {"mp3", "MPEG audio"}, {"xm", "XM module"},
+        {"it", "IT module"}, {"mod", "MOD module"}, {"s3m", "S3M module"},
+    };
+    for (const Kind& kind : Known) {
+        if (extension == kind.extension) {
+            return std::string("the ") + kind.decoder +
+                   " decoder refused it (damaged, or an encoding it does not read)";
+        }
+    }
+    const int sndFile = ostrel::KindSndFile;
+    const std::string what = extension.empty() ? std::string("a file without an extension")
+                                               : "'." + extension + "' files";
+    if (!device.IsFormatSupported(sndFile)) {
+        return "no decoder for " + what + " (they need libsndfile, which is not installed)";
+    }
+    return "libsndfile cannot read it";
+}
+
+std::string StatusText(double elapsed, double duration, bool loop, int pass, const Vector3& at) {
+    char position[96];
+    // Adding 0.0 turns -0.0 into 0.0, which prints without a minus.
+    const auto shown = [](float value) { return std::round(static_cast<double>(value) * 10.0) / 10.0 + 0.0; };
+    std::snprintf(position, sizeof position, "pos (%+.1f, %+.1f, %+.1f)", shown(at.x), shown(at.y), shown(at.z));
+    std::string text = FormatTime(elapsed) + " / " +
+                       (duration > 0.0 ? FormatTime(duration) : std::string("?:??.?"));
+    std::string tail = "  " + (loop ? "loop " + std::to_string(pass) : std::string("once")) + "  " + position;
+    const int columns = TerminalColumns();
+    const int barWidth = std::clamp(columns - 1 - static_cast<int>(text.size() + tail.size()) - 4, 10, 40);
+    text += "  " + ProgressBar(duration > 0.0 ? elapsed / duration : 0.0, barWidth) + tail;
+    return text;
+}
+
+class Player {
+public:
+    Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source)
+        : options_(options), device_(device), source_(source), status_(StdoutIsTerminal()) {}
+
+    // Returns the exit status.
+    int Run() {
+        if (options_.orbitRadius) {
+            // MoveTo() sets the velocity to the step since the last move, not
+            // divided by time; scaling the Doppler factor by the number of
+            // steps a second turns that back into units per second.
+            device_.SetDoppler(static_cast<float>(1.0 / TickSeconds), 1.0f);
+            const Vector3 start = OrbitPoint(0.0);
+            source_.SetPosition(start.x, start.y, start.z);
+        }
+        if (!source_.Play(options_.file, options_.loop)) {
+            std::fprintf(stderr, "ostrel-play: %s: %s\n", options_.file.c_str(),
+                         RefusalReason(device_, options_.file).c_str());
+            return ExitCannotPlay;
+        }
+        const double started = MonotonicSeconds();
+        double duration = source_.GetDuration();
+        int silentTicks = 0;
+        bool interrupted = false;
+        for (;;) {
+            const double now = MonotonicSeconds() - started;
+            if (Interrupted()) {
+                interrupted = true;
+                break;
+            }
+            if (options_.time && now >= *options_.time) break;
+            if (options_.orbitRadius) {
+                const Vector3 next = OrbitPoint(now);
+                source_.MoveTo(next.x, next.y, next.z);
+            }
+            if (duration <= 0.0) duration = source_.GetDuration();
+            // A queue that ran dry shows as stopped for an instant before the
+            // engine restarts it; the end of the file stays stopped.
+            silentTicks = (!source_.IsPlaying() && !source_.IsPaused()) ? silentTicks + 1 : 0;
+            if (silentTicks >= 2) break;
+            ShowStatus(now, duration, false);
+            SleepSeconds(TickSeconds);
+        }
+        const bool ended = silentTicks >= 2;
+        const double playedFor = MonotonicSeconds() - started;
+        ShowStatus(ended && duration > 0.0 && !options_.loop ? duration : playedFor, duration, true);
+        status_.Finish();
+        if (!interrupted && ended && options_.effect != nullptr) {
+            // The effect keeps sounding after the source has stopped; let its
+            // tail reach the speakers (or the rendered file) before closing.
+            const double until = MonotonicSeconds() + options_.effect->ringSeconds;
+            while (!Interrupted() && MonotonicSeconds() < until) SleepSeconds(TickSeconds);
+            interrupted = Interrupted();
+        }
+        source_.Stop();
+        return interrupted ? ExitInterrupted : ExitPlayed;
+    }
+
+private:
+    // A circle centred on the listener keeps the distance constant, and so
+    // would have no Doppler shift at all. The circle's centre sits half a
+    // radius in front of the listener instead: the source still goes round
+    // the listener (right, behind, left, in front), comes as near as R/2
+    // behind and goes as far as 3R/2 in front, and is heard rising in pitch
+    // as it comes up the right side and falling as it goes away on the left.
+    Vector3 OrbitPoint(double seconds) const {
+        const double angle = 2.0 * Pi * seconds / OrbitLapSeconds;
+        const double radius = *options_.orbitRadius;
+        return {static_cast<float>(radius * std::cos(angle)), 0.0f,
+                static_cast<float>(radius * (std::sin(angle) - 0.5))};
+    }
+
+    // The clock, not GetElapsed(), gives the position: the decoder runs ahead
+    // of what is heard by the buffers queued in OpenAL.
+    void ShowStatus(double played, double duration, bool force) {
+        double elapsed = played;
+        int pass = 1;
+        if (duration > 0.0) {
+            if (options_.loop) {
+                pass = static_cast<int>(played / duration) + 1;
+                elapsed = std::fmod(played, duration);
+            } else {
+                elapsed = std::min(played, duration);
+            }
+        }
+        Vector3 at;
+        source_.GetPosition(at.x, at.y, at.z);
+        const double now = MonotonicSeconds();
+        if (!force && status_.Terminal() && now - lastDrawn_ < 0.1) return;
+        lastDrawn_ = now;
+        status_.Show(StatusText(elapsed, duration, options_.loop, pass, at), force);
+    }
+
+    const Options& options_;
+    ostrel::AudioDevice& device_;
+    ostrel::SoundSource& source_;
+    StatusLine status_;
+    double lastDrawn_ = -1.0;
+};
+
+int CheckReadable(const std::string& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
+        return ExitCannotPlay;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        std::fprintf(stderr, "ostrel-play: %s: is a directory, not a sound file\n", path.c_str());
+        return ExitCannotPlay;
+    }
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
+        return ExitCannotPlay;
+    }
+    std::fclose(file);
+    return -1;
+}
+
+int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
+    if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
+    device.GetListener(0.0f, 0.0f, 0.0f);
+    ostrel::SoundSource* source = device.CreateSource();
+    if (source == nullptr) {
+        std::fprintf(stderr, "ostrel-play: out of memory\n");
+        return ExitCannotPlay;
+    }
+    if (options.gain) source->SetGain(*options.gain);
+    if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
+    if (options.effect != nullptr && !source->AttachEffect(options.effect->index)) {
+        std::fprintf(stderr, "ostrel-play: %s: the %s effect is not available on this OpenAL device\n",
+                     options.file.c_str(), options.effect->name);
+        return ExitCannotPlay;
+    }
+    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->index)) {
+        std::fprintf(stderr, "ostrel-play: %s: the %s filter is not available on this OpenAL device\n",
+                     options.file.c_str(), options.filter->name);
+        return ExitCannotPlay;
+    }
+    return Player(options, device, *source).Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return ExitPlayed;
+    }
+    if (const int status = CheckReadable(options.file); status >= 0) return status;
+
+    WaveRender render;
+    if (options.render) {
+        std::string error;
+        if (!render.Prepare(*options.render, error)) {
+            std::fprintf(stderr, "ostrel-play: %s\n", error.c_str());
+            return ExitCannotPlay;
+        }
+    }
+    CatchInterrupts();
+    ostrel::AudioDevice* device = nullptr;
+    {
+        QuietStderr quiet;
+        device = InitAudioDevice();
+    }
+    if (device == nullptr) {
+        TerminateAudioDevice();
+        if (options.render) {
+            std::fprintf(stderr, "ostrel-play: OpenAL could not render into %s\n", options.render->c_str());
+        } else {
+            std::fprintf(stderr, "ostrel-play: no sound output could be opened (try --render OUT.wav)\n");
+        }
+        return ExitNoOutput;
+    }
+    const int status = PlayOnDevice(options, *device);
+    TerminateAudioDevice();
+    if ((status == ExitPlayed || status == ExitInterrupted) && options.render) {
+        std::printf("Rendered into %s\n", options.render->c_str());
+    }
+    return status;
+}

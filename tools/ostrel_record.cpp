@@ -1,0 +1,242 @@
+// ostrel-record: records the default capture device into NAME.wav for a
+// given time, or until Enter or Ctrl-C, with a level meter.
+
+#include <ostrel/ostrel.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/command_line.h"
+#include "common/terminal.h"
+
+namespace {
+
+using namespace ostrel::tools;
+
+constexpr int ExitRecorded = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+constexpr int ExitNoDevice = 3;
+constexpr int ExitInterrupted = 130;
+
+// What the library writes: a 46-byte header, then 16-bit mono at 22050 Hz.
+constexpr long HeaderBytes = 46;
+constexpr double BytesPerSecond = 22050.0 * 2.0;
+constexpr long MeterBytes = 2205 * 2;  // the last tenth of a second
+constexpr std::size_t MaxBaseName = 251;
+// With no data after this long, the capture device is not delivering.
+constexpr double NoDataSeconds = 2.0;
+constexpr double TickSeconds = 0.05;
+
+const char* const Usage =
+    "usage: ostrel-record [options] NAME [SECONDS]\n"
+    "Records the default capture device into NAME.wav (16-bit mono, 22050 Hz)\n"
+    "for SECONDS, or until Enter or Ctrl-C.\n"
+    "  -h, --help   show this help\n"
+    "Exit status: 0 recorded, 1 nothing could be recorded, 2 bad command line,\n"
+    "3 OpenAL could not be opened, 130 interrupted (the file is finished all the same).\n";
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "ostrel-record: %s (try --help)\n", message.c_str());
+    return ExitUsage;
+}
+
+long FileSize(FILE* file) {
+    if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return -1;
+    return std::ftell(file);
+}
+
+// The peak of the last tenth of a second the library has written, in dBFS.
+// The recorder has no level query, but its file grows as it records.
+double RecentPeakDb(FILE* file, long size) {
+    const long data = size - HeaderBytes;
+    if (data < 2) return -120.0;
+    long bytes = std::min(data, MeterBytes);
+    bytes -= bytes % 2;
+    const long from = HeaderBytes + ((data - bytes) / 2) * 2;
+    std::vector<unsigned char> block(static_cast<std::size_t>(bytes));
+    if (std::fseek(file, from, SEEK_SET) != 0) return -120.0;
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < got; i += 2) {
+        const auto sample = static_cast<std::int16_t>(block[i] | (block[i + 1] << 8));
+        peak = std::max(peak, std::abs(static_cast<int>(sample)));
+    }
+    return peak == 0 ? -120.0 : 20.0 * std::log10(peak / 32768.0);
+}
+
+std::string Meter(double db, int width) {
+    // -60 dB to 0 dB across the meter.
+    const double fraction = std::clamp((db + 60.0) / 60.0, 0.0, 1.0);
+    const int lit = static_cast<int>(std::lround(fraction * width));
+    std::string bar = "[";
+    for (int i = 0; i < width; ++i) bar += i < lit ? '#' : '.';
+    bar += ']';
+    char level[16];
+    if (db <= -119.0) {
+        std::snprintf(level, sizeof level, "  -inf dB");
+    } else {
+        std::snprintf(level, sizeof level, " %5.1f dB", db);
+    }
+    return bar + level;
+}
+
+// Enter on standard input ends the recording; a closed input is ignored, so
+// that `ostrel-record take 5 </dev/null` still records five seconds.
+class EnterKey {
+public:
+    bool Pressed() {
+        if (closed_) return false;
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (poll(&input, 1, 0) <= 0) return false;
+        char buffer[256];
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            closed_ = got == 0 || errno != EINTR;
+            return false;
+        }
+        return std::memchr(buffer, '\n', static_cast<std::size_t>(got)) != nullptr;
+    }
+
+private:
+    bool closed_ = false;
+};
+
+struct Options {
+    std::string baseName;
+    std::optional<double> seconds;
+    bool help = false;
+};
+
+int ParseCommandLine(int argc, char** argv, Options& options) {
+    std::vector<std::string> words;
+    bool filesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (!filesOnly && word == "--") {
+            filesOnly = true;
+        } else if (!filesOnly && (word == "-h" || word == "--help")) {
+            options.help = true;
+            return -1;
+        } else if (!filesOnly && word.size() > 1 && word[0] == '-' &&
+                   !ParseFloat(word).has_value()) {
+            return UsageError("unknown option '" + word + "'");
+        } else {
+            words.push_back(word);
+        }
+    }
+    if (words.empty()) return UsageError("no file name given");
+    if (words.size() > 2) return UsageError("too many arguments");
+    options.baseName = words[0];
+    // The library appends ".wav"; take "take.wav" to mean take.wav, not take.wav.wav.
+    const std::string suffix = ".wav";
+    if (options.baseName.size() > suffix.size() && LowerExtension(options.baseName) == "wav") {
+        options.baseName.resize(options.baseName.size() - suffix.size());
+    }
+    if (options.baseName.empty() || options.baseName.back() == '/') return UsageError("no file name given");
+    if (options.baseName.size() > MaxBaseName) return UsageError("the file name is too long (at most 251 characters before .wav)");
+    if (words.size() == 2) {
+        const auto seconds = ParseFloat(words[1]);
+        if (!seconds || *seconds <= 0.0f) return UsageError("SECONDS must be a number above 0, not '" + words[1] + "'");
+        options.seconds = *seconds;
+    }
+    return -1;
+}
+
+int Record(const Options& options, ostrel::AudioDevice& device, const std::string& path) {
+    ostrel::Recorder* recorder = device.CreateRecorder(options.baseName);
+    if (recorder == nullptr) {
+        std::fprintf(stderr, "ostrel-record: out of memory\n");
+        return ExitFailed;
+    }
+    recorder->StartRecording();
+    FILE* watch = std::fopen(path.c_str(), "rb");
+    StatusLine status(StdoutIsTerminal());
+    if (!options.seconds) {
+        std::printf("Recording into %s; press Enter or Ctrl-C to stop.\n", path.c_str());
+        std::fflush(stdout);
+    }
+    EnterKey enter;
+    const double started = MonotonicSeconds();
+    bool interrupted = false;
+    bool noData = false;
+    double lastDrawn = -1.0;
+    for (;;) {
+        const double elapsed = MonotonicSeconds() - started;
+        if (Interrupted()) {
+            interrupted = true;
+            break;
+        }
+        if (options.seconds && elapsed >= *options.seconds) break;
+        if (enter.Pressed()) break;
+        const long size = FileSize(watch);
+        if (size <= HeaderBytes && elapsed >= NoDataSeconds) {
+            noData = true;
+            break;
+        }
+        if (!status.Terminal() || MonotonicSeconds() - lastDrawn >= 0.1) {
+            lastDrawn = MonotonicSeconds();
+            std::string text = "REC " + FormatTime(elapsed);
+            if (options.seconds) text += " / " + FormatTime(*options.seconds);
+            status.Show(text + "  " + Meter(RecentPeakDb(watch, size), 30));
+        }
+        SleepSeconds(TickSeconds);
+    }
+    status.Finish();
+    recorder->StopRecording();
+    const long size = FileSize(watch);
+    if (watch != nullptr) std::fclose(watch);
+    if (noData) {
+        std::fprintf(stderr, "ostrel-record: %s: no sound arrived from the capture device (is there a microphone or a sound server?)\n",
+                     path.c_str());
+        return ExitFailed;
+    }
+    std::printf("Wrote %s: %s of sound\n", path.c_str(),
+                FormatTime(size > HeaderBytes ? static_cast<double>(size - HeaderBytes) / BytesPerSecond : 0.0).c_str());
+    return interrupted ? ExitInterrupted : ExitRecorded;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
+    if (options.help) {
+        std::fputs(Usage, stdout);
+        return ExitRecorded;
+    }
+    const std::string path = options.baseName + ".wav";
+    // The recorder cannot tell us that it failed to create its file, so find
+    // out first, with the system's reason.
+    if (FILE* probe = std::fopen(path.c_str(), "ab")) {
+        std::fclose(probe);
+    } else {
+        std::fprintf(stderr, "ostrel-record: %s: %s\n", path.c_str(), std::strerror(errno));
+        return ExitFailed;
+    }
+
+    CatchInterrupts();
+    ostrel::AudioDevice* device = nullptr;
+    {
+        QuietStderr quiet;
+        device = InitAudioDevice();
+    }
+    if (device == nullptr) {
+        TerminateAudioDevice();
+        std::fprintf(stderr, "ostrel-record: OpenAL could not be opened\n");
+        return ExitNoDevice;
+    }
+    const int status = Record(options, *device, path);
+    TerminateAudioDevice();
+    return status;
+}
