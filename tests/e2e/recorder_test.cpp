@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "support/pulse_server.h"
+#include "support/recording_checks.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
@@ -17,37 +18,16 @@
 namespace ostrel::test {
 namespace {
 
-constexpr int CaptureRate = 22050;
-constexpr std::uint64_t Block = 4410;
-constexpr double BlockSeconds = 0.1;
+constexpr std::uint64_t Block = CaptureBlockBytes;
+constexpr double BlockSeconds = CaptureBlockSeconds;
 
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
-}
-
-// A finished recording: 16-bit mono at 22050 Hz in the 46-byte header, whose
-// two size fields match the data in the file. Its data size, or -1.
+// A finished recording that the test support's own reader also takes as
+// 16-bit mono at 22050 Hz. Its data size, or -1.
 long long FinishedDataBytes(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (bytes.size() < 46) {
-        ADD_FAILURE() << path << " has " << bytes.size() << " bytes";
-        return -1;
-    }
-    const std::uint32_t data = Le32(bytes, 42);
-    EXPECT_EQ(std::string(bytes.begin() + 36, bytes.begin() + 42), std::string("\0\0data", 6));
-    EXPECT_EQ(Le32(bytes, 16), 18u) << "format chunk size";
-    EXPECT_EQ(Le32(bytes, 24), 22050u);
-    EXPECT_EQ(Le32(bytes, 4), data + 38) << "RIFF size";
-    EXPECT_EQ(bytes.size(), 46 + std::uint64_t{data});
-    EXPECT_EQ(data % 2, 0u);
+    std::uint32_t data = 0;
+    const ::testing::AssertionResult complete = IsCompleteRecording(path, &data);
+    EXPECT_TRUE(complete);
+    if (!complete) return -1;
     const Pcm pcm = ReadWav(path);
     EXPECT_EQ(pcm.channels, 1);
     EXPECT_EQ(pcm.bits, 16);
@@ -55,44 +35,13 @@ long long FinishedDataBytes(const std::string& path) {
     return data;
 }
 
-double ToneSeconds(const Pcm& pcm, double frequency) {
-    const double step = 0.01;
-    double first = -1.0, last = -1.0;
-    for (double at = 0.0; at + step <= pcm.Seconds(); at += step) {
-        if (ToneLevel(pcm, 0, frequency, Window{at, at + step}) > 0.1) {
-            if (first < 0) first = at;
-            last = at + step;
-        }
-    }
-    return first < 0 ? 0.0 : last - first;
-}
-
-bool WaitForMoreData(const std::string& path, std::uint64_t bytes) {
-    const std::uint64_t target = SizeOf(path) + bytes;
-    return WaitFor([&] { return SizeOf(path) >= target; });
-}
-
-class RecorderThroughDevice : public ::testing::Test {
+class RecorderThroughDevice : public PulseServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
-    }
-    static void TearDownTestSuite() { server.reset(); }
 
-    void SetUp() override {
-        if (!PulseServer::Installed()) {
-            GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
-        }
-        ASSERT_TRUE(server->Running()) << server->Problem();
-    }
-
-    static std::unique_ptr<PulseServer> server;
     TempDir dir;
     std::string base = dir.File("take");
     std::string path = base + ".wav";
 };
-
-std::unique_ptr<PulseServer> RecorderThroughDevice::server;
 
 // The host forgets StopRecording; terminating the device must not lose the
 // recording.

@@ -24,6 +24,7 @@
 #include "runtime/staging_buffer.h"
 #include "runtime/worker_threads.h"
 #include "support/pulse_server.h"
+#include "support/recording_checks.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
@@ -33,9 +34,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int CaptureRate = 22050;
-constexpr std::uint32_t Block = 4410;  // bytes the recorder moves at once
-constexpr double BlockSeconds = 0.1;
+constexpr std::uint32_t Block = CaptureBlockBytes;
+constexpr double BlockSeconds = CaptureBlockSeconds;
 
 // What a recorder needs of the library's process-wide state, set up the way
 // InitAudioDevice does it, inside a scenario child.
@@ -48,55 +48,6 @@ struct RecorderRuntime {
     RecorderRuntime(const RecorderRuntime&) = delete;
     RecorderRuntime& operator=(const RecorderRuntime&) = delete;
 };
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-std::uint64_t SizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    return error ? 0 : size;
-}
-
-// Everything the bytes of a finished recording must say: the fixed 46-byte
-// header of 16-bit mono PCM at 22050 Hz, and two size fields that match the
-// data really in the file.
-::testing::AssertionResult IsCompleteRecording(const std::string& path,
-                                               std::uint32_t* dataBytes = nullptr) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return ::testing::AssertionFailure() << path << " is missing";
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (bytes.size() < 46) {
-        return ::testing::AssertionFailure() << path << " has only " << bytes.size() << " bytes";
-    }
-    // Offsets 4 and 42 (the sizes) are checked below.
-    const std::uint8_t expected[46] = {
-        'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        18, 0, 0, 0,       // format chunk of 18 bytes
-        1, 0, 1, 0,        // PCM, one channel
-        0x22, 0x56, 0, 0,  // 22050 Hz
-        0x44, 0xAC, 0, 0,  // 44100 bytes per second
-        2, 0, 16, 0, 0, 0, // block align 2, 16 bits, no extra format bytes
-        'd', 'a', 't', 'a', 0, 0, 0, 0};
-    for (std::size_t i = 0; i < 46; ++i) {
-        if ((i >= 4 && i < 8) || i >= 42) continue;
-        if (bytes[i] != expected[i]) {
-            return ::testing::AssertionFailure() << path << ": header byte " << i << " is "
-                                                 << int(bytes[i]) << ", not " << int(expected[i]);
-        }
-    }
-    const std::uint32_t data = Le32(bytes, 42);
-    if (Le32(bytes, 4) != data + 38 || bytes.size() != 46 + std::uint64_t{data} || data % 2 != 0) {
-        return ::testing::AssertionFailure()
-               << path << ": RIFF size " << Le32(bytes, 4) << ", data size " << data << ", length "
-               << bytes.size() << " (want data + 38, an even data size, and 46 + data)";
-    }
-    if (dataBytes != nullptr) *dataBytes = data;
-    return ::testing::AssertionSuccess();
-}
 
 // The library's own WAVE decoder, libsndfile and sox must all read a
 // recording as the header says.
@@ -141,20 +92,6 @@ void ExpectReadersAgree(const std::string& path, std::uint32_t dataBytes) {
     EXPECT_EQ(std::string(answer, got), std::to_string(frames) + "\n") << "sox --i -s";
 }
 
-// How long the tone at `frequency` lasts in a recording, from the first to
-// the last block in which it is clearly there; 0 when it never is.
-double ToneSeconds(const Pcm& pcm, double frequency) {
-    const double step = 0.01;
-    double first = -1.0, last = -1.0;
-    for (double at = 0.0; at + step <= pcm.Seconds(); at += step) {
-        if (ToneLevel(pcm, 0, frequency, Window{at, at + step}) > 0.1) {
-            if (first < 0) first = at;
-            last = at + step;
-        }
-    }
-    return first < 0 ? 0.0 : last - first;
-}
-
 // A stereo 44.1 kHz tone for paplay.
 std::string MakeTone(const TempDir& dir, double frequency, double seconds, double amplitude = 0.5) {
     const std::string path = dir.File("tone-" + std::to_string(int(frequency)) + ".wav");
@@ -162,34 +99,13 @@ std::string MakeTone(const TempDir& dir, double frequency, double seconds, doubl
     return path;
 }
 
-// Waits until the recording has grown by `bytes` more: whatever was played
-// before has then made it through the server's latency into the file.
-bool WaitForMoreData(const std::string& path, std::uint64_t bytes) {
-    const std::uint64_t target = SizeOf(path) + bytes;
-    return WaitFor([&] { return SizeOf(path) >= target; });
-}
-
-class CaptureRecorderTest : public ::testing::Test {
+class CaptureRecorderTest : public PulseServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
-    }
-    static void TearDownTestSuite() { server.reset(); }
 
-    void SetUp() override {
-        if (!PulseServer::Installed()) {
-            GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
-        }
-        ASSERT_TRUE(server->Running()) << server->Problem();
-    }
-
-    static std::unique_ptr<PulseServer> server;
     TempDir dir;
     std::string base = dir.File("take");
     std::string path = base + ".wav";
 };
-
-std::unique_ptr<PulseServer> CaptureRecorderTest::server;
 
 TEST_F(CaptureRecorderTest, RecordsWhatIsPlayedIntoTheSink) {
     const std::string tone = MakeTone(dir, 1000.0, 1.0);
@@ -206,7 +122,7 @@ TEST_F(CaptureRecorderTest, RecordsWhatIsPlayedIntoTheSink) {
         int status = 0;
         bool played = false;
         EXPECT_TRUE(WaitFor([&] {
-            const std::uint64_t size = SizeOf(path);
+            const std::uint64_t size = FileSize(path);
             EXPECT_TRUE((size - 46) % Block == 0 || size % 4096 == 0) << "size " << size;
             played = waitpid(player, &status, WNOHANG) == player;
             return played;
@@ -445,11 +361,11 @@ TEST_F(CaptureRecorderTest, RecordedLengthFollowsTheClock) {
         // takes a while, much longer under the sanitizers).
         const auto begin = std::chrono::steady_clock::now();
         recorder.StartRecording();
-        EXPECT_TRUE(WaitFor([&] { return SizeOf(path) >= 46 + Seconds * 2 * CaptureRate; },
+        EXPECT_TRUE(WaitFor([&] { return FileSize(path) >= 46 + Seconds * 2 * CaptureRate; },
                             std::chrono::seconds(10)));
         recorder.StopRecording();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        const double recorded = static_cast<double>(SizeOf(path) - 46) / (2.0 * CaptureRate);
+        const double recorded = static_cast<double>(FileSize(path) - 46) / (2.0 * CaptureRate);
         std::printf("recorded %.3f s in %.3f s of wall clock (%+.1f ms)\n", recorded, wall,
                     (recorded - wall) * 1000.0);
         EXPECT_NEAR(recorded, wall, 1.5 * BlockSeconds);

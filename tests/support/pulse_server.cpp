@@ -191,4 +191,19 @@ bool PulseServer::RunClient(const std::vector<std::string>& arguments,
     return WaitClient(StartClient(arguments), timeout);
 }
 
+std::unique_ptr<PulseServer> PulseServerTest::server;
+
+void PulseServerTest::SetUpTestSuite() {
+    if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
+}
+
+void PulseServerTest::TearDownTestSuite() { server.reset(); }
+
+void PulseServerTest::SetUp() {
+    if (!PulseServer::Installed()) {
+        GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
+    }
+    ASSERT_TRUE(server->Running()) << server->Problem();
+}
+
 }  // namespace ostrel::test

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,18 @@ private:
     std::string runtimeDir_;
     pid_t pid_ = -1;
     std::string problem_;
+};
+
+/// A fixture whose tests share one server per test suite. Tests skip only
+/// when the machine has no PulseAudio at all; a server that is installed
+/// but does not come up fails them.
+class PulseServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static std::unique_ptr<PulseServer> server;
 };
 
 }  // namespace ostrel::test

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "support/pulse_server.h"
+#include "support/recording_checks.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
@@ -22,45 +23,17 @@ namespace ostrel::test {
 namespace {
 
 const std::string RecorderTool = BuiltProgram("tools/ostrel-record");
-constexpr int CaptureRate = 22050;
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 // Seconds of sound in a finished recording (both size fields filled in and
 // matching the file), or -1.
 double FinishedSeconds(const std::string& path) {
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (bytes.size() < 46) {
-        ADD_FAILURE() << path << " has " << bytes.size() << " bytes";
-        return -1.0;
-    }
-    const std::uint32_t data = Le32(bytes, 42);
-    EXPECT_EQ(Le32(bytes, 4), data + 38) << "RIFF size of " << path;
-    EXPECT_EQ(bytes.size(), 46u + data) << path;
-    return static_cast<double>(data) / (2.0 * CaptureRate);
+    std::uint32_t data = 0;
+    const ::testing::AssertionResult complete = IsCompleteRecording(path, &data);
+    EXPECT_TRUE(complete);
+    return complete ? static_cast<double>(data) / (2.0 * CaptureRate) : -1.0;
 }
 
-std::uint64_t SizeOf(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-class OstrelRecord : public ::testing::Test {
+class OstrelRecord : public PulseServerTest {
 protected:
-    static void SetUpTestSuite() {
-        if (PulseServer::Installed()) server = std::make_unique<PulseServer>();
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override {
-        if (!PulseServer::Installed()) {
-            GTEST_SKIP() << "pulseaudio is not installed, so there is no capture device to record";
-        }
-        ASSERT_TRUE(server->Running()) << server->Problem();
-    }
 
     ToolCommand Command(std::vector<std::string> args) const {
         ToolCommand command;
@@ -72,16 +45,13 @@ protected:
 
     // Waits until the recorder's file holds data: the capture loop runs.
     bool RecordingUnderWay() const {
-        return WaitFor([&] { return SizeOf(path) > 46 + 4410; }, std::chrono::seconds(10));
+        return WaitFor([&] { return FileSize(path) > 46 + 4410; }, std::chrono::seconds(10));
     }
 
-    static std::unique_ptr<PulseServer> server;
     TempDir dir;
     std::string base = dir.File("take");
     std::string path = base + ".wav";
 };
-
-std::unique_ptr<PulseServer> OstrelRecord::server;
 
 TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
     const std::string tone = dir.File("tone.wav");
@@ -94,7 +64,7 @@ TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
     EXPECT_TRUE(PulseServer::WaitClient(player));
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     EXPECT_NE(result.out.find("Wrote " + path), std::string::npos) << result.out;
-    EXPECT_EQ(SizeOf(path + ".wav"), 0u) << "take.wav.wav was made";
+    EXPECT_EQ(FileSize(path + ".wav"), 0u) << "take.wav.wav was made";
 
     const double seconds = FinishedSeconds(path);
     EXPECT_NEAR(seconds, 3.0, 0.4);
