@@ -104,6 +104,9 @@ bool StreamingSource::PlayWithRange(const std::string& path, bool loop, float di
 
 bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
     Stop();
+    // OpenAL hands out a limited number of sources (256 on OpenAL Soft);
+    // past that this object has none, and nothing it queued would be heard.
+    if (source_ == 0) return false;
     looping_ = loop;
     std::unique_ptr<StreamDecoder> decoder;
     try {

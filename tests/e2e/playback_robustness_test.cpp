@@ -131,6 +131,33 @@ TEST(ManySources, ThirtyTwoLoopingThenTerminate) {
     }));
 }
 
+// OpenAL Soft gives out 256 sources; a source created past that has no
+// OpenAL source, and its Play must say so instead of streaming into nothing.
+TEST(ManySources, PlayFailsWhereOpenAlHasNoSourceLeft) {
+    TempDir dir;
+    const std::string input = dir.File("tone.wav");
+    WriteWav(input, Sine(440.0, 0.5, RenderRate, 1), 1, RenderRate);
+    OnNullDevice([&](AudioDevice& device) {
+        int accepted = 0;
+        int refused = 0;
+        for (int i = 0; i < 300; ++i) {
+            SoundSource* source = device.CreateSource();
+            ASSERT_NE(source, nullptr);
+            if (source->Play(input, true)) {
+                ++accepted;
+                EXPECT_TRUE(source->IsPlaying()) << "source " << i << " accepted Play but is silent";
+            } else {
+                ++refused;
+                EXPECT_FALSE(source->IsPlaying());
+                EXPECT_FALSE(source->Stop());
+            }
+        }
+        EXPECT_GT(accepted, 0);
+        EXPECT_GT(refused, 0) << "OpenAL Soft was expected to run out of sources below 300";
+        EXPECT_EQ(accepted + refused, 300);
+    });
+}
+
 TEST(Races, DurationAndElapsedWhileWorkersStreamAndEnd) {
     // A second host thread keeps asking for duration and position while the
     // first starts, stops and lets playbacks end: TSan watches the decoder.
