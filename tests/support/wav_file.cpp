@@ -20,7 +20,11 @@ void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
     Put16(out, value >> 16);
 }
 
-void PutTag(std::vector<std::uint8_t>& out, const char* tag) { out.insert(out.end(), tag, tag + 4); }
+// Byte by byte: GCC 12 at -O3 misreads a 4-byte range insert here as an
+// overflow (-Wstringop-overflow).
+void PutTag(std::vector<std::uint8_t>& out, const char* tag) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(tag[i]));
+}
 
 void PutListChunk(std::vector<std::uint8_t>& out) {
     static const char info[] = "INFOISFT\x06\0\0\0sox14\0IART\x03\0\0\0ab\0";
