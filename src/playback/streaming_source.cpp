@@ -375,8 +375,16 @@ int StreamingSource::FillBufferSet() {
         const ALsizei frequency = decoder_->GetFrequency();
         const ALenum format = decoder_->GetFormat();
         const ALuint buffer = buffers_[static_cast<std::size_t>(BuffersPerSet * fillSet_ + i)];
-        alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()), frequency);
-        DrainAlErrors();
+        // A refused block (a format OpenAL does not have, say) leaves the
+        // buffer with what an earlier playback put there; queueing it would
+        // play that again. The data cannot go on past it, so it ends here.
+        if (!AlSucceeds([&] {
+                alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()),
+                             frequency);
+            })) {
+            result = -1;
+            break;
+        }
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
