@@ -136,12 +136,7 @@ bool StreamingSource::Stop() noexcept {
     if (!playing_.load(std::memory_order_acquire)) return false;
     playing_.store(false, std::memory_order_release);
     WaitWorkerThread(workerId_, WAIT_FOREVER);
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        decoder_.reset();
-    }
-    alSourceStop(source_);
-    alSourcei(source_, AL_BUFFER, 0);
+    ReleasePlayback();
     return true;
 }
 
@@ -397,6 +392,14 @@ int StreamingSource::FillBufferSet() {
     return result;
 }
 
+int StreamingSource::RefillOldestSet() {
+    // The oldest five buffers of the queue are always those of `fillSet_`.
+    alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
+    DrainAlErrors();
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return FillBufferSet();
+}
+
 void StreamingSource::StreamWorker(void* self) { static_cast<StreamingSource*>(self)->RunWorker(); }
 
 void StreamingSource::RunWorker() {
@@ -423,10 +426,7 @@ bool StreamingSource::StreamPass() {
     // a fresh count would send the whole file through unheard.
     for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
         if (!playing_.load(std::memory_order_acquire)) return true;
-        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
-        DrainAlErrors();
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        if (FillBufferSet() == -1) return false;
+        if (RefillOldestSet() == -1) return false;
     }
     return true;
 }
@@ -441,10 +441,7 @@ bool StreamingSource::RecoverFromUnderrun() {
     const ALint heard = queued > unheardQueued_ ? queued - unheardQueued_ : 0;
     bool more = true;
     for (ALint sets = heard / BuffersPerSet; sets > 0 && more; --sets) {
-        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
-        DrainAlErrors();
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        more = FillBufferSet() == 0;
+        more = RefillOldestSet() == 0;
     }
     unheardQueued_ = 0;
     alSourcePlay(source_);
@@ -477,13 +474,17 @@ void StreamingSource::RunTail() {
     EndPlayback();
 }
 
-void StreamingSource::EndPlayback() {
+void StreamingSource::ReleasePlayback() {
     {
         std::lock_guard<std::mutex> guard(decoderMutex_);
         decoder_.reset();
     }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
+}
+
+void StreamingSource::EndPlayback() {
+    ReleasePlayback();
     DrainAlErrors();
     // Last: a host thread that sees the flag down knows the worker is done
     // with the source.
