@@ -93,9 +93,11 @@ public:
     /// Routes the source through a new effect of the given kind (0 reverb,
     /// 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter; the
     /// other kinds of AudioDevice::IsEffectSupported() cannot be attached),
-    /// replacing any attached effect. Returns false when EFX, the kind or its
-    /// parameters are not available; the source is then detached. The effect
-    /// stays through later Play() calls. Thread safety: any thread.
+    /// replacing any attached effect. Returns false without EFX or for a kind
+    /// the driver does not support (nothing changes then), and when the
+    /// effect cannot be made or has no parameters to set (any effect attached
+    /// before has then been removed). The effect stays through later Play()
+    /// calls. Thread safety: any thread.
     virtual bool AttachEffect(int effectIndex) noexcept = 0;
     /// Removes the attached effect, if any. Cannot fail; does nothing without
     /// EFX. Thread safety: any thread.

@@ -90,12 +90,7 @@ PcmBlock ModuleDecoder::Read() noexcept {
     const long frames = duh_render(renderer_.get(), 16, 0, 1.0f, RenderDelta, FramesPerBlock,
                                    stagingBuffer_.Data());
     if (frames <= 0 || frames > FramesPerBlock) return {};
-    const std::size_t bytes = static_cast<std::size_t>(frames) * BytesPerFrame;
-    try {
-        return PcmBlock(stagingBuffer_.Data(), stagingBuffer_.Data() + bytes);
-    } catch (...) {
-        return {};
-    }
+    return CopyBlock(stagingBuffer_.Data(), static_cast<std::size_t>(frames) * BytesPerFrame);
 }
 
 void ModuleDecoder::Rewind() noexcept {

@@ -103,11 +103,7 @@ PcmBlock OggDecoder::Read() noexcept {
     if (const int* order = OpenAlOrder(channels_)) {
         ReorderFrames(staging, filledBytes_, channels_, order);
     }
-    try {
-        return PcmBlock(staging, staging + filledBytes_);
-    } catch (...) {
-        return {};
-    }
+    return CopyBlock(staging, filledBytes_);
 }
 
 void OggDecoder::Rewind() noexcept {

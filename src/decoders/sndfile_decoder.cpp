@@ -24,11 +24,7 @@ PcmBlock SndFileDecoder::Read() noexcept {
     if (!reader_ || !stagingBuffer_) return {};
     const int got = reader_->Read(stagingBuffer_.Data(), BlockBytes);
     if (got <= 0) return {};
-    try {
-        return PcmBlock(stagingBuffer_.Data(), stagingBuffer_.Data() + got);
-    } catch (...) {
-        return {};
-    }
+    return CopyBlock(stagingBuffer_.Data(), static_cast<std::size_t>(got));
 }
 
 void SndFileDecoder::Rewind() noexcept {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace ostrel {
@@ -17,6 +18,16 @@ enum SoundKind : int {
 };
 
 using PcmBlock = std::vector<unsigned char>;
+
+/// A new block holding `size` bytes from `data`; empty when memory runs out,
+/// which ends the data as a read error does.
+inline PcmBlock CopyBlock(const unsigned char* data, std::size_t size) noexcept {
+    try {
+        return PcmBlock(data, data + size);
+    } catch (...) {
+        return {};
+    }
+}
 
 /// Turns one sound file into blocks of PCM for OpenAL buffers.
 ///

@@ -47,11 +47,7 @@ PcmBlock WavDecoder::Read() noexcept {
         remainingBytes_ = 0;
         got -= got % layout_.blockAlign;
     }
-    try {
-        return PcmBlock(stagingBuffer_.Data(), stagingBuffer_.Data() + got);
-    } catch (...) {
-        return {};
-    }
+    return CopyBlock(stagingBuffer_.Data(), got);
 }
 
 void WavDecoder::Rewind() noexcept {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <utility>
 
 namespace ostrel::platform {
@@ -66,20 +67,28 @@ bool ThreadId::operator==(const ThreadId& other) const {
 
 ThreadId CurrentThreadId() { return ThreadId(pthread_self()); }
 
-std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) {
+std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) noexcept {
     if (TakeRefusal()) return nullptr;
-    std::shared_ptr<Thread> thread(new Thread());
-    thread->state_ = std::make_shared<State>();
-    thread->state_->entry = entry;
-    thread->state_->argument = argument;
-    auto handOver = std::make_unique<std::shared_ptr<State>>(thread->state_);
-    if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver.get()) != 0) {
-        // There is no thread to join: the handle holds nothing valid.
+    // Running out of memory here is a refusal like any other: the callers
+    // answer the host with results, never with exceptions.
+    try {
+        std::shared_ptr<Thread> thread(new Thread());
+        // Until a thread exists there is nothing to join: the handle holds
+        // nothing valid.
         thread->joined_ = true;
+        thread->state_ = std::make_shared<State>();
+        thread->state_->entry = entry;
+        thread->state_->argument = argument;
+        auto handOver = std::make_unique<std::shared_ptr<State>>(thread->state_);
+        if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver.get()) != 0) {
+            return nullptr;
+        }
+        thread->joined_ = false;
+        handOver.release();  // the new thread owns it now
+        return thread;
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    handOver.release();  // the new thread owns it now
-    return thread;
 }
 
 Thread::~Thread() {

@@ -31,8 +31,8 @@ public:
     using Entry = void (*)(void*);
 
     /// Starts `entry(argument)` on a new thread with the default stack.
-    /// Null when the system refuses the thread.
-    static std::shared_ptr<Thread> Start(Entry entry, void* argument);
+    /// Null when the system refuses the thread or memory runs out.
+    static std::shared_ptr<Thread> Start(Entry entry, void* argument) noexcept;
 
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

@@ -139,12 +139,7 @@ bool StreamingSource::Stop() noexcept {
     if (!playing_.load(std::memory_order_acquire)) return false;
     playing_.store(false, std::memory_order_release);
     WaitWorkerThread(workerId_, WAIT_FOREVER);
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        decoder_.reset();
-    }
-    alSourceStop(source_);
-    alSourcei(source_, AL_BUFFER, 0);
+    ReleasePlayback();
     return true;
 }
 
@@ -378,8 +373,16 @@ int StreamingSource::FillBufferSet() {
         const ALsizei frequency = decoder_->GetFrequency();
         const ALenum format = decoder_->GetFormat();
         const ALuint buffer = buffers_[static_cast<std::size_t>(BuffersPerSet * fillSet_ + i)];
-        alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()), frequency);
-        DrainAlErrors();
+        // A refused block (a format OpenAL does not have, say) leaves the
+        // buffer with what an earlier playback put there; queueing it would
+        // play that again. The data cannot go on past it, so it ends here.
+        if (!AlSucceeds([&] {
+                alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()),
+                             frequency);
+            })) {
+            result = -1;
+            break;
+        }
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
@@ -390,6 +393,14 @@ int StreamingSource::FillBufferSet() {
     fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
     if (result != 0) dataEnded_ = true;
     return result;
+}
+
+int StreamingSource::RefillOldestSet() {
+    // The oldest five buffers of the queue are always those of `fillSet_`.
+    alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
+    DrainAlErrors();
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return FillBufferSet();
 }
 
 void StreamingSource::StreamWorker(void* self) { static_cast<StreamingSource*>(self)->RunWorker(); }
@@ -418,10 +429,7 @@ bool StreamingSource::StreamPass() {
     // a fresh count would send the whole file through unheard.
     for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
         if (!playing_.load(std::memory_order_acquire)) return true;
-        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
-        DrainAlErrors();
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        if (FillBufferSet() == -1) return false;
+        if (RefillOldestSet() == -1) return false;
     }
     return true;
 }
@@ -436,10 +444,7 @@ bool StreamingSource::RecoverFromUnderrun() {
     const ALint heard = queued > unheardQueued_ ? queued - unheardQueued_ : 0;
     bool more = true;
     for (ALint sets = heard / BuffersPerSet; sets > 0 && more; --sets) {
-        alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
-        DrainAlErrors();
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        more = FillBufferSet() == 0;
+        more = RefillOldestSet() == 0;
     }
     unheardQueued_ = 0;
     alSourcePlay(source_);
@@ -472,13 +477,17 @@ void StreamingSource::RunTail() {
     EndPlayback();
 }
 
-void StreamingSource::EndPlayback() {
+void StreamingSource::ReleasePlayback() {
     {
         std::lock_guard<std::mutex> guard(decoderMutex_);
         decoder_.reset();
     }
     alSourceStop(source_);
     alSourcei(source_, AL_BUFFER, 0);
+}
+
+void StreamingSource::EndPlayback() {
+    ReleasePlayback();
     DrainAlErrors();
     // Last: a host thread that sees the flag down knows the worker is done
     // with the source.

@@ -83,6 +83,9 @@ private:
     /// Decodes and queues the next set; 0 when all five were filled, -1 when
     /// the data ran out. Called with `decoderMutex_` held.
     int FillBufferSet();
+    /// Takes the set OpenAL has played off the queue and refills it; the
+    /// result of FillBufferSet.
+    int RefillOldestSet();
     static void StreamWorker(void* self);
     void RunWorker();
     /// One poll of the queue: refills the sets OpenAL has played. False when
@@ -93,7 +96,10 @@ private:
     /// Restarts a source that ran dry although data is left: the sets it has
     /// played are refilled first. False when the data ran out meanwhile.
     bool RecoverFromUnderrun();
-    /// Destroys the decoder, empties the queue, and clears `playing_` last.
+    /// Destroys the decoder (under `decoderMutex_`), stops the source and
+    /// empties its queue: the end of a playback, from either side.
+    void ReleasePlayback();
+    /// ReleasePlayback on the worker, then clears `playing_` last.
     void EndPlayback();
     ALint SourceState();
     void DetachEffectLocked();

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/file_size.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
 
@@ -127,13 +126,14 @@ void CaptureRecorder::Finish() {
         if (std::fseek(file, RecordingHeader::DataSizeOffset, SEEK_SET) == 0) {
             std::fwrite(waveHeader_.At(RecordingHeader::DataSizeOffset), 1, 4, file);
         }
-        outputFile_.Reset();
         if (bytesInFile_ != dataBytes_) {
             // Cut the half frame of a short write, so that the file's length
-            // matches its header again.
-            std::error_code ignored;
-            std::filesystem::resize_file(fileName_, RecordingHeader::Size + dataBytes_, ignored);
+            // matches its header again. Through the stream, not the name: a
+            // relative name may mean another file once the host has changed
+            // its directory. The stream is unbuffered, so nothing is pending.
+            (void)platform::SetFileLength(file, RecordingHeader::Size + std::uint64_t{dataBytes_});
         }
+        outputFile_.Reset();
     }
     captureDevice_.Close();
     writable_ = false;

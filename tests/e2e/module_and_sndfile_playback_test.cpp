@@ -122,6 +122,39 @@ TEST(ModuleAndSndFilePlayback, ModulePlaysOnceThroughAndStops) {
     EXPECT_LT(Rms(out, 0, {start + 6.5, -1.0}), 0.001) << "sound after the module's end";
 }
 
+// libsndfile reads three channels, but OpenAL has no format for them and
+// refuses every fill. The source's buffers still hold the file played before;
+// none of that may be heard again.
+TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForReplaysNothingOfTheLastFile) {
+    TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    const std::string three = dir.File("three.caf");
+    const std::string render = dir.File("render.wav");
+    WriteWav(tone, Sine(1000.0, 0.3, Rate, 1, 0.5), 1, Rate);
+    ASSERT_TRUE(Succeeds("sox -n -r 44100 -c 3 -b 16 '" + three + "' synth 1 sine 300 gain -6"));
+
+    ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
+        AudioDevice* device = InitAudioDevice();
+        ASSERT_NE(device, nullptr);
+        SoundSource* source = device->CreateSource();
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->Play(tone, false));
+        ASSERT_TRUE(WaitUntilStopped(*source, std::chrono::seconds(5)));
+        ASSERT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; }));
+        for (bool loop : {false, true}) {
+            source->Play(three, loop);
+            // Whatever Play answered, the playback has nothing to play and ends.
+            EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying(); }, std::chrono::seconds(3)));
+            source->Stop();
+        }
+        TerminateAudioDevice();
+    }));
+
+    const Pcm out = ReadWav(render);
+    ASSERT_EQ(out.channels, 2);
+    EXPECT_NEAR(HeardSeconds(out, 0.02), 0.3, 0.01) << "sound was heard after the tone ended";
+}
+
 // Runs in the copy of this program started by the test below, with the
 // stand-in found first: libsndfile counts as absent, everything else plays.
 void PlayWithoutSndFile(const std::string& dirPath) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/openal_device.h"
+#include "openal/al_capabilities.h"
 #include "playback/streaming_source.h"
 #include "runtime/staging_buffer.h"
 #include "runtime/worker_threads.h"
@@ -136,6 +137,33 @@ TEST(StreamingSource, PlayAfterAnEndedPlaybackStartsAtTheBeginning) {
             EXPECT_LT(processed, 5);
             EXPECT_TRUE(source.Stop());
         }
+    });
+}
+
+// What AttachEffect's refusals leave behind: an unknown kind changes
+// nothing; a supported kind without parameters (flanger) removes the effect
+// that was attached and leaves no effect object behind.
+TEST(StreamingSource, AttachRefusalsKeepOrRemoveTheEffectAsDocumented) {
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        if (!device.IsEffectSupported(0) || !device.IsEffectSupported(5)) {
+            GTEST_SKIP() << "the driver lacks reverb or flanger";
+        }
+        const EfxEntryPoints& efx = Capabilities().efx;
+        ASSERT_TRUE(source.AttachEffect(0));
+        const ALuint reverb = source.OpenAlEffect();
+        ASSERT_EQ(efx.isEffect(reverb), AL_TRUE);
+        for (int unknown : {-1, 13, 99}) {
+            SCOPED_TRACE(unknown);
+            EXPECT_FALSE(source.AttachEffect(unknown));
+            EXPECT_TRUE(source.HasEffect());
+            EXPECT_EQ(source.OpenAlEffect(), reverb);
+            EXPECT_EQ(efx.isEffect(reverb), AL_TRUE);
+        }
+        EXPECT_FALSE(source.AttachEffect(5));
+        EXPECT_FALSE(source.HasEffect());
+        EXPECT_EQ(source.OpenAlEffect(), 0u);
+        EXPECT_EQ(efx.isEffect(reverb), AL_FALSE) << "the replaced effect was kept";
     });
 }
 

@@ -332,6 +332,33 @@ TEST_F(CaptureRecorderTest, WriteFailureLeavesAHeaderThatMatchesTheData) {
     }
 }
 
+// The half frame of a failed write is cut from the recording itself, also
+// when the host has moved to another directory since the recorder opened a
+// relative name: a file of the same name there is none of its business.
+TEST_F(CaptureRecorderTest, CuttingAHalfFrameFollowsTheFileNotItsName) {
+    const std::string elsewhere = dir.File("elsewhere");
+    fs::create_directory(elsewhere);
+    const std::vector<std::uint8_t> stranger(100000, 0xAB);
+    WriteFile(elsewhere + "/take.wav", stranger);
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlim_t fileLimit = 46 + 2 * Block + 1001;
+        const rlimit limit{fileLimit, fileLimit};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        CaptureRecorder recorder("take");
+        recorder.StartRecording();
+        EXPECT_TRUE(WaitFor([] { return ListedWorkerCount() == 0; }));
+        ASSERT_EQ(chdir(elsewhere.c_str()), 0);
+        recorder.StopRecording();
+    }));
+    EXPECT_TRUE(ReadFile(elsewhere + "/take.wav") == stranger) << "another file was cut";
+    std::uint32_t dataBytes = 0;
+    ASSERT_TRUE(IsCompleteRecording(path, &dataBytes));
+    EXPECT_EQ(dataBytes, 2 * Block + 1000);
+}
+
 TEST_F(CaptureRecorderTest, DataStopsAtTheSizeLimit) {
     ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
         RecorderRuntime runtime;
