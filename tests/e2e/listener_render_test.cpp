@@ -45,7 +45,13 @@ Levels RenderWithListener(const std::function<void(AudioListener&)>& arrange) {
     const Pcm out = ReadWav(render);
     EXPECT_EQ(out.channels, 2);
     if (out.channels != 2) return {};
-    return {ToneLevel(out, 0, Tone), ToneLevel(out, 1, Tone)};
+    // Only where the tone sounds: how much silence comes before and after it
+    // depends on how fast the host got through start-up and shut-down.
+    const long first = FirstAbove(out, 0.001);
+    const long last = LastAbove(out, 0.001);
+    if (first < 0) return {};
+    const Window sounding{static_cast<double>(first) / Rate + 0.01, static_cast<double>(last) / Rate - 0.01};
+    return {ToneLevel(out, 0, Tone, sounding), ToneLevel(out, 1, Tone, sounding)};
 }
 
 TEST(ListenerRender, ASourceToTheRightOfTheListenerIsHeardOnTheRight) {

@@ -6,6 +6,8 @@
 
 #include <ostrel/ostrel.h>
 
+#include <cmath>
+
 #include "e2e/playback_helpers.h"
 
 namespace ostrel::test {
@@ -28,30 +30,44 @@ struct Timeline {
     }
 };
 
+// Whether the host kept to the timeline: every change came `stepSeconds`
+// after the one before it. On a loaded machine a thread can be held up for
+// longer than a stretch, and the windows would then measure the wrong change.
+bool KeptToTime(const std::vector<double>& marks, double stepSeconds) {
+    for (std::size_t i = 1; i + 1 < marks.size(); ++i) {
+        if (std::abs(marks[i + 1] - marks[i] - stepSeconds) > 0.03) return false;
+    }
+    return marks.size() >= 2;
+}
+
 // Plays `input` looping on one source and runs `steps` one after the other,
 // `stepSeconds` apart; returns the host time of each step and of the end.
+// The first mark is taken when Play returns, which is when the source
+// starts. A run the host could not keep on time is rendered again.
 Timeline RunTimeline(const Rendered& r, const std::vector<std::function<void(AudioDevice&, SoundSource&)>>& steps,
                      double stepSeconds) {
-    EXPECT_TRUE(RunScenario(RenderTo(r.render), [&] {
-        AudioDevice* device = InitAudioDevice();
-        ASSERT_NE(device, nullptr);
-        SoundSource* source = device->CreateSource();
-        HostClock clock;
-        std::vector<double> marks;
-        const double start = clock.Now();
-        ASSERT_TRUE(source->Play(r.input, true));
-        marks.push_back(start);
-        for (const auto& step : steps) {
-            step(*device, *source);
-            marks.push_back(clock.Now());
-            Hold(*source, stepSeconds);
-        }
-        marks.push_back(clock.Now());
-        WriteNumbers(r.times, marks);
-        TerminateAudioDevice();
-    }));
     Timeline timeline;
-    timeline.marks = ReadNumbers(r.times);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_TRUE(RunScenario(RenderTo(r.render), [&] {
+            AudioDevice* device = InitAudioDevice();
+            ASSERT_NE(device, nullptr);
+            SoundSource* source = device->CreateSource();
+            HostClock clock;
+            std::vector<double> marks;
+            ASSERT_TRUE(source->Play(r.input, true));
+            marks.push_back(clock.Now());
+            for (const auto& step : steps) {
+                step(*device, *source);
+                marks.push_back(clock.Now());
+                Hold(*source, stepSeconds);
+            }
+            marks.push_back(clock.Now());
+            WriteNumbers(r.times, marks);
+            TerminateAudioDevice();
+        }));
+        timeline.marks = ReadNumbers(r.times);
+        if (KeptToTime(timeline.marks, stepSeconds)) break;
+    }
     return timeline;
 }
 
