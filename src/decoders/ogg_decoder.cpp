@@ -70,13 +70,13 @@ bool OggDecoder::Open(const char* path) noexcept {
     // room would be refused as an error.
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels_) * BytesPerSample;
     blockBytes_ = BlockBytes - BlockBytes % frameBytes;
+    // The channel count is that of the first logical stream and the driver's
+    // extensions stay as they are, so the format is settled here.
+    format_ = LookupSampleFormat(channels_, 16, 0);
     return true;
 }
 
-int OggDecoder::GetFormat() noexcept {
-    if (!isOpen_) return 0;
-    return LookupSampleFormat(channels_, 16, 0);
-}
+int OggDecoder::GetFormat() noexcept { return format_; }
 
 int OggDecoder::GetFrequency() noexcept { return frequency_; }
 
@@ -99,7 +99,8 @@ PcmBlock OggDecoder::Read() noexcept {
         if (got == OV_HOLE) continue;
         break;
     }
-    frequency_ = streamInfo_ != nullptr ? static_cast<int>(streamInfo_->rate) : 0;
+    // Open refuses a stream without its information, so it is there.
+    frequency_ = static_cast<int>(streamInfo_->rate);
     if (const int* order = OpenAlOrder(channels_)) {
         ReorderFrames(staging, filledBytes_, channels_, order);
     }

@@ -43,6 +43,7 @@ private:
     OggVorbis_File vorbisFile_{};
     vorbis_info* streamInfo_ = nullptr;
     int channels_ = 0;
+    int format_ = 0;
     std::uint32_t blockBytes_ = BlockBytes;
     std::uint32_t filledBytes_ = 0;
     int frequency_ = 0;

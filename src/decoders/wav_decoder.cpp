@@ -9,13 +9,22 @@ WavDecoder::WavDecoder() : stagingBuffer_(BlockBytes) {}
 bool WavDecoder::Open(const char* path) noexcept {
     file_.Reset();
     remainingBytes_ = 0;
+    format_ = 0;
     if (!stagingBuffer_ || path == nullptr) return false;
     file_ = FileHandle::Open(path, "rb");
     if (!file_) return false;
-    if (ParseWaveHeader(file_.Get(), layout_) != WaveParse::Ok ||
-        (layout_.isFloat && layout_.bitsPerSample != 32) ||
-        (!layout_.isFloat && layout_.bitsPerSample != 8 && layout_.bitsPerSample != 16) ||
-        GetFormat() == 0 || layout_.blockAlign > BlockBytes) {
+    // The lookup gives 0 for every width OpenAL has no format for (24-bit
+    // PCM, 64-bit float), so it also refuses what cannot be played. Its
+    // answer cannot change while the file is open: the extensions it asks
+    // for belong to the device's one context.
+    if (ParseWaveHeader(file_.Get(), layout_) == WaveParse::Ok) {
+        const int channels = static_cast<int>(layout_.channels);
+        const int bits = static_cast<int>(layout_.bitsPerSample);
+        format_ = layout_.isFloat ? LookupSampleFormat(channels, 0, bits)
+                                  : LookupSampleFormat(channels, bits, 0);
+    }
+    if (format_ == 0 || layout_.blockAlign > BlockBytes) {
+        format_ = 0;
         file_.Reset();
         return false;
     }
@@ -27,12 +36,7 @@ bool WavDecoder::Open(const char* path) noexcept {
     return true;
 }
 
-int WavDecoder::GetFormat() noexcept {
-    const int channels = static_cast<int>(layout_.channels);
-    const int bits = static_cast<int>(layout_.bitsPerSample);
-    return layout_.isFloat ? LookupSampleFormat(channels, 0, bits)
-                           : LookupSampleFormat(channels, bits, 0);
-}
+int WavDecoder::GetFormat() noexcept { return format_; }
 
 int WavDecoder::GetFrequency() noexcept { return static_cast<int>(layout_.sampleRate); }
 

@@ -31,6 +31,7 @@ private:
     WaveLayout layout_;
     std::uint32_t remainingBytes_ = 0;
     std::uint32_t blockBytes_ = BlockBytes;
+    int format_ = 0;
     StagingBuffer stagingBuffer_;
 };
 
