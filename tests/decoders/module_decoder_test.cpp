@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/decoded_blocks.h"
 #include "decoders/decoder_choice.h"
 #include "decoders/module_decoder.h"
 #include "support/scenario.h"
@@ -54,15 +55,7 @@ protected:
     TempDir dir;
 };
 
-std::vector<PcmBlock> ReadAll(StreamDecoder& decoder, std::size_t limit = 100000) {
-    std::vector<PcmBlock> blocks;
-    while (blocks.size() < limit) {
-        PcmBlock block = decoder.Read();
-        if (block.empty()) break;
-        blocks.push_back(std::move(block));
-    }
-    return blocks;
-}
+using test::ReadAll;
 
 std::size_t TotalBytes(const std::vector<PcmBlock>& blocks) {
     std::size_t total = 0;
@@ -71,13 +64,10 @@ std::size_t TotalBytes(const std::vector<PcmBlock>& blocks) {
 }
 
 double BlockRms(const PcmBlock& block) {
+    const std::vector<std::int16_t> samples = test::Samples16(block);
     double sum = 0.0;
-    const std::size_t samples = block.size() / 2;
-    for (std::size_t i = 0; i < samples; ++i) {
-        const auto value = static_cast<std::int16_t>(block[2 * i] | (block[2 * i + 1] << 8));
-        sum += static_cast<double>(value) * value;
-    }
-    return samples == 0 ? 0.0 : std::sqrt(sum / static_cast<double>(samples)) / 32768.0;
+    for (const std::int16_t value : samples) sum += static_cast<double>(value) * value;
+    return samples.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0;
 }
 
 // The length openmpt123 gives the first subsong (its default would add up
@@ -199,10 +189,7 @@ TEST_F(ModuleDecoding, PlaysOnceThroughAndElapsedKeepsPace) {
             }
             ASSERT_LT(handedOut, duration + 10.0) << "the module does not stop where it loops";
         }
-        ASSERT_FALSE(blocks.empty());
-        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) ASSERT_EQ(blocks[i].size(), FullBlock) << i;
-        EXPECT_LE(blocks.back().size(), FullBlock);
-        EXPECT_EQ(blocks.back().size() % 4, 0u);
+        ASSERT_NO_FATAL_FAILURE(test::ExpectFullBlocks(test::BlockSizes(blocks), FullBlock, 4));
         EXPECT_GT(loudest, 0.02) << "rendered silence";
 
         const double rendered = static_cast<double>(TotalBytes(blocks)) / 4 / 44100;

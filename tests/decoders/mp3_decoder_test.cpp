@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "decoders/buffered_file.h"
+#include "decoders/decoded_blocks.h"
 #include "decoders/mp3_decoder.h"
 #include "decoders/mpeg_stream.h"
 #include "runtime/file_handle.h"
@@ -29,18 +30,26 @@ using test::RunProgram;
 using test::TempDir;
 using Bytes = std::vector<std::uint8_t>;
 
-// Encodes a tone with lame; `options` choose rate mode and channels.
-std::string EncodeMp3(const TempDir& dir, const std::string& name, double frequency,
-                      double seconds, int rate, int channels, std::vector<std::string> options) {
+// Encodes samples with lame into `name`.mp3; `options` choose rate mode and
+// channels.
+std::string EncodeMp3(const TempDir& dir, const std::string& name, const std::vector<float>& samples,
+                      int rate, int channels, const std::vector<std::string>& options) {
     const std::string wav = dir.File(name + ".wav");
     const std::string mp3 = dir.File(name + ".mp3");
-    test::WriteWav(wav, test::Sine(frequency, seconds, rate, channels, 0.5), channels, rate);
+    test::WriteWav(wav, samples, channels, rate);
     std::vector<std::string> argv = {"lame", "--quiet"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back(wav);
     argv.push_back(mp3);
     EXPECT_EQ(RunProgram(argv), 0) << "lame failed";
     return mp3;
+}
+
+// The same for a tone.
+std::string EncodeMp3(const TempDir& dir, const std::string& name, double frequency,
+                      double seconds, int rate, int channels, const std::vector<std::string>& options) {
+    return EncodeMp3(dir, name, test::Sine(frequency, seconds, rate, channels, 0.5), rate, channels,
+                     options);
 }
 
 struct Decoded {
@@ -51,19 +60,8 @@ struct Decoded {
 
 Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) {
     Decoded out;
-    for (;;) {
-        PcmBlock block = decoder.Read();
-        if (block.empty()) break;
-        out.durations.push_back(decoder.GetDuration());
-        for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
-            out.samples.push_back(static_cast<std::int16_t>(block[i] | block[i + 1] << 8));
-        }
-        out.blocks.push_back(std::move(block));
-        if (out.blocks.size() > limit) {
-            ADD_FAILURE() << "the decoder never ends";
-            break;
-        }
-    }
+    out.blocks = test::ReadAll(decoder, limit, [&] { out.durations.push_back(decoder.GetDuration()); });
+    out.samples = test::Samples16(out.blocks);
     return out;
 }
 
@@ -250,18 +248,11 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         // A tone that changes loudness gives VBR frames of very different sizes.
-        const std::string wav = dir.File("source.wav");
         std::vector<float> samples = test::Sine(440.0, seconds, 44100, 2, 0.6);
         for (std::size_t i = 0; i < samples.size() / 2; ++i) {
             if ((i / 22050) % 2 == 1) samples[2 * i] = samples[2 * i + 1] = 0.0f;
         }
-        test::WriteWav(wav, samples, 2, 44100);
-        const std::string mp3 = dir.File("out.mp3");
-        std::vector<std::string> argv = {"lame", "--quiet"};
-        argv.insert(argv.end(), c.options.begin(), c.options.end());
-        argv.push_back(wav);
-        argv.push_back(mp3);
-        ASSERT_EQ(RunProgram(argv), 0);
+        const std::string mp3 = EncodeMp3(dir, "out", samples, 44100, 2, c.options);
 
         Mp3Decoder decoder;
         ASSERT_TRUE(decoder.Open(mp3.c_str()));

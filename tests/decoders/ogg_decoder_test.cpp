@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <AL/alc.h>
 #include <AL/alext.h>
 
 #include <cmath>
@@ -13,7 +12,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "decoders/decoded_blocks.h"
 #include "decoders/ogg_decoder.h"
+#include "support/al_context.h"
 #include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
@@ -51,18 +52,8 @@ struct Decoded {
 };
 
 Decoded ReadAll(OggDecoder& decoder) {
-    Decoded out;
-    for (;;) {
-        const PcmBlock block = decoder.Read();
-        if (block.empty()) break;
-        out.blockSizes.push_back(block.size());
-        out.pcm.insert(out.pcm.end(), block.begin(), block.end());
-        if (out.blockSizes.size() > 100000) {
-            ADD_FAILURE() << "the decoder never ends";
-            break;
-        }
-    }
-    return out;
+    const std::vector<PcmBlock> blocks = test::ReadAll(decoder);
+    return {test::Joined(blocks), test::BlockSizes(blocks)};
 }
 
 std::size_t OpenDescriptors() {
@@ -74,17 +65,8 @@ std::size_t OpenDescriptors() {
     return count;
 }
 
-// Every block is a full one (the largest whole number of frames in 20480
-// bytes) except the last.
 void ExpectFullBlocks(const Decoded& decoded, std::size_t frameBytes) {
-    const std::size_t full = OggDecoder::BlockBytes - OggDecoder::BlockBytes % frameBytes;
-    ASSERT_FALSE(decoded.blockSizes.empty());
-    for (std::size_t i = 0; i + 1 < decoded.blockSizes.size(); ++i) {
-        ASSERT_EQ(decoded.blockSizes[i], full) << "block " << i;
-    }
-    EXPECT_GT(decoded.blockSizes.back(), 0u);
-    EXPECT_LE(decoded.blockSizes.back(), full);
-    EXPECT_EQ(decoded.blockSizes.back() % frameBytes, 0u);
+    test::ExpectFullBlocks(decoded.blockSizes, OggDecoder::BlockBytes, frameBytes);
 }
 
 struct GeneratedCase {
@@ -298,11 +280,8 @@ TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
     EncodeOgg(dir, ogg, samples, 6, rate);
 
     ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
-        ALCdevice* device = alcOpenDevice(nullptr);
-        ASSERT_NE(device, nullptr);
-        ALCcontext* context = alcCreateContext(device, nullptr);
-        ASSERT_NE(context, nullptr);
-        alcMakeContextCurrent(context);
+        test::AlContext al;
+        ASSERT_TRUE(al.Ready());
 
         OggDecoder decoder;
         ASSERT_TRUE(decoder.Open(ogg.c_str()));
@@ -316,8 +295,7 @@ TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
         test::Pcm pcm;
         pcm.channels = 6;
         pcm.rate = rate;
-        for (std::size_t i = 0; i + 1 < decoded.pcm.size(); i += 2) {
-            const auto s = static_cast<std::int16_t>(decoded.pcm[i] | decoded.pcm[i + 1] << 8);
+        for (const std::int16_t s : test::Samples16(decoded.pcm)) {
             pcm.samples.push_back(static_cast<float>(s) / 32768.0f);
         }
         const test::Window middle{0.2, 0.8};
@@ -330,10 +308,6 @@ TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
                     << frequencies[other] << " Hz leaks in";
             }
         }
-
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
-        alcCloseDevice(device);
     }));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decoders/decoded_blocks.h"
 #include "decoders/decoder_choice.h"
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
@@ -49,29 +50,8 @@ void RunTool(const std::string& command) {
     ASSERT_EQ(std::system(quiet.c_str()), 0) << command;
 }
 
-std::vector<std::int16_t> ToSamples(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::int16_t> samples(bytes.size() / 2);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = static_cast<std::int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    }
-    return samples;
-}
-
-std::vector<std::int16_t> ToSamples(const std::vector<PcmBlock>& blocks) {
-    std::vector<std::uint8_t> bytes;
-    for (const PcmBlock& block : blocks) bytes.insert(bytes.end(), block.begin(), block.end());
-    return ToSamples(bytes);
-}
-
-std::vector<PcmBlock> ReadAll(StreamDecoder& decoder) {
-    std::vector<PcmBlock> blocks;
-    for (int guard = 0; guard < 100000; ++guard) {
-        PcmBlock block = decoder.Read();
-        if (block.empty()) break;
-        blocks.push_back(std::move(block));
-    }
-    return blocks;
-}
+using test::ReadAll;
+using test::Samples16;
 
 // ---------------------------------------------------------------- binding
 
@@ -217,7 +197,7 @@ const Fixture Fixtures[] = {
 std::vector<std::int16_t> Reference(const Fixture& f, const std::string& in, const std::string& raw) {
     RunTool(Fill(f.reference, in, raw));
     const std::vector<std::uint8_t> bytes = test::ReadFile(raw);
-    if (!f.reference24) return ToSamples(bytes);
+    if (!f.reference24) return Samples16(bytes);
     std::vector<std::int16_t> samples(bytes.size() / 3);
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const std::int32_t value = static_cast<std::int32_t>(
@@ -249,10 +229,8 @@ TEST_F(SndFileDecoding, PcmEqualsTheReferenceDecoders) {
         ASSERT_FALSE(blocks.empty());
         const std::size_t frameBytes = static_cast<std::size_t>(f.channels) * 2;
         const std::size_t full = SndFileDecoder::BlockBytes - SndFileDecoder::BlockBytes % frameBytes;
-        for (std::size_t i = 0; i + 1 < blocks.size(); ++i) EXPECT_EQ(blocks[i].size(), full) << i;
-        EXPECT_LE(blocks.back().size(), full);
-        EXPECT_EQ(blocks.back().size() % frameBytes, 0u);
-        EXPECT_TRUE(ToSamples(blocks) == expected) << "PCM differs from the reference decode";
+        test::ExpectFullBlocks(test::BlockSizes(blocks), SndFileDecoder::BlockBytes, frameBytes);
+        EXPECT_TRUE(Samples16(blocks) == expected) << "PCM differs from the reference decode";
         // Elapsed counts the frames asked for, whole blocks of them, the
         // empty read that ended the data included.
         const double framesPerBlock = static_cast<double>(full / frameBytes);

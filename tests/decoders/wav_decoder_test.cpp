@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <AL/al.h>
-#include <AL/alc.h>
 #include <AL/alext.h>
 
 #include <unistd.h>
@@ -15,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "decoders/decoded_blocks.h"
 #include "decoders/wav_decoder.h"
+#include "support/al_context.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
@@ -53,12 +54,7 @@ struct Fixture {
 };
 
 std::vector<std::size_t> BlockSizes(WavDecoder& decoder) {
-    std::vector<std::size_t> sizes;
-    for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read()) {
-        sizes.push_back(block.size());
-        if (sizes.size() > 1000) break;
-    }
-    return sizes;
+    return test::BlockSizes(test::ReadAll(decoder, 1000));
 }
 
 TEST(WavDecoder, HandsOutBlocksOfWholeFrames) {
@@ -250,15 +246,9 @@ TEST(WavDecoder, ReopensOnAnotherFile) {
 // are checked with an OpenAL context current (OpenAL Soft offers both).
 void WithContext(const std::function<void()>& body) {
     ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
-        ALCdevice* device = alcOpenDevice(nullptr);
-        ASSERT_NE(device, nullptr);
-        ALCcontext* context = alcCreateContext(device, nullptr);
-        ASSERT_NE(context, nullptr);
-        alcMakeContextCurrent(context);
+        test::AlContext al;
+        ASSERT_TRUE(al.Ready());
         body();
-        alcMakeContextCurrent(nullptr);
-        alcDestroyContext(context);
-        alcCloseDevice(device);
     }));
 }
 
@@ -272,15 +262,9 @@ TEST(WavDecoder, FiveOneBlocksAreWholeTwelveByteFrames) {
         ASSERT_TRUE(decoder.Open(f.path.c_str()));
         EXPECT_FLOAT_EQ(decoder.GetDuration(), 1.0f);
         const std::vector<std::size_t> sizes = BlockSizes(decoder);
-        ASSERT_FALSE(sizes.empty());
+        test::ExpectFullBlocks(sizes, 20472, 12);
         std::size_t total = 0;
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            if (i + 1 < sizes.size()) {
-                EXPECT_EQ(sizes[i], 20472u);
-            }
-            EXPECT_EQ(sizes[i] % 12, 0u);
-            total += sizes[i];
-        }
+        for (std::size_t size : sizes) total += size;
         EXPECT_EQ(total, 576000u);
         EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_51CHN16);
         EXPECT_FLOAT_EQ(decoder.GetElapsed(), 1.0f);
