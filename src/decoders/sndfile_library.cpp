@@ -10,9 +10,10 @@ namespace {
 
 // One binding per process. It is loaded and unloaded on the host's thread
 // while no decoder exists, and decoders only read it, so it needs no lock.
+// The module is kept only once every entry point has resolved, so an open
+// module is what "loaded" means.
 struct SndFileBinding {
     platform::DynamicLibrary module;
-    bool loaded = false;
     SndFileEntryPoints entryPoints;
 };
 
@@ -55,7 +56,7 @@ bool LoadSndFileLibrary() { return LoadSndFileLibraryFrom(SndFileLibraryName); }
 bool LoadSndFileLibraryFrom(const std::string& fileName) {
     // Loading over a live binding would pull the entry points from under
     // decoders that still use them.
-    if (binding.loaded) return true;
+    if (binding.module.IsOpen()) return true;
 
     platform::DynamicLibrary module = platform::DynamicLibrary::Open(fileName);
     if (!module.IsOpen()) return false;
@@ -65,18 +66,16 @@ bool LoadSndFileLibraryFrom(const std::string& fileName) {
 
     binding.module = std::move(module);
     binding.entryPoints = entryPoints;
-    binding.loaded = true;
     return true;
 }
 
 void UnloadSndFileLibrary() {
     if (!binding.module.IsOpen()) return;
-    binding.loaded = false;
     binding.entryPoints = SndFileEntryPoints{};
     binding.module.Close();
 }
 
-bool IsSndFileLoaded() { return binding.loaded; }
+bool IsSndFileLoaded() { return binding.module.IsOpen(); }
 
 const SndFileEntryPoints& SndFile() { return binding.entryPoints; }
 

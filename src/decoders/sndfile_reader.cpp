@@ -21,9 +21,8 @@ bool SndFileReader::Open(const char* path) noexcept {
     Close();
     framesRequested_ = 0;
     if (path == nullptr || !IsSndFileLoaded()) return false;
-    // sf_open reads the format field only for raw files in write mode; it
-    // must be zero for reading.
-    info_ = SF_INFO{};
+    // Close left the record zeroed, as sf_open wants it for reading (it
+    // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) info_ = SF_INFO{};
     return handle_ != nullptr;
