@@ -1,7 +1,5 @@
 #include "openal/al_capabilities.h"
 
-#include <iterator>
-
 namespace ostrel {
 
 namespace {
@@ -11,11 +9,25 @@ int fetchCount = 0;
 
 void* DefaultLookup(const char* name) { return alGetProcAddress(name); }
 
-template <typename Fn>
-void Fetch(ProcLookup lookup, const char* name, Fn& slot) {
-    ++fetchCount;
-    slot = reinterpret_cast<Fn>(lookup(name));
-}
+// Fetches entry points into their slots and remembers whether any was
+// missing, so that EFX counts only when every one of them is there.
+class EntryPointFetch {
+public:
+    explicit EntryPointFetch(ProcLookup lookup) : lookup_(lookup) {}
+
+    template <typename Fn>
+    void operator()(const char* name, Fn& slot) {
+        ++fetchCount;
+        slot = reinterpret_cast<Fn>(lookup_(name));
+        complete_ = complete_ && slot != nullptr;
+    }
+
+    bool Complete() const { return complete_; }
+
+private:
+    ProcLookup lookup_;
+    bool complete_ = true;
+};
 
 constexpr ALint EffectTypes[EffectIndexCount] = {
     AL_EFFECT_REVERB,         AL_EFFECT_EAXREVERB,      AL_EFFECT_CHORUS,
@@ -47,68 +59,43 @@ bool LoadEfx(ALCdevice* device, ProcLookup lookup) {
     if (lookup == nullptr) lookup = &DefaultLookup;
 
     EfxEntryPoints& e = record.efx;
-    Fetch(lookup, "alGenEffects", e.genEffects);
-    Fetch(lookup, "alDeleteEffects", e.deleteEffects);
-    Fetch(lookup, "alIsEffect", e.isEffect);
-    Fetch(lookup, "alEffecti", e.effecti);
-    Fetch(lookup, "alEffectiv", e.effectiv);
-    Fetch(lookup, "alEffectf", e.effectf);
-    Fetch(lookup, "alEffectfv", e.effectfv);
-    Fetch(lookup, "alGetEffecti", e.getEffecti);
-    Fetch(lookup, "alGetEffectiv", e.getEffectiv);
-    Fetch(lookup, "alGetEffectf", e.getEffectf);
-    Fetch(lookup, "alGetEffectfv", e.getEffectfv);
-    Fetch(lookup, "alGenFilters", e.genFilters);
-    Fetch(lookup, "alDeleteFilters", e.deleteFilters);
-    Fetch(lookup, "alIsFilter", e.isFilter);
-    Fetch(lookup, "alFilteri", e.filteri);
-    Fetch(lookup, "alFilteriv", e.filteriv);
-    Fetch(lookup, "alFilterf", e.filterf);
-    Fetch(lookup, "alFilterfv", e.filterfv);
-    Fetch(lookup, "alGetFilteri", e.getFilteri);
-    Fetch(lookup, "alGetFilteriv", e.getFilteriv);
-    Fetch(lookup, "alGetFilterf", e.getFilterf);
-    Fetch(lookup, "alGetFilterfv", e.getFilterfv);
-    Fetch(lookup, "alGenAuxiliaryEffectSlots", e.genAuxiliaryEffectSlots);
-    Fetch(lookup, "alDeleteAuxiliaryEffectSlots", e.deleteAuxiliaryEffectSlots);
-    Fetch(lookup, "alIsAuxiliaryEffectSlot", e.isAuxiliaryEffectSlot);
-    Fetch(lookup, "alAuxiliaryEffectSloti", e.auxiliaryEffectSloti);
-    Fetch(lookup, "alAuxiliaryEffectSlotiv", e.auxiliaryEffectSlotiv);
-    Fetch(lookup, "alAuxiliaryEffectSlotf", e.auxiliaryEffectSlotf);
-    Fetch(lookup, "alAuxiliaryEffectSlotfv", e.auxiliaryEffectSlotfv);
-    Fetch(lookup, "alGetAuxiliaryEffectSloti", e.getAuxiliaryEffectSloti);
-    Fetch(lookup, "alGetAuxiliaryEffectSlotiv", e.getAuxiliaryEffectSlotiv);
-    Fetch(lookup, "alGetAuxiliaryEffectSlotf", e.getAuxiliaryEffectSlotf);
-    Fetch(lookup, "alGetAuxiliaryEffectSlotfv", e.getAuxiliaryEffectSlotfv);
-
-    const void* all[] = {
-        reinterpret_cast<const void*>(e.genEffects), reinterpret_cast<const void*>(e.deleteEffects),
-        reinterpret_cast<const void*>(e.isEffect), reinterpret_cast<const void*>(e.effecti),
-        reinterpret_cast<const void*>(e.effectiv), reinterpret_cast<const void*>(e.effectf),
-        reinterpret_cast<const void*>(e.effectfv), reinterpret_cast<const void*>(e.getEffecti),
-        reinterpret_cast<const void*>(e.getEffectiv), reinterpret_cast<const void*>(e.getEffectf),
-        reinterpret_cast<const void*>(e.getEffectfv), reinterpret_cast<const void*>(e.genFilters),
-        reinterpret_cast<const void*>(e.deleteFilters), reinterpret_cast<const void*>(e.isFilter),
-        reinterpret_cast<const void*>(e.filteri), reinterpret_cast<const void*>(e.filteriv),
-        reinterpret_cast<const void*>(e.filterf), reinterpret_cast<const void*>(e.filterfv),
-        reinterpret_cast<const void*>(e.getFilteri), reinterpret_cast<const void*>(e.getFilteriv),
-        reinterpret_cast<const void*>(e.getFilterf), reinterpret_cast<const void*>(e.getFilterfv),
-        reinterpret_cast<const void*>(e.genAuxiliaryEffectSlots),
-        reinterpret_cast<const void*>(e.deleteAuxiliaryEffectSlots),
-        reinterpret_cast<const void*>(e.isAuxiliaryEffectSlot),
-        reinterpret_cast<const void*>(e.auxiliaryEffectSloti),
-        reinterpret_cast<const void*>(e.auxiliaryEffectSlotiv),
-        reinterpret_cast<const void*>(e.auxiliaryEffectSlotf),
-        reinterpret_cast<const void*>(e.auxiliaryEffectSlotfv),
-        reinterpret_cast<const void*>(e.getAuxiliaryEffectSloti),
-        reinterpret_cast<const void*>(e.getAuxiliaryEffectSlotiv),
-        reinterpret_cast<const void*>(e.getAuxiliaryEffectSlotf),
-        reinterpret_cast<const void*>(e.getAuxiliaryEffectSlotfv),
-    };
-    static_assert(std::size(all) == 33, "EFX has 33 entry points");
-    for (const void* entry : all) {
-        if (entry == nullptr) return false;
-    }
+    EntryPointFetch fetch(lookup);
+    fetch("alGenEffects", e.genEffects);
+    fetch("alDeleteEffects", e.deleteEffects);
+    fetch("alIsEffect", e.isEffect);
+    fetch("alEffecti", e.effecti);
+    fetch("alEffectiv", e.effectiv);
+    fetch("alEffectf", e.effectf);
+    fetch("alEffectfv", e.effectfv);
+    fetch("alGetEffecti", e.getEffecti);
+    fetch("alGetEffectiv", e.getEffectiv);
+    fetch("alGetEffectf", e.getEffectf);
+    fetch("alGetEffectfv", e.getEffectfv);
+    fetch("alGenFilters", e.genFilters);
+    fetch("alDeleteFilters", e.deleteFilters);
+    fetch("alIsFilter", e.isFilter);
+    fetch("alFilteri", e.filteri);
+    fetch("alFilteriv", e.filteriv);
+    fetch("alFilterf", e.filterf);
+    fetch("alFilterfv", e.filterfv);
+    fetch("alGetFilteri", e.getFilteri);
+    fetch("alGetFilteriv", e.getFilteriv);
+    fetch("alGetFilterf", e.getFilterf);
+    fetch("alGetFilterfv", e.getFilterfv);
+    fetch("alGenAuxiliaryEffectSlots", e.genAuxiliaryEffectSlots);
+    fetch("alDeleteAuxiliaryEffectSlots", e.deleteAuxiliaryEffectSlots);
+    fetch("alIsAuxiliaryEffectSlot", e.isAuxiliaryEffectSlot);
+    fetch("alAuxiliaryEffectSloti", e.auxiliaryEffectSloti);
+    fetch("alAuxiliaryEffectSlotiv", e.auxiliaryEffectSlotiv);
+    fetch("alAuxiliaryEffectSlotf", e.auxiliaryEffectSlotf);
+    fetch("alAuxiliaryEffectSlotfv", e.auxiliaryEffectSlotfv);
+    fetch("alGetAuxiliaryEffectSloti", e.getAuxiliaryEffectSloti);
+    fetch("alGetAuxiliaryEffectSlotiv", e.getAuxiliaryEffectSlotiv);
+    fetch("alGetAuxiliaryEffectSlotf", e.getAuxiliaryEffectSlotf);
+    fetch("alGetAuxiliaryEffectSlotfv", e.getAuxiliaryEffectSlotfv);
+    // The record holds exactly the 33 slots fetched above.
+    static_assert(sizeof(EfxEntryPoints) == 33 * sizeof(LPALGENEFFECTS), "EFX has 33 entry points");
+    if (!fetch.Complete()) return false;
     record.efxAvailable = true;
     ProbeEffectSupport();
     return true;

@@ -32,10 +32,6 @@ StreamingSource::~StreamingSource() {
     DetachEffect();
     const AlCapabilities& caps = Capabilities();
     if (caps.efxAvailable) DeleteEffects(&effect_, 1);
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        decoder_.reset();
-    }
     if (filter_ != 0) {
         alSourcei(source_, AL_DIRECT_FILTER, AL_FILTER_NULL);
         if (caps.efx.deleteFilters != nullptr) caps.efx.deleteFilters(1, &filter_);
@@ -119,9 +115,9 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
         std::lock_guard<std::mutex> guard(decoderMutex_);
         decoder_ = std::move(decoder);
         fillSet_ = 0;
-        dataEnded_ = false;
-        FillBufferSet();
-        FillBufferSet();
+        // Once the data has ended (a refused block included) nothing after it
+        // is read: the second set is filled only when the first was.
+        dataEnded_ = FillBufferSet() != 0 || FillBufferSet() != 0;
     }
     // The source plays before the worker starts: a worker that found it
     // still stopped from an earlier playback would take that for a run-dry
@@ -354,45 +350,34 @@ ALint StreamingSource::SourceState() {
 
 int StreamingSource::FillBufferSet() {
     if (!decoder_) return -1;
-    int result = 0;
-    int filled = 0;
+    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
+    // The next fill takes the other set, also when this one is left short.
+    fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
     for (int i = 0; i < BuffersPerSet; ++i) {
         PcmBlock block = decoder_->Read();
-        if (block.empty()) {
-            if (!looping_) {
-                result = -1;
-                break;
-            }
+        if (block.empty() && looping_) {
             decoder_->Rewind();
             block = decoder_->Read();
-            if (block.empty()) {
-                result = -1;
-                break;
-            }
         }
+        if (block.empty()) return -1;
         const ALsizei frequency = decoder_->GetFrequency();
         const ALenum format = decoder_->GetFormat();
-        const ALuint buffer = buffers_[static_cast<std::size_t>(BuffersPerSet * fillSet_ + i)];
         // A refused block (a format OpenAL does not have, say) leaves the
         // buffer with what an earlier playback put there; queueing it would
         // play that again. The data cannot go on past it, so it ends here.
         if (!AlSucceeds([&] {
-                alBufferData(buffer, format, block.data(), static_cast<ALsizei>(block.size()),
+                alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()),
                              frequency);
             })) {
-            result = -1;
-            break;
+            return -1;
         }
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
-        alSourceQueueBuffers(source_, 1, &buffer);
+        alSourceQueueBuffers(source_, 1, &set[i]);
         DrainAlErrors();
-        ++filled;
     }
-    fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
-    if (result != 0) dataEnded_ = true;
-    return result;
+    return 0;
 }
 
 int StreamingSource::RefillOldestSet() {
@@ -434,21 +419,28 @@ bool StreamingSource::StreamPass() {
     return true;
 }
 
-bool StreamingSource::RecoverFromUnderrun() {
+ALint StreamingSource::HeardBuffers() {
     ALint queued = 0;
     alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
     DrainAlErrors();
-    // Everything queued before the stop has been heard; those whole sets make
-    // room for new data. Heard buffers of a set that also holds unheard ones
-    // stay and are heard again: the set is the unit of the queue.
-    const ALint heard = queued > unheardQueued_ ? queued - unheardQueued_ : 0;
-    bool more = true;
-    for (ALint sets = heard / BuffersPerSet; sets > 0 && more; --sets) {
-        more = RefillOldestSet() == 0;
-    }
+    return queued > unheardQueued_ ? queued - unheardQueued_ : 0;
+}
+
+void StreamingSource::RestartDrySource() {
     unheardQueued_ = 0;
     alSourcePlay(source_);
     DrainAlErrors();
+}
+
+bool StreamingSource::RecoverFromUnderrun() {
+    // The whole sets among the heard buffers make room for new data. Heard
+    // buffers of a set that also holds unheard ones stay and are heard again:
+    // the set is the unit of the queue.
+    bool more = true;
+    for (ALint sets = HeardBuffers() / BuffersPerSet; sets > 0 && more; --sets) {
+        more = RefillOldestSet() == 0;
+    }
+    RestartDrySource();
     return more;
 }
 
@@ -456,18 +448,13 @@ void StreamingSource::RunTail() {
     if (SourceState() == AL_STOPPED && unheardQueued_ > 0) {
         // The source ran dry just before the last blocks were queued: what
         // precedes them has been heard, so it leaves before the restart.
-        ALint queued = 0;
-        alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
-        DrainAlErrors();
         std::array<ALuint, BuffersPerSet * BufferSets> played{};
-        const ALint heard = queued - unheardQueued_;
+        const ALint heard = HeardBuffers();
         if (heard > 0 && heard <= static_cast<ALint>(played.size())) {
             alSourceUnqueueBuffers(source_, heard, played.data());
             DrainAlErrors();
         }
-        unheardQueued_ = 0;
-        alSourcePlay(source_);
-        DrainAlErrors();
+        RestartDrySource();
     }
     while (playing_.load(std::memory_order_acquire) && SourceState() == AL_PLAYING) {
         platform::SleepMilliseconds(TailPollMs);

@@ -96,6 +96,11 @@ private:
     /// Restarts a source that ran dry although data is left: the sets it has
     /// played are refilled first. False when the data ran out meanwhile.
     bool RecoverFromUnderrun();
+    /// For a source that ran dry: the queued buffers it has played, which are
+    /// all but those queued after it stopped.
+    ALint HeardBuffers();
+    /// Plays a source that ran dry again, from the oldest buffer it holds.
+    void RestartDrySource();
     /// Destroys the decoder (under `decoderMutex_`), stops the source and
     /// empties its queue: the end of a playback, from either side.
     void ReleasePlayback();
@@ -113,6 +118,7 @@ private:
     std::atomic<bool> playing_{false};
     std::uint8_t fillSet_ = 0;
     bool looping_ = false;
+    /// Play queued the whole file already; written before the worker starts.
     bool dataEnded_ = false;
     /// Buffers queued while the source stood stopped since it last started.
     ALint unheardQueued_ = 0;

@@ -82,8 +82,8 @@ void CaptureRecorder::CaptureLoop(void* argument) {
     }
 }
 
-bool CaptureRecorder::WriteBlock(std::uint32_t bytes) {
-    if (!writable_) return false;
+void CaptureRecorder::WriteBlock(std::uint32_t bytes) {
+    if (!writable_) return;
     const std::uint32_t room = dataLimit_ - dataBytes_;
     const std::uint32_t wanted = std::min(bytes, room);
     const std::size_t written =
@@ -94,7 +94,6 @@ bool CaptureRecorder::WriteBlock(std::uint32_t bytes) {
     dataBytes_ += static_cast<std::uint32_t>(written / RecordingHeader::BlockAlign *
                                              RecordingHeader::BlockAlign);
     if (written < bytes || dataBytes_ >= dataLimit_) writable_ = false;
-    return writable_;
 }
 
 void CaptureRecorder::Finish() {
@@ -120,11 +119,11 @@ void CaptureRecorder::Finish() {
         waveHeader_.SetDataBytes(dataBytes_);
         // Rewriting bytes the file already has needs no new disk space, so
         // this works after the disk filled up too.
-        if (std::fseek(file, RecordingHeader::RiffSizeOffset, SEEK_SET) == 0) {
-            std::fwrite(waveHeader_.At(RecordingHeader::RiffSizeOffset), 1, 4, file);
-        }
-        if (std::fseek(file, RecordingHeader::DataSizeOffset, SEEK_SET) == 0) {
-            std::fwrite(waveHeader_.At(RecordingHeader::DataSizeOffset), 1, 4, file);
+        for (const long field :
+             {RecordingHeader::RiffSizeOffset, RecordingHeader::DataSizeOffset}) {
+            if (std::fseek(file, field, SEEK_SET) == 0) {
+                std::fwrite(waveHeader_.At(field), 1, 4, file);
+            }
         }
         if (bytesInFile_ != dataBytes_) {
             // Cut the half frame of a short write, so that the file's length

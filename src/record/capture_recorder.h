@@ -56,9 +56,9 @@ public:
 
 private:
     static void CaptureLoop(void* recorder);
-    /// Writes `bytes` of the capture block; false once nothing more may be
-    /// written (a write failed or the size limit is reached).
-    bool WriteBlock(std::uint32_t bytes);
+    /// Writes `bytes` of the capture block; clears `writable_` once nothing
+    /// more may be written (a write failed or the size limit is reached).
+    void WriteBlock(std::uint32_t bytes);
     void Finish();
 
     std::atomic<bool> recording_{false};

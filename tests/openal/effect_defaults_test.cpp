@@ -21,6 +21,7 @@ using test::AlContext;
 using test::EfxReadBack;
 using test::Output;
 using test::RunScenario;
+using test::WithEfx;
 using test::WithOutput;
 
 enum class Kind { Float, Int, Vector };
@@ -163,18 +164,6 @@ void ExpectHolds(const EfxReadBack& efx, ALuint effect, const Parameter& p, floa
     }
     }
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << p.name;
-}
-
-// A null-backend context with the library's EFX record loaded.
-void WithEfx(const std::function<void(const EfxReadBack&)>& body) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
-        AlContext al;
-        ASSERT_TRUE(al.Ready());
-        ASSERT_TRUE(LoadEfx(al.Device()));
-        EfxReadBack efx;
-        ASSERT_TRUE(efx.Complete());
-        body(efx);
-    }));
 }
 
 TEST(EffectDefaults, EachApplierSetsItsWholeTable) {

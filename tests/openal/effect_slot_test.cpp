@@ -19,13 +19,7 @@ using test::RunScenario;
 using test::WithOutput;
 
 TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
-        AlContext al;
-        ASSERT_TRUE(al.Ready());
-        ASSERT_TRUE(LoadEfx(al.Device()));
-        test::EfxReadBack efx;
-        ASSERT_TRUE(efx.Complete());
-
+    test::WithEfx([](const test::EfxReadBack& efx) {
         auto first = std::make_unique<EffectSlot>();
         auto second = std::make_unique<EffectSlot>();
         const ALuint name = first->Name();
@@ -36,7 +30,7 @@ TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
         EXPECT_EQ(efx.isAuxiliaryEffectSlot(name), AL_FALSE);
         EXPECT_EQ(efx.isAuxiliaryEffectSlot(second->Name()), AL_TRUE);
         EXPECT_EQ(alGetError(), AL_NO_ERROR);
-    }));
+    });
 }
 
 // The four sends limit what one source feeds, not how many slots a context

@@ -16,18 +16,8 @@ using test::AlContext;
 using test::EfxReadBack;
 using test::Output;
 using test::RunScenario;
+using test::WithEfx;
 using test::WithOutput;
-
-void WithEfx(const std::function<void(const EfxReadBack&)>& body) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
-        AlContext al;
-        ASSERT_TRUE(al.Ready());
-        ASSERT_TRUE(LoadEfx(al.Device()));
-        EfxReadBack efx;
-        ASSERT_TRUE(efx.Complete());
-        body(efx);
-    }));
-}
 
 TEST(EfxObjects, CreateEffectMakesAnEffectOfTheType) {
     WithEfx([](const EfxReadBack& efx) {

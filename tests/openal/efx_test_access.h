@@ -1,7 +1,15 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <AL/al.h>
 #include <AL/efx.h>
+
+#include <functional>
+
+#include "openal/al_capabilities.h"
+#include "support/al_context.h"
+#include "support/scenario.h"
 
 namespace ostrel::test {
 
@@ -37,5 +45,18 @@ private:
         return reinterpret_cast<Fn>(alGetProcAddress(name));
     }
 };
+
+/// Runs `body` in a scenario child with a null-backend context and the
+/// library's EFX record loaded.
+inline void WithEfx(const std::function<void(const EfxReadBack&)>& body) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
+        AlContext al;
+        ASSERT_TRUE(al.Ready());
+        ASSERT_TRUE(LoadEfx(al.Device()));
+        EfxReadBack efx;
+        ASSERT_TRUE(efx.Complete());
+        body(efx);
+    }));
+}
 
 }  // namespace ostrel::test
