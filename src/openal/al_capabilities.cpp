@@ -127,7 +127,7 @@ void ProbeEffectSupport() {
 
 bool LoadXram() {
     if (record.xramAvailable) return true;
-    if (alIsExtensionPresent("EAX-RAM") != AL_TRUE) return record.xramAvailable;
+    if (alIsExtensionPresent("EAX-RAM") != AL_TRUE) return false;
     XramEntryPoints& x = record.xram;
     x.setBufferMode = reinterpret_cast<EaxSetBufferModeFn>(alGetProcAddress("EAXSetBufferMode"));
     x.getBufferMode = reinterpret_cast<EaxGetBufferModeFn>(alGetProcAddress("EAXGetBufferMode"));

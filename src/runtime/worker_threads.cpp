@@ -9,6 +9,9 @@ namespace ostrel {
 
 namespace {
 
+// The list owns its records: a record is freed where it is unlinked, by the
+// worker that ends or by the runtime's stop. It is an intrusive list because
+// a worker finds and unlinks its own record under the list lock.
 struct ThreadRecord {
     ThreadRecord* previous = nullptr;
     ThreadRecord* next = nullptr;
@@ -125,22 +128,19 @@ int StopThreadRuntime() {
 int CreateWorkerThread(WorkerEntry entry, void* argument) {
     if (!started) return -1;
     ListGuard guard;
-    auto* record = new (std::nothrow) ThreadRecord();
-    if (record == nullptr) return -1;
+    std::unique_ptr<ThreadRecord> record(new (std::nothrow) ThreadRecord());
+    if (!record) return -1;
     const int id = nextId++;
     record->id = id;
     record->entry = entry;
     record->argument = argument;
     record->handle = platform::Thread::Start(&StartRoutine, argument);
-    if (!record->handle) {
-        delete record;
-        return -1;
-    }
+    if (!record->handle) return -1;
     record->systemId = record->handle->Id();
     ThreadRecord* tail = &head;
     while (tail->next != nullptr) tail = tail->next;
-    tail->next = record;
     record->previous = tail;
+    tail->next = record.release();
     return id;
 }
 
