@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/exit_status.h"
 #include "common/terminal.h"
 
 namespace {
@@ -83,10 +84,10 @@ int main(int argc, char** argv) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {
             std::printf("usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
-            return 0;
+            return ostrel::tools::ExitOk;
         }
         std::fprintf(stderr, "ostrel-info: unknown option '%s' (try --help)\n", word.c_str());
-        return 2;
+        return ostrel::tools::ExitUsage;
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         TerminateAudioDevice();
         if (fallback) {
             std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
-            return 1;
+            return ostrel::tools::ExitFailed;
         }
         // OpenAL Soft picks its backends once per process, so the null
         // backend needs a fresh process: this program again.
@@ -111,9 +112,9 @@ int main(int argc, char** argv) {
         setenv(FallbackVariable, "1", 1);
         execv("/proc/self/exe", argv);
         std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
-        return 1;
+        return ostrel::tools::ExitFailed;
     }
     PrintReport(*device, fallback);
     TerminateAudioDevice();
-    return 0;
+    return ostrel::tools::ExitOk;
 }

@@ -46,14 +46,17 @@ int TerminalColumns() {
 
 StatusLine::StatusLine(bool terminal) : terminal_(terminal) {}
 
+bool StatusLine::Due() const {
+    return MonotonicSeconds() - lastShown_ >= (terminal_ ? 0.1 : 1.0);
+}
+
 void StatusLine::Show(const std::string& text, bool force) {
+    if (!force && !Due()) return;
+    lastShown_ = MonotonicSeconds();
     if (terminal_) {
         std::printf("\r%s\033[K", text.c_str());
         open_ = true;
     } else {
-        const double now = MonotonicSeconds();
-        if (!force && now - lastPlain_ < 1.0) return;
-        lastPlain_ = now;
         std::printf("%s\n", text.c_str());
     }
     std::fflush(stdout);

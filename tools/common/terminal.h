@@ -17,22 +17,24 @@ bool StdoutIsTerminal();
 int TerminalColumns();
 
 /// One status line: on a terminal it is redrawn in place ("\r", then the
-/// text, then erase to the end of the line); otherwise every shown line is
-/// a plain line of its own, and at most one a second unless forced.
+/// text, then erase to the end of the line) at most ten times a second;
+/// otherwise every shown line is a plain line of its own, at most one a
+/// second. A forced line is shown at once either way.
 class StatusLine {
 public:
     explicit StatusLine(bool terminal);
-    /// Shows `text` now on a terminal; when piped, only if a second has
-    /// passed since the last line or `force` is set.
+    /// Whether an unforced Show() now would draw: callers whose text costs
+    /// something to gather ask first.
+    bool Due() const;
+    /// Shows `text` when it is due or `force` is set.
     void Show(const std::string& text, bool force = false);
     /// Ends the line in place (a newline on a terminal), once.
     void Finish();
-    bool Terminal() const { return terminal_; }
 
 private:
     bool terminal_;
     bool open_ = false;
-    double lastPlain_ = -1.0e9;
+    double lastShown_ = -1.0e9;
 };
 
 /// Seconds on a clock that never jumps.
