@@ -91,13 +91,9 @@ int main(int argc, char** argv) {
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;
-    ostrel::AudioDevice* device = nullptr;
-    if (fallback) {
-        device = InitAudioDevice();
-    } else {
-        ostrel::tools::QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    // The re-run keeps standard error: whatever OpenAL says there is all
+    // the user will learn.
+    ostrel::AudioDevice* device = fallback ? InitAudioDevice() : ostrel::tools::InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         if (fallback) {

@@ -355,11 +355,7 @@ int main(int argc, char** argv) {
         }
     }
     CatchInterrupts();
-    ostrel::AudioDevice* device = nullptr;
-    {
-        QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         if (options.render) {

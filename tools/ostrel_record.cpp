@@ -219,11 +219,7 @@ int main(int argc, char** argv) {
     }
 
     CatchInterrupts();
-    ostrel::AudioDevice* device = nullptr;
-    {
-        QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         std::fprintf(stderr, "ostrel-record: OpenAL could not be opened\n");

@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace ostrel {
+class AudioDevice;
+}
+
 namespace ostrel::tools {
 
 /// Routes SIGINT and SIGTERM to a flag, so that the main thread can stop
@@ -47,23 +51,11 @@ std::string FormatTime(double seconds);
 /// "[=====>     ]" with `width` cells between the brackets.
 std::string ProgressBar(double fraction, int width);
 
-}  // namespace ostrel::tools
-
-namespace ostrel::tools {
-
-/// Sends standard error to /dev/null while it lives, unless the user asked
-/// OpenAL Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE). A failed
-/// open of the default device makes ALSA and OpenAL Soft print screens of
-/// diagnostics; the tools say in one line what happened instead.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
+/// InitAudioDevice() with standard error sent to /dev/null while it runs,
+/// unless the user asked OpenAL Soft for its log (ALSOFT_LOGLEVEL or
+/// ALSOFT_LOGFILE). A failed open of the default device makes ALSA and
+/// OpenAL Soft print screens of diagnostics; the tools say in one line what
+/// happened instead.
+ostrel::AudioDevice* InitAudioDeviceQuietly();
 
 }  // namespace ostrel::tools
