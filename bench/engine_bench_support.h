@@ -107,6 +107,21 @@ private:
     std::vector<std::string> files_;
 };
 
+// Writes the reference WAVE into `folder`: its path, or empty once the reason
+// is on standard error.
+inline std::string MakeReferenceWave(ScratchFolder& folder, const char* program) {
+    if (!folder.ok()) {
+        std::fprintf(stderr, "%s: cannot create a folder under /tmp\n", program);
+        return {};
+    }
+    std::string path = folder.File("reference.wav");
+    if (!WriteReferenceWave(path)) {
+        std::fprintf(stderr, "%s: cannot write %s\n", program, path.c_str());
+        return {};
+    }
+    return path;
+}
+
 // The engine's floor: threads that do nothing but what every streaming
 // worker does at the least, check a flag and sleep 1 ms, in a loop. The
 // sleep restarts after signals, as the library's does.

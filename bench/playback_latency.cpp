@@ -126,15 +126,8 @@ int main(int argc, char** argv) {
     enginebench::ScratchFolder folder;
     const bool generated = path.empty();
     if (generated) {
-        if (!folder.ok()) {
-            std::perror("ostrel-bench-latency: mkdtemp");
-            return 1;
-        }
-        path = folder.File("reference.wav");
-        if (!enginebench::WriteReferenceWave(path)) {
-            std::fprintf(stderr, "ostrel-bench-latency: cannot write %s\n", path.c_str());
-            return 1;
-        }
+        path = enginebench::MakeReferenceWave(folder, "ostrel-bench-latency");
+        if (path.empty()) return 1;
     }
 
     ostrel::AudioDevice* device = InitAudioDevice();

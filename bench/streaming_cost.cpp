@@ -258,15 +258,8 @@ int main(int argc, char** argv) {
     if (!output) enginebench::UseNullBackend();
 
     enginebench::ScratchFolder folder;
-    if (!folder.ok()) {
-        std::perror("ostrel-bench-streaming: mkdtemp");
-        return 1;
-    }
-    const std::string reference = folder.File("reference.wav");
-    if (!enginebench::WriteReferenceWave(reference)) {
-        std::fprintf(stderr, "ostrel-bench-streaming: cannot write %s\n", reference.c_str());
-        return 1;
-    }
+    const std::string reference = enginebench::MakeReferenceWave(folder, "ostrel-bench-streaming");
+    if (reference.empty()) return 1;
     int status = 0;
 
     // Memory first, while this process has no threads to hand to the

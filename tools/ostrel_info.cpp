@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/exit_status.h"
 #include "common/terminal.h"
 
 namespace {
@@ -83,25 +84,21 @@ int main(int argc, char** argv) {
         const std::string word = argv[i];
         if (word == "-h" || word == "--help") {
             std::printf("usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
-            return 0;
+            return ostrel::tools::ExitOk;
         }
         std::fprintf(stderr, "ostrel-info: unknown option '%s' (try --help)\n", word.c_str());
-        return 2;
+        return ostrel::tools::ExitUsage;
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;
-    ostrel::AudioDevice* device = nullptr;
-    if (fallback) {
-        device = InitAudioDevice();
-    } else {
-        ostrel::tools::QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    // The re-run keeps standard error: whatever OpenAL says there is all
+    // the user will learn.
+    ostrel::AudioDevice* device = fallback ? InitAudioDevice() : ostrel::tools::InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         if (fallback) {
             std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
-            return 1;
+            return ostrel::tools::ExitFailed;
         }
         // OpenAL Soft picks its backends once per process, so the null
         // backend needs a fresh process: this program again.
@@ -111,9 +108,9 @@ int main(int argc, char** argv) {
         setenv(FallbackVariable, "1", 1);
         execv("/proc/self/exe", argv);
         std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
-        return 1;
+        return ostrel::tools::ExitFailed;
     }
     PrintReport(*device, fallback);
     TerminateAudioDevice();
-    return 0;
+    return ostrel::tools::ExitOk;
 }

@@ -12,21 +12,15 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_status.h"
 #include "common/render_config.h"
 #include "common/terminal.h"
 
 namespace {
 
 using namespace ostrel::tools;
-
-constexpr int ExitPlayed = 0;
-constexpr int ExitCannotPlay = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitNoOutput = 3;
-constexpr int ExitInterrupted = 130;
 
 constexpr double TickSeconds = 0.02;
 constexpr double OrbitLapSeconds = 4.0;
@@ -220,7 +214,7 @@ public:
         if (!source_.Play(options_.file, options_.loop)) {
             std::fprintf(stderr, "ostrel-play: %s: %s\n", options_.file.c_str(),
                          RefusalReason(device_, options_.file).c_str());
-            return ExitCannotPlay;
+            return ExitFailed;
         }
         const double started = MonotonicSeconds();
         double duration = source_.GetDuration();
@@ -257,7 +251,7 @@ public:
             interrupted = Interrupted();
         }
         source_.Stop();
-        return interrupted ? ExitInterrupted : ExitPlayed;
+        return interrupted ? ExitInterrupted : ExitOk;
     }
 
 private:
@@ -277,6 +271,7 @@ private:
     // The clock, not GetElapsed(), gives the position: the decoder runs ahead
     // of what is heard by the buffers queued in OpenAL.
     void ShowStatus(double played, double duration, bool force) {
+        if (!force && !status_.Due()) return;
         double elapsed = played;
         int pass = 1;
         if (duration > 0.0) {
@@ -289,9 +284,6 @@ private:
         }
         Vector3 at;
         source_.GetPosition(at.x, at.y, at.z);
-        const double now = MonotonicSeconds();
-        if (!force && status_.Terminal() && now - lastDrawn_ < 0.1) return;
-        lastDrawn_ = now;
         status_.Show(StatusText(elapsed, duration, options_.loop, pass, at), force);
     }
 
@@ -299,23 +291,22 @@ private:
     ostrel::AudioDevice& device_;
     ostrel::SoundSource& source_;
     StatusLine status_;
-    double lastDrawn_ = -1.0;
 };
 
 int CheckReadable(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
         std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     if (S_ISDIR(info.st_mode)) {
         std::fprintf(stderr, "ostrel-play: %s: is a directory, not a sound file\n", path.c_str());
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     std::fclose(file);
     return -1;
@@ -327,19 +318,19 @@ int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
     ostrel::SoundSource* source = device.CreateSource();
     if (source == nullptr) {
         std::fprintf(stderr, "ostrel-play: out of memory\n");
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     if (options.gain) source->SetGain(*options.gain);
     if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
     if (options.effect != nullptr && !source->AttachEffect(options.effect->index)) {
         std::fprintf(stderr, "ostrel-play: %s: the %s effect is not available on this OpenAL device\n",
                      options.file.c_str(), options.effect->name);
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     if (options.filter != nullptr && !source->SetDirectFilter(options.filter->index)) {
         std::fprintf(stderr, "ostrel-play: %s: the %s filter is not available on this OpenAL device\n",
                      options.file.c_str(), options.filter->name);
-        return ExitCannotPlay;
+        return ExitFailed;
     }
     return Player(options, device, *source).Run();
 }
@@ -351,7 +342,7 @@ int main(int argc, char** argv) {
     if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
     if (options.help) {
         std::fputs(Usage, stdout);
-        return ExitPlayed;
+        return ExitOk;
     }
     if (const int status = CheckReadable(options.file); status >= 0) return status;
 
@@ -360,15 +351,11 @@ int main(int argc, char** argv) {
         std::string error;
         if (!render.Prepare(*options.render, error)) {
             std::fprintf(stderr, "ostrel-play: %s\n", error.c_str());
-            return ExitCannotPlay;
+            return ExitFailed;
         }
     }
     CatchInterrupts();
-    ostrel::AudioDevice* device = nullptr;
-    {
-        QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         if (options.render) {
@@ -376,11 +363,11 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr, "ostrel-play: no sound output could be opened (try --render OUT.wav)\n");
         }
-        return ExitNoOutput;
+        return ExitNoDevice;
     }
     const int status = PlayOnDevice(options, *device);
     TerminateAudioDevice();
-    if ((status == ExitPlayed || status == ExitInterrupted) && options.render) {
+    if ((status == ExitOk || status == ExitInterrupted) && options.render) {
         std::printf("Rendered into %s\n", options.render->c_str());
     }
     return status;

@@ -17,17 +17,12 @@
 #include <vector>
 
 #include "common/command_line.h"
+#include "common/exit_status.h"
 #include "common/terminal.h"
 
 namespace {
 
 using namespace ostrel::tools;
-
-constexpr int ExitRecorded = 0;
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitNoDevice = 3;
-constexpr int ExitInterrupted = 130;
 
 // What the library writes: a 46-byte header, then 16-bit mono at 22050 Hz.
 constexpr long HeaderBytes = 46;
@@ -170,7 +165,6 @@ int Record(const Options& options, ostrel::AudioDevice& device, const std::strin
     const double started = MonotonicSeconds();
     bool interrupted = false;
     bool noData = false;
-    double lastDrawn = -1.0;
     for (;;) {
         const double elapsed = MonotonicSeconds() - started;
         if (Interrupted()) {
@@ -184,8 +178,7 @@ int Record(const Options& options, ostrel::AudioDevice& device, const std::strin
             noData = true;
             break;
         }
-        if (!status.Terminal() || MonotonicSeconds() - lastDrawn >= 0.1) {
-            lastDrawn = MonotonicSeconds();
+        if (status.Due()) {
             std::string text = "REC " + FormatTime(elapsed);
             if (options.seconds) text += " / " + FormatTime(*options.seconds);
             status.Show(text + "  " + Meter(RecentPeakDb(watch, size), 30));
@@ -203,7 +196,7 @@ int Record(const Options& options, ostrel::AudioDevice& device, const std::strin
     }
     std::printf("Wrote %s: %s of sound\n", path.c_str(),
                 FormatTime(size > HeaderBytes ? static_cast<double>(size - HeaderBytes) / BytesPerSecond : 0.0).c_str());
-    return interrupted ? ExitInterrupted : ExitRecorded;
+    return interrupted ? ExitInterrupted : ExitOk;
 }
 
 }  // namespace
@@ -213,7 +206,7 @@ int main(int argc, char** argv) {
     if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
     if (options.help) {
         std::fputs(Usage, stdout);
-        return ExitRecorded;
+        return ExitOk;
     }
     const std::string path = options.baseName + ".wav";
     // The recorder cannot tell us that it failed to create its file, so find
@@ -226,11 +219,7 @@ int main(int argc, char** argv) {
     }
 
     CatchInterrupts();
-    ostrel::AudioDevice* device = nullptr;
-    {
-        QuietStderr quiet;
-        device = InitAudioDevice();
-    }
+    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
     if (device == nullptr) {
         TerminateAudioDevice();
         std::fprintf(stderr, "ostrel-record: OpenAL could not be opened\n");

@@ -7,35 +7,24 @@
 #include <ostrel/ostrel.h>
 
 #include <chrono>
-#include <functional>
 
+#include "e2e/playback_helpers.h"
 #include "support/external_program.h"
-#include "support/scenario.h"
-#include "support/signal_analysis.h"
-#include "support/wav_file.h"
 
 namespace ostrel::test {
 namespace {
 
-constexpr int RenderRate = 44100;
-
-struct Rendered {
-    TempDir dir;
-    std::string source = dir.File("source.wav");
-    std::string render = dir.File("render.wav");
-};
-
 std::string EncodeOgg(const Rendered& r, double frequency, double seconds, int rate, int channels) {
-    WriteWav(r.source, Sine(frequency, seconds, rate, channels, 0.5), channels, rate);
+    WriteWav(r.input, Sine(frequency, seconds, rate, channels, 0.5), channels, rate);
     const std::string ogg = r.dir.File("tone.ogg");
-    EXPECT_EQ(RunProgram({"oggenc", "-Q", "-o", ogg, r.source}), 0);
+    EXPECT_EQ(RunProgram({"oggenc", "-Q", "-o", ogg, r.input}), 0);
     return ogg;
 }
 
 std::string EncodeMp3(const Rendered& r, double frequency, double seconds, int rate, int channels) {
-    WriteWav(r.source, Sine(frequency, seconds, rate, channels, 0.5), channels, rate);
+    WriteWav(r.input, Sine(frequency, seconds, rate, channels, 0.5), channels, rate);
     const std::string mp3 = r.dir.File("tone.mp3");
-    EXPECT_EQ(RunProgram({"lame", "--quiet", "-b", "160", r.source, mp3}), 0);
+    EXPECT_EQ(RunProgram({"lame", "--quiet", "-b", "160", r.input, mp3}), 0);
     return mp3;
 }
 
@@ -50,8 +39,7 @@ void Play(const std::string& input, double loopSeconds, double expectedDuration,
     ASSERT_TRUE(source->Play(input, loop));
     EXPECT_NEAR(source->GetDuration(), expectedDuration, tolerance);
     if (loop) {
-        EXPECT_FALSE(WaitFor([&] { return !source->IsPlaying(); },
-                             std::chrono::milliseconds(static_cast<int>(loopSeconds * 1000))));
+        Hold(*source, loopSeconds);
         EXPECT_NEAR(source->GetDuration(), expectedDuration, tolerance);
         source->Stop();
     } else {
@@ -66,9 +54,9 @@ void ExpectTone(const Pcm& out, double frequency, double seconds, double lengthT
     const long first = FirstAbove(out, 0.02);
     const long last = LastAbove(out, 0.02);
     ASSERT_GE(first, 0) << "nothing was heard";
-    const double heard = static_cast<double>(last - first) / RenderRate;
+    const double heard = Seconds(last - first);
     EXPECT_NEAR(heard, seconds, lengthTolerance);
-    const double start = static_cast<double>(first) / RenderRate;
+    const double start = Seconds(first);
     const Window middle{start + 0.05, start + seconds - 0.05};
     for (int channel = 0; channel < 2; ++channel) {
         EXPECT_GT(ToneLevel(out, channel, frequency, middle), 0.15) << "channel " << channel;
@@ -104,7 +92,7 @@ TEST(CompressedPlayback, OggLoopJoinsWithoutAGap) {
     const Pcm out = ReadWav(r.render);
     const long first = FirstAbove(out, 0.02);
     ASSERT_GE(first, 0);
-    const double start = static_cast<double>(first) / RenderRate;
+    const double start = Seconds(first);
     // Three joins at least fall in this window.
     const Window looping{start + 0.05, start + 1.6};
     EXPECT_LT(LongestGap(out, 0.001, looping), 0.002) << "a loop join left a gap";

@@ -4,28 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "support/external_program.h"
+
 namespace ostrel::test {
 namespace {
-
-std::string FindOnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (folder.empty()) continue;
-        const std::string candidate = folder + "/" + program;
-        if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    return {};
-}
 
 std::string Quoted(const std::string& text) {
     std::string out = "'";
@@ -42,7 +30,7 @@ std::string Quoted(const std::string& text) {
 TEST(ExportedSymbols, OnlyTheTwoEntryPointsAreDefined) {
     const char* library = std::getenv("OSTREL_LIBRARY");
     ASSERT_NE(library, nullptr) << "OSTREL_LIBRARY must name the built libostrel.so";
-    const std::string nm = FindOnPath("nm");
+    const std::string nm = FindProgram("nm");
     ASSERT_FALSE(nm.empty()) << "nm (binutils) is not on PATH";
 
     const std::string command = Quoted(nm) + " -D --defined-only " + Quoted(library) + " 2>&1";

@@ -8,20 +8,17 @@
 
 #include <ostrel/ostrel.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
-
-extern char** environ;
 
 namespace ostrel::test {
 namespace {
@@ -32,9 +29,7 @@ constexpr int KindSndFileLibrary = 7;
 const std::string ShortModule = "/usr/share/games/pingus/data/music/success_1.it";
 constexpr const char* StandInChild = "OSTREL_TEST_STAND_IN_CHILD";
 
-bool Succeeds(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool Succeeds(const std::vector<std::string>& command) { return RunProgram(command) == 0; }
 
 bool WaitUntilStopped(SoundSource& source, std::chrono::seconds timeout) {
     return WaitFor([&] { return !source.IsPlaying(); }, timeout);
@@ -51,7 +46,8 @@ TEST(ModuleAndSndFilePlayback, FlacPlaysThroughLibsndfileAgainAfterARestart) {
     const std::string flac = dir.File("tone.flac");
     const std::string render = dir.File("render.wav");
     // Left 440 Hz, right 660 Hz, one second.
-    ASSERT_TRUE(Succeeds("sox -n -r 48000 -c 2 -b 16 '" + flac + "' synth 1 sine 440 sine 660 gain -6"));
+    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", flac, "synth", "1", "sine", "440", "sine", "660",
+                          "gain", "-6"}));
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -131,7 +127,7 @@ TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForReplaysNothingOfTheLastF
     const std::string three = dir.File("three.caf");
     const std::string render = dir.File("render.wav");
     WriteWav(tone, Sine(1000.0, 0.3, Rate, 1, 0.5), 1, Rate);
-    ASSERT_TRUE(Succeeds("sox -n -r 44100 -c 3 -b 16 '" + three + "' synth 1 sine 300 gain -6"));
+    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", "3", "-b", "16", three, "synth", "1", "sine", "300", "gain", "-6"}));
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -162,7 +158,7 @@ void PlayWithoutSndFile(const std::string& dirPath) {
     const std::string aiff = dirPath + "/tone.aiff";
     const std::string render = dirPath + "/render.wav";
     WriteWav(wav, Sine(550.0, 0.4, Rate, 1, 0.5), 1, Rate);
-    ASSERT_TRUE(Succeeds("sox -n -r 44100 -c 1 -b 16 '" + aiff + "' synth 0.4 sine 550"));
+    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", aiff, "synth", "0.4", "sine", "550"}));
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -201,28 +197,18 @@ TEST(ModuleAndSndFilePlayback, AStandInLackingAnEntryPointCountsAsNoLibsndfile) 
     ASSERT_TRUE(std::filesystem::exists(standIn + "/libsndfile.so.1"));
     TempDir dir;
 
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string variable = *entry;
-        if (variable.rfind("LD_LIBRARY_PATH=", 0) == 0 || variable.rfind(StandInChild, 0) == 0) continue;
-        environment.push_back(variable);
-    }
     const char* oldPath = std::getenv("LD_LIBRARY_PATH");
-    environment.push_back("LD_LIBRARY_PATH=" + standIn + (oldPath != nullptr ? ":" + std::string(oldPath) : ""));
-    environment.push_back(std::string(StandInChild) + "=" + dir.Path());
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string self = "/proc/self/exe";
-    std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-    std::vector<char*> argv = {self.data(), filter.data(), nullptr};
-
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+    ProgramLaunch self;
+    self.args = {"/proc/self/exe", std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+    self.environment = {
+        {"LD_LIBRARY_PATH", standIn + (oldPath != nullptr ? ":" + std::string(oldPath) : "")},
+        {StandInChild, dir.Path()},
+    };
+    const pid_t child = StartProgram(self);
+    ASSERT_GT(child, 0);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WaitForExit(child, std::chrono::seconds(120), status)) << "the child did not end";
     ASSERT_TRUE(WIFEXITED(status)) << "the child crashed";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed; see its output above";
 }

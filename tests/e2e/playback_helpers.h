@@ -23,6 +23,15 @@ namespace ostrel::test {
 
 constexpr int RenderRate = 44100;
 
+/// The files of one rendered scenario: the input it plays, the WAV OpenAL
+/// Soft renders, and the numbers the child hands back (WriteNumbers).
+struct Rendered {
+    TempDir dir;
+    std::string input = dir.File("input.wav");
+    std::string render = dir.File("render.wav");
+    std::string numbers = dir.File("numbers.txt");
+};
+
 /// Seconds since the device opened. The wave backend renders in real time
 /// from its open on, so a host time plus a measured latency is a position in
 /// the rendered file.

@@ -13,13 +13,6 @@
 namespace ostrel::test {
 namespace {
 
-struct Rendered {
-    TempDir dir;
-    std::string input = dir.File("input.wav");
-    std::string render = dir.File("render.wav");
-    std::string times = dir.File("times.txt");
-};
-
 // Host times of each change, turned into render windows: the stretch from
 // one change to the next, less its edges.
 struct Timeline {
@@ -62,10 +55,10 @@ Timeline RunTimeline(const Rendered& r, const std::vector<std::function<void(Aud
                 Hold(*source, stepSeconds);
             }
             marks.push_back(clock.Now());
-            WriteNumbers(r.times, marks);
+            WriteNumbers(r.numbers, marks);
             TerminateAudioDevice();
         }));
-        timeline.marks = ReadNumbers(r.times);
+        timeline.marks = ReadNumbers(r.numbers);
         if (KeptToTime(timeline.marks, stepSeconds)) break;
     }
     return timeline;
@@ -136,7 +129,7 @@ TEST(Effects, ReverbLeavesATailThatDetachRemoves) {
         SoundSource* source = device->CreateSource();
         HostClock clock;
         if (!device->IsEffectSupported(0)) {
-            WriteNumbers(r.times, {});
+            WriteNumbers(r.numbers, {});
             TerminateAudioDevice();
             return;
         }
@@ -152,10 +145,10 @@ TEST(Effects, ReverbLeavesATailThatDetachRemoves) {
         ASSERT_TRUE(source->Play(r.input, false));
         PlaysToItsEnd(*source, 0.2);
         Hold(*source, 0.6, false);
-        WriteNumbers(r.times, {wet, dry});
+        WriteNumbers(r.numbers, {wet, dry});
         TerminateAudioDevice();
     }));
-    const std::vector<double> times = ReadNumbers(r.times);
+    const std::vector<double> times = ReadNumbers(r.numbers);
     if (times.empty()) GTEST_SKIP() << "the driver has no reverb";
     ASSERT_EQ(times.size(), 2u);
     const Pcm out = ReadWav(r.render);
@@ -196,10 +189,10 @@ TEST(Effects, LowpassDirectFilterCutsHighsAndKeepsLows) {
         const double two = clock.Now();
         ASSERT_TRUE(filtered->Play(r.input, false));
         PlaysToItsEnd(*filtered, 0.5);
-        WriteNumbers(r.times, {lowpass ? 1.0 : 0.0, one, two});
+        WriteNumbers(r.numbers, {lowpass ? 1.0 : 0.0, one, two});
         TerminateAudioDevice();
     }));
-    const std::vector<double> numbers = ReadNumbers(r.times);
+    const std::vector<double> numbers = ReadNumbers(r.numbers);
     ASSERT_EQ(numbers.size(), 3u);
     if (numbers[0] == 0.0) GTEST_SKIP() << "the driver has no low-pass filter";
     const Pcm out = ReadWav(r.render);

@@ -10,13 +10,6 @@
 namespace ostrel::test {
 namespace {
 
-struct Rendered {
-    TempDir dir;
-    std::string input = dir.File("input.wav");
-    std::string render = dir.File("render.wav");
-    std::string times = dir.File("times.txt");
-};
-
 TEST(Streaming, FileLongerThanTheQueuePlaysWithoutAGap) {
     // Three seconds are about 13 blocks of 16-bit mono: the worker refills
     // both sets more than once.
@@ -54,7 +47,6 @@ TEST(Streaming, LoopJoinsWithoutAGapOrAClick) {
     Rendered r;
     const double frequency = RenderRate * 200.0 / 20480.0;
     WriteWav(r.input, Sine(frequency, 20480.0 / RenderRate, RenderRate, 1, 0.5), 1, RenderRate);
-    double played = 0.0;
     ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] {
         AudioDevice* device = InitAudioDevice();
         ASSERT_NE(device, nullptr);
@@ -66,12 +58,12 @@ TEST(Streaming, LoopJoinsWithoutAGapOrAClick) {
         EXPECT_GT(source->GetElapsed(), 0.0f);
         EXPECT_LE(source->GetElapsed(), source->GetDuration());
         EXPECT_TRUE(source->Stop());
-        WriteNumbers(r.times, {clock.Now() - started});
+        WriteNumbers(r.numbers, {clock.Now() - started});
         TerminateAudioDevice();
     }));
-    const std::vector<double> times = ReadNumbers(r.times);
+    const std::vector<double> times = ReadNumbers(r.numbers);
     ASSERT_EQ(times.size(), 1u);
-    played = times[0];
+    const double played = times[0];
     const Pcm out = ReadWav(r.render);
     const long first = FirstAbove(out, 0.01);
     ASSERT_GE(first, 0);
@@ -124,10 +116,10 @@ TEST(Streaming, StopPlayAgainAndPause) {
         EXPECT_FLOAT_EQ(source->GetDuration(), 3.0f) << "and alive";
         tEnd = clock.Now();
         EXPECT_TRUE(source->Stop());
-        WriteNumbers(r.times, {tPlay, tReplay, tStop, tPlayAgain, tPause, tEnd, beforePlayAgain});
+        WriteNumbers(r.numbers, {tPlay, tReplay, tStop, tPlayAgain, tPause, tEnd, beforePlayAgain});
         TerminateAudioDevice();
     }));
-    const std::vector<double> times = ReadNumbers(r.times);
+    const std::vector<double> times = ReadNumbers(r.numbers);
     ASSERT_EQ(times.size(), 7u);
     const double beforePlayAgain = times[6];
     tPlay = times[0], tReplay = times[1], tStop = times[2];

@@ -8,25 +8,13 @@
 #include <ostrel/ostrel.h>
 
 #include "e2e/playback_helpers.h"
-#include "support/scenario.h"
-#include "support/signal_analysis.h"
-#include "support/wav_file.h"
 
 namespace ostrel::test {
 namespace {
 
-constexpr int Rate = 44100;
-
-struct Rendered {
-    TempDir dir;
-    std::string input = dir.File("input.wav");
-    std::string render = dir.File("render.wav");
-    std::string result = dir.File("result.txt");
-};
-
 TEST(WavePlayback, RendersTheToneForItsLength) {
     Rendered r;
-    WriteWav(r.input, Sine(440.0, 1.0, Rate, 1, 0.5), 1, Rate);
+    WriteWav(r.input, Sine(440.0, 1.0, RenderRate, 1, 0.5), 1, RenderRate);
     ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] {
         AudioDevice* device = InitAudioDevice();
         ASSERT_NE(device, nullptr);
@@ -64,9 +52,9 @@ TEST(WavePlayback, RendersTheToneForItsLength) {
     const long first = FirstAbove(out, 0.02);
     const long last = LastAbove(out, 0.02);
     ASSERT_GE(first, 0);
-    const double heard = static_cast<double>(last - first) / Rate;
+    const double heard = Seconds(last - first);
     EXPECT_NEAR(heard, 1.0, 0.01);
-    const double start = static_cast<double>(first) / Rate;
+    const double start = Seconds(first);
     const Window middle{start + 0.1, start + 0.9};
     EXPECT_GT(ToneLevel(out, 0, 440.0, middle), 0.1);
     EXPECT_LT(LongestGap(out, 0.001, middle), 0.002) << "the tone has dropouts";
@@ -115,17 +103,17 @@ TEST_P(WaveFormats, PlaysTheToneCleanly) {
         const bool started = source->Play(r.input, false);
         if (c.layout.formatTag == 3 && !floats) {
             EXPECT_FALSE(started) << "float data without AL_EXT_FLOAT32";
-            WriteNumbers(r.result, {0.0});
+            WriteNumbers(r.numbers, {0.0});
             TerminateAudioDevice();
             return;
         }
         ASSERT_TRUE(started);
         EXPECT_NEAR(source->GetDuration(), FormatSeconds, 1e-4) << "duration from the real frame size";
         PlaysToItsEnd(*source, FormatSeconds);
-        WriteNumbers(r.result, {1.0});
+        WriteNumbers(r.numbers, {1.0});
         TerminateAudioDevice();
     }));
-    const std::vector<double> result = ReadNumbers(r.result);
+    const std::vector<double> result = ReadNumbers(r.numbers);
     ASSERT_EQ(result.size(), 1u);
     if (result[0] == 0.0) GTEST_SKIP() << "the driver has no AL_EXT_FLOAT32";
 
@@ -152,16 +140,16 @@ TEST_P(WaveFormats, PlaysTheToneCleanly) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, WaveFormats,
     ::testing::Values(
-        FormatCase{"Mono16", 1, 16, Rate, Layout(16)},
-        FormatCase{"ListBeforeFmt", 1, 16, Rate, Layout(16, true)},
-        FormatCase{"ListAfterFmt", 2, 16, Rate, Layout(16, false, true)},
+        FormatCase{"Mono16", 1, 16, RenderRate, Layout(16)},
+        FormatCase{"ListBeforeFmt", 1, 16, RenderRate, Layout(16, true)},
+        FormatCase{"ListAfterFmt", 2, 16, RenderRate, Layout(16, false, true)},
         FormatCase{"RecorderForm46Bytes", 1, 16, 22050, Layout(18)},
-        FormatCase{"Extensible40", 2, 16, Rate, Layout(40)},
+        FormatCase{"Extensible40", 2, 16, RenderRate, Layout(40)},
         FormatCase{"EightBit", 1, 8, 22050, Layout(16)},
         FormatCase{"FiveOneSixteenBit", 6, 16, 48000, Layout(40), 1u},
-        FormatCase{"DataSizeBeyondTheFile", 1, 16, Rate, Layout(16, false, false, 1, 1 << 28)},
-        FormatCase{"Float32", 2, 32, Rate, Layout(18, false, false, 3)},
-        FormatCase{"Float32Extensible", 1, 32, Rate, Layout(40, true, false, 3)}),
+        FormatCase{"DataSizeBeyondTheFile", 1, 16, RenderRate, Layout(16, false, false, 1, 1 << 28)},
+        FormatCase{"Float32", 2, 32, RenderRate, Layout(18, false, false, 3)},
+        FormatCase{"Float32Extensible", 1, 32, RenderRate, Layout(40, true, false, 3)}),
     [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

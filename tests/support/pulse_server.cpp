@@ -1,17 +1,17 @@
 #include "support/pulse_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include "support/external_program.h"
 
 namespace ostrel::test {
 
@@ -19,58 +19,11 @@ namespace {
 
 constexpr const char* ServerProgram = "pulseaudio";
 
-bool OnPath(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':')) {
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-    }
-    return false;
-}
-
-// Runs in a freshly forked child: sets the environment and becomes
-// `arguments`. Its standard output (pactl's reports) is dropped; errors stay
-// visible in the test's log.
-[[noreturn]] void Become(const std::vector<std::string>& arguments,
-                         const std::map<std::string, std::string>& environment) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    if (quiet >= 0) {
-        dup2(quiet, STDOUT_FILENO);
-        close(quiet);
-    }
-    for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
+// Its standard output (pactl's reports) is dropped; errors stay visible in
+// the test's log.
 pid_t Spawn(const std::vector<std::string>& arguments,
             const std::map<std::string, std::string>& environment) {
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) Become(arguments, environment);
-    return pid;
-}
-
-// Waits for `pid` until `timeout`; the exit status, or -1 when it had to be
-// killed or could not be waited for.
-int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0) return -1;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    return StartProgram({arguments, environment, {}, {}, "/dev/null", {}});
 }
 
 std::string MakeStateFolder() {
@@ -80,7 +33,7 @@ std::string MakeStateFolder() {
 
 }  // namespace
 
-bool PulseServer::Installed() { return OnPath(ServerProgram); }
+bool PulseServer::Installed() { return !FindProgram(ServerProgram).empty(); }
 
 PulseServer::PulseServer()
     : owner_(getpid()), dir_(MakeStateFolder()), socket_(File("native")), runtimeDir_(File("run")) {
@@ -107,9 +60,8 @@ PulseServer::PulseServer()
                   "--use-pid-file=no", "--realtime=no", "--high-priority=no", "-n", "-F", config,
                   "--log-target=file:" + File("pa.log")},
                  {{"XDG_RUNTIME_DIR", runtimeDir_}, {"HOME", dir_}});
-    if (pid_ <= 0) {
-        pid_ = -1;
-        problem_ = "cannot fork for pulseaudio";
+    if (pid_ < 0) {
+        problem_ = "cannot start pulseaudio";
         return;
     }
 
@@ -146,8 +98,9 @@ PulseServer::~PulseServer() {
 void PulseServer::Stop() {
     if (pid_ <= 0 || getpid() != owner_) return;
     kill(pid_, SIGTERM);
-    // A server that ignores SIGTERM for 10 s is killed by WaitExit.
-    WaitExit(pid_, std::chrono::seconds(10));
+    // A server that ignores SIGTERM for 10 s is killed.
+    int status = 0;
+    WaitForExit(pid_, std::chrono::seconds(10), status);
     pid_ = -1;
 }
 
@@ -178,12 +131,12 @@ ScenarioOptions PulseServer::Scenario() const {
 }
 
 pid_t PulseServer::StartClient(const std::vector<std::string>& arguments) const {
-    const pid_t pid = Spawn(arguments, ClientEnvironment());
-    return pid > 0 ? pid : -1;
+    return Spawn(arguments, ClientEnvironment());
 }
 
 bool PulseServer::WaitClient(pid_t pid, std::chrono::milliseconds timeout) {
-    return pid > 0 && WaitExit(pid, timeout) == 0;
+    int status = 0;
+    return pid > 0 && WaitForExit(pid, timeout, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool PulseServer::RunClient(const std::vector<std::string>& arguments,

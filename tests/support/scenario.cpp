@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "support/external_program.h"
 
 namespace ostrel::test {
 
@@ -27,6 +28,10 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+// The tools write the same configuration (tools/common/render_config.cpp).
+// This copy stays apart so that the tests do not depend on the tools, and
+// writes the path as it stands: it is a TempDir of ours, without the '#' and
+// '$' the tools' copy has to route round for paths a user types.
 void WriteWaveConfig(const std::string& configPath, const std::string& renderPath) {
     std::ofstream out(configPath, std::ios::trunc);
     out << "[general]\n"
@@ -94,17 +99,9 @@ bool RunScenario(const ScenarioOptions& options, const std::function<void()>& bo
     }
 
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + options.timeout;
-    for (;;) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child) break;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            ADD_FAILURE() << "scenario timed out after " << options.timeout.count() << " s";
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!WaitForExit(child, options.timeout, status)) {
+        ADD_FAILURE() << "scenario timed out after " << options.timeout.count() << " s";
+        return false;
     }
     if (WIFSIGNALED(status)) {
         ADD_FAILURE() << "scenario crashed with signal " << WTERMSIG(status);

@@ -6,22 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstring>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
-
-extern char** environ;
 
 namespace ostrel::test {
 
@@ -65,37 +60,9 @@ inline std::string FileText(const std::string& path) {
 
 class ToolProcess {
 public:
-    explicit ToolProcess(const ToolCommand& command) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            const std::string text = *entry;
-            const std::string name = text.substr(0, text.find('='));
-            bool drop = command.environment.count(name) > 0;
-            for (const std::string& unset : command.unset) drop = drop || name == unset;
-            if (!drop) environment.push_back(text);
-        }
-        for (const auto& [name, value] : command.environment) environment.push_back(name + "=" + value);
-        std::vector<char*> argv;
-        for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
-        envp.push_back(nullptr);
-
-        std::fflush(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int in = open(command.input.c_str(), O_RDONLY);
-            const int out = open(outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (in < 0 || out < 0 || err < 0) _exit(126);
-            dup2(in, STDIN_FILENO);
-            dup2(out, STDOUT_FILENO);
-            dup2(err, STDERR_FILENO);
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-        EXPECT_GT(pid_, 0) << "fork failed";
+    explicit ToolProcess(const ToolCommand& command)
+        : pid_(StartProgram({command.args, command.environment, command.unset, command.input, outPath_, errPath_})) {
+        EXPECT_GT(pid_, 0) << "cannot start " << command.args.at(0);
     }
 
     ~ToolProcess() {
@@ -108,24 +75,19 @@ public:
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
-    void Signal(int signal) { kill(pid_, signal); }
+    // Never with a pid of -1 from a failed start: kill(-1) signals every
+    // process the user owns.
+    void Signal(int signal) {
+        if (pid_ > 0) kill(pid_, signal);
+    }
     std::string OutSoFar() const { return FileText(outPath_); }
 
     /// Waits for the end; kills the child and fails the test at the deadline.
     ToolResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60)) {
         ToolResult result;
         int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const pid_t done = waitpid(pid_, &status, WNOHANG);
-            if (done == pid_) break;
-            if (done < 0 || std::chrono::steady_clock::now() >= deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                ADD_FAILURE() << "the program did not end within " << timeout.count() << " s";
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!WaitForExit(pid_, timeout, status)) {
+            ADD_FAILURE() << "the program did not end within " << timeout.count() << " s";
         }
         reaped_ = true;
         result.exited = WIFEXITED(status);

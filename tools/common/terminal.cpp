@@ -1,5 +1,7 @@
 #include "common/terminal.h"
 
+#include <ostrel/ostrel.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -20,6 +22,32 @@ std::atomic<bool> interruptFlag{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) { interruptFlag.store(true, std::memory_order_relaxed); }
+
+// Standard error on /dev/null while it lives, unless OpenAL Soft's log was
+// asked for.
+class QuietStderr {
+public:
+    QuietStderr() {
+        if (getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr) return;
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        std::fflush(stderr);
+        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (saved_ >= 0) dup2(null, STDERR_FILENO);
+        close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 
 }  // namespace
 
@@ -46,14 +74,17 @@ int TerminalColumns() {
 
 StatusLine::StatusLine(bool terminal) : terminal_(terminal) {}
 
+bool StatusLine::Due() const {
+    return MonotonicSeconds() - lastShown_ >= (terminal_ ? 0.1 : 1.0);
+}
+
 void StatusLine::Show(const std::string& text, bool force) {
+    if (!force && !Due()) return;
+    lastShown_ = MonotonicSeconds();
     if (terminal_) {
         std::printf("\r%s\033[K", text.c_str());
         open_ = true;
     } else {
-        const double now = MonotonicSeconds();
-        if (!force && now - lastPlain_ < 1.0) return;
-        lastPlain_ = now;
         std::printf("%s\n", text.c_str());
     }
     std::fflush(stdout);
@@ -102,21 +133,9 @@ std::string ProgressBar(double fraction, int width) {
     return bar;
 }
 
-QuietStderr::QuietStderr() {
-    if (getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr) return;
-    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null < 0) return;
-    std::fflush(stderr);
-    saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (saved_ >= 0) dup2(null, STDERR_FILENO);
-    close(null);
-}
-
-QuietStderr::~QuietStderr() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, STDERR_FILENO);
-    close(saved_);
+ostrel::AudioDevice* InitAudioDeviceQuietly() {
+    const QuietStderr quiet;
+    return InitAudioDevice();
 }
 
 }  // namespace ostrel::tools

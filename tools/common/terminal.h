@@ -2,6 +2,10 @@
 
 #include <string>
 
+namespace ostrel {
+class AudioDevice;
+}
+
 namespace ostrel::tools {
 
 /// Routes SIGINT and SIGTERM to a flag, so that the main thread can stop
@@ -17,22 +21,24 @@ bool StdoutIsTerminal();
 int TerminalColumns();
 
 /// One status line: on a terminal it is redrawn in place ("\r", then the
-/// text, then erase to the end of the line); otherwise every shown line is
-/// a plain line of its own, and at most one a second unless forced.
+/// text, then erase to the end of the line) at most ten times a second;
+/// otherwise every shown line is a plain line of its own, at most one a
+/// second. A forced line is shown at once either way.
 class StatusLine {
 public:
     explicit StatusLine(bool terminal);
-    /// Shows `text` now on a terminal; when piped, only if a second has
-    /// passed since the last line or `force` is set.
+    /// Whether an unforced Show() now would draw: callers whose text costs
+    /// something to gather ask first.
+    bool Due() const;
+    /// Shows `text` when it is due or `force` is set.
     void Show(const std::string& text, bool force = false);
     /// Ends the line in place (a newline on a terminal), once.
     void Finish();
-    bool Terminal() const { return terminal_; }
 
 private:
     bool terminal_;
     bool open_ = false;
-    double lastPlain_ = -1.0e9;
+    double lastShown_ = -1.0e9;
 };
 
 /// Seconds on a clock that never jumps.
@@ -45,23 +51,11 @@ std::string FormatTime(double seconds);
 /// "[=====>     ]" with `width` cells between the brackets.
 std::string ProgressBar(double fraction, int width);
 
-}  // namespace ostrel::tools
-
-namespace ostrel::tools {
-
-/// Sends standard error to /dev/null while it lives, unless the user asked
-/// OpenAL Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE). A failed
-/// open of the default device makes ALSA and OpenAL Soft print screens of
-/// diagnostics; the tools say in one line what happened instead.
-class QuietStderr {
-public:
-    QuietStderr();
-    ~QuietStderr();
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
+/// InitAudioDevice() with standard error sent to /dev/null while it runs,
+/// unless the user asked OpenAL Soft for its log (ALSOFT_LOGLEVEL or
+/// ALSOFT_LOGFILE). A failed open of the default device makes ALSA and
+/// OpenAL Soft print screens of diagnostics; the tools say in one line what
+/// happened instead.
+ostrel::AudioDevice* InitAudioDeviceQuietly();
 
 }  // namespace ostrel::tools
