@@ -3,33 +3,13 @@
 #include <string>
 
 #include <ostrel/audio_listener.h>
+#include <ostrel/distance_model.h>
+#include <ostrel/effect_index.h>
 #include <ostrel/recorder.h>
+#include <ostrel/sound_format_kind.h>
 #include <ostrel/sound_source.h>
 
 namespace ostrel {
-
-/// Kind numbers accepted by AudioDevice::IsFormatSupported().
-enum SoundFormatKind : int {
-    KindWave = 0,
-    KindOggVorbis = 1,
-    KindMpeg = 2,
-    KindXm = 3,
-    KindIt = 4,
-    KindMod = 5,
-    KindS3m = 6,
-    KindSndFile = 7,  ///< anything libsndfile reads; true only while it is loaded
-};
-
-/// Distance models accepted by AudioDevice::SetDistanceModel().
-enum DistanceModel : int {
-    DistanceNone = 0,
-    DistanceInverse = 1,
-    DistanceInverseClamped = 2,
-    DistanceLinear = 3,
-    DistanceLinearClamped = 4,
-    DistanceExponent = 5,
-    DistanceExponentClamped = 6,
-};
 
 /// The one audio device of the process, returned by InitAudioDevice().
 ///

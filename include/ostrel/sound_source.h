@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <ostrel/effect_index.h>
+#include <ostrel/filter_kind.h>
 #include <ostrel/spatial_object.h>
 
 namespace ostrel {

@@ -28,6 +28,8 @@ bool OpenAlDevice::IsFormatSupported(const int& kind) noexcept {
     case KindIt:
     case KindMod:
     case KindS3m:
+    // Two numbers without a documented kind that hosts have always been
+    // told are supported.
     case 8:
     case 17:
         return true;
@@ -83,15 +85,14 @@ void OpenAlDevice::SetDoppler(float factor, float velocity) noexcept {
 }
 
 int DistanceModelFor(int model) {
-    // Compared as unsigned so that negative numbers select no model.
-    switch (static_cast<unsigned>(model)) {
-    case 1: return AL_INVERSE_DISTANCE;
-    case 2: return AL_INVERSE_DISTANCE_CLAMPED;
-    case 3: return AL_LINEAR_DISTANCE;
-    case 4: return AL_LINEAR_DISTANCE_CLAMPED;
-    case 5: return AL_EXPONENT_DISTANCE;
-    case 6: return AL_EXPONENT_DISTANCE_CLAMPED;
-    default: return AL_NONE;
+    switch (model) {
+    case DistanceInverse: return AL_INVERSE_DISTANCE;
+    case DistanceInverseClamped: return AL_INVERSE_DISTANCE_CLAMPED;
+    case DistanceLinear: return AL_LINEAR_DISTANCE;
+    case DistanceLinearClamped: return AL_LINEAR_DISTANCE_CLAMPED;
+    case DistanceExponent: return AL_EXPONENT_DISTANCE;
+    case DistanceExponentClamped: return AL_EXPONENT_DISTANCE_CLAMPED;
+    default: return AL_NONE;  // DistanceNone, and every number that is no model
     }
 }
 

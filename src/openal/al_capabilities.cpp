@@ -37,8 +37,11 @@ constexpr ALint EffectTypes[EffectIndexCount] = {
     AL_EFFECT_EQUALIZER,
 };
 
-constexpr ALint FilterTypes[FilterKindCount] = {AL_FILTER_LOWPASS, AL_FILTER_HIGHPASS,
-                                                AL_FILTER_BANDPASS};
+constexpr ALint FilterTypes[FilterKindCount] = {
+    AL_FILTER_LOWPASS,  // FilterLowpass
+    AL_FILTER_HIGHPASS, // FilterHighpass
+    AL_FILTER_BANDPASS, // FilterBandpass
+};
 
 }  // namespace
 
@@ -115,9 +118,9 @@ void ProbeEffectSupport() {
     ALuint filter = 0;
     e.genFilters(1, &filter);
     if (alGetError() == AL_NO_ERROR) {
-        for (unsigned kind = 0; kind < FilterKindCount; ++kind) {
+        for (int kind = 0; kind < FilterKindCount; ++kind) {
             e.filteri(filter, AL_FILTER_TYPE, FilterTypes[kind]);
-            record.filterSupported[kind] = alGetError() == AL_NO_ERROR;
+            record.filterSupported[static_cast<unsigned>(kind)] = alGetError() == AL_NO_ERROR;
         }
     }
     e.deleteFilters(1, &filter);

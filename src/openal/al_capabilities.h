@@ -6,30 +6,10 @@
 
 #include <array>
 
+#include <ostrel/effect_index.h>
+#include <ostrel/filter_kind.h>
+
 namespace ostrel {
-
-inline constexpr unsigned EffectIndexCount = 13;
-inline constexpr unsigned FilterKindCount = 3;
-
-/// The library's numbers for EFX effect kinds, as the host passes them.
-enum EffectIndex : unsigned {
-    EffectReverb = 0,
-    EffectEaxReverb = 1,
-    EffectChorus = 2,
-    EffectDistortion = 3,
-    EffectEcho = 4,
-    EffectFlanger = 5,
-    EffectFrequencyShifter = 6,
-    EffectVocalMorpher = 7,
-    EffectPitchShifter = 8,
-    EffectRingModulator = 9,
-    EffectAutowah = 10,
-    EffectCompressor = 11,
-    EffectEqualizer = 12,
-};
-
-/// The library's numbers for direct-filter kinds.
-enum FilterKind : int { FilterLowpass = 0, FilterHighpass = 1, FilterBandpass = 2 };
 
 struct EfxEntryPoints {
     LPALGENEFFECTS genEffects = nullptr;

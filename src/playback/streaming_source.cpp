@@ -296,7 +296,7 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     LockGuard guard(lock_);
     if (filterApplied_) return true;
     alGetError();
-    if (filterKind >= 0 && filterKind < static_cast<int>(FilterKindCount) &&
+    if (filterKind >= 0 && filterKind < FilterKindCount &&
         !caps.filterSupported[static_cast<unsigned>(filterKind)]) {
         return false;
     }

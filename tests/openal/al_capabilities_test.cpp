@@ -36,7 +36,7 @@ void ExpectNoEffectOrFilterFlags() {
         EXPECT_FALSE(caps.effectSupported[i]) << "effect " << i;
         EXPECT_FALSE(IsEffectIndexSupported(i)) << "effect " << i;
     }
-    for (unsigned k = 0; k < FilterKindCount; ++k) EXPECT_FALSE(caps.filterSupported[k]) << k;
+    for (bool supported : caps.filterSupported) EXPECT_FALSE(supported);
 }
 
 TEST(AlCapabilities, BeforeAnyProbeEverythingIsFalse) {
@@ -117,7 +117,7 @@ TEST(AlCapabilities, EffectProbeRecordsWhatTheDriverAccepts) {
         }
         EXPECT_FALSE(IsEffectIndexSupported(13));
         EXPECT_FALSE(IsEffectIndexSupported(~0u));
-        for (unsigned k = 0; k < FilterKindCount; ++k) EXPECT_TRUE(caps.filterSupported[k]) << k;
+        for (bool supported : caps.filterSupported) EXPECT_TRUE(supported);
         EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the probe leaves no error behind";
     }));
 }
