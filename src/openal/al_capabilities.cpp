@@ -119,7 +119,7 @@ void ProbeEffectSupport() {
     e.genFilters(1, &filter);
     if (alGetError() == AL_NO_ERROR) {
         for (int kind = 0; kind < FilterKindCount; ++kind) {
-            e.filteri(filter, AL_FILTER_TYPE, FilterTypes[kind]);
+            e.filteri(filter, AL_FILTER_TYPE, FilterTypeForKind(kind));
             record.filterSupported[static_cast<unsigned>(kind)] = alGetError() == AL_NO_ERROR;
         }
     }
@@ -153,6 +153,10 @@ bool IsEffectIndexSupported(unsigned index) {
 
 ALint EffectTypeForIndex(unsigned index) {
     return index < EffectIndexCount ? EffectTypes[index] : AL_EFFECT_NULL;
+}
+
+ALint FilterTypeForKind(int kind) {
+    return kind >= 0 && kind < FilterKindCount ? FilterTypes[kind] : AL_FILTER_NULL;
 }
 
 }  // namespace ostrel

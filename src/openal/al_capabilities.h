@@ -85,7 +85,12 @@ void ProbeEffectSupport();
 bool LoadXram();
 
 bool IsEffectIndexSupported(unsigned index);
+/// The OpenAL effect type of an EffectIndex; AL_EFFECT_NULL for a number
+/// that is no index.
 ALint EffectTypeForIndex(unsigned index);
+/// The OpenAL filter type of a FilterKind; AL_FILTER_NULL for a number that
+/// is no kind.
+ALint FilterTypeForKind(int kind);
 
 /// How many EFX entry points LoadEfx has fetched, over the life of the process.
 int EfxFetchCount();

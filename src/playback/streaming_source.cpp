@@ -6,7 +6,7 @@
 #include "openal/al_capabilities.h"
 #include "openal/al_error.h"
 #include "openal/effect_defaults.h"
-#include "openal/efx_objects.h"
+#include "openal/filter_settings.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
 
@@ -22,19 +22,19 @@ StreamingSource::StreamingSource() {
     alGenBuffers(BuffersPerSet, buffers_.data());
     alGenBuffers(BuffersPerSet, buffers_.data() + BuffersPerSet);
     alGenSources(1, &source_);
-    // The null filter only reserves a name; drivers that refuse gains on a
-    // null filter make this report false, which changes nothing.
-    CreateFilter(&filter_, AL_FILTER_NULL, 1.0f, 0.5f);
+    // Reserves the name the direct filter will use; it filters nothing
+    // until SetDirectFilter gives it a kind.
+    filter_ = FilterObject::Generate();
+    filter_.SetType(AL_FILTER_NULL);
 }
 
 StreamingSource::~StreamingSource() {
     Stop();
     DetachEffect();
-    const AlCapabilities& caps = Capabilities();
-    if (caps.efxAvailable) DeleteEffects(&effect_, 1);
-    if (filter_ != 0) {
+    effect_.Reset();
+    if (filter_) {
         alSourcei(source_, AL_DIRECT_FILTER, AL_FILTER_NULL);
-        if (caps.efx.deleteFilters != nullptr) caps.efx.deleteFilters(1, &filter_);
+        filter_.Reset();
     }
     // The OpenAL source and buffers go with the context, which the device
     // destroys before its sources.
@@ -251,21 +251,15 @@ bool StreamingSource::AttachEffect(int effectIndex) noexcept {
     if (effectAttached_) DetachEffectLocked();
     // The replaced effect is not reachable any more; keeping it would leak
     // one driver object per attach.
-    if (effect_ != 0) {
-        DeleteEffects(&effect_, 1);
-        effect_ = 0;
-    }
-    if (!CreateEffect(&effect_, type)) {
-        effect_ = 0;
-        return false;
-    }
-    if (!ApplyEffectDefaults(index, effect_)) {
-        DeleteEffects(&effect_, 1);
-        effect_ = 0;
+    effect_.Reset();
+    effect_ = EffectObject::Create(type);
+    if (!effect_) return false;
+    if (!ApplyEffectDefaults(index, effect_.Name())) {
+        effect_.Reset();
         return false;
     }
     caps.efx.auxiliaryEffectSloti(effectSlot_.Name(), AL_EFFECTSLOT_EFFECT,
-                                  static_cast<ALint>(effect_));
+                                  static_cast<ALint>(effect_.Name()));
     alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effectSlot_.Name()), 0,
                AL_FILTER_NULL);
     effectAttached_ = true;
@@ -296,45 +290,18 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     LockGuard guard(lock_);
     if (filterApplied_) return true;
     alGetError();
+    // A number that is no kind is not checked: it gets a filter that passes
+    // everything (see SettingsForFilterKind).
     if (filterKind >= 0 && filterKind < FilterKindCount &&
         !caps.filterSupported[static_cast<unsigned>(filterKind)]) {
         return false;
     }
-    const EfxEntryPoints& e = caps.efx;
     // The placeholder from construction is replaced, not leaked.
-    if (filter_ != 0) {
-        e.deleteFilters(1, &filter_);
-        filter_ = 0;
-    }
-    if (!AlSucceeds([&] { e.genFilters(1, &filter_); })) {
-        filter_ = 0;
-        return false;
-    }
-    if (e.isFilter(filter_) == AL_TRUE) {
-        const ALint type = filterKind == FilterHighpass   ? AL_FILTER_HIGHPASS
-                           : filterKind == FilterBandpass ? AL_FILTER_BANDPASS
-                                                          : AL_FILTER_LOWPASS;
-        if (!AlSucceeds([&] { e.filteri(filter_, AL_FILTER_TYPE, type); })) return false;
-    }
-    const EffectDefaults& d = Defaults();
-    switch (filterKind) {
-        case FilterLowpass:
-            e.filterf(filter_, AL_LOWPASS_GAIN, d.lowpass.gain);
-            e.filterf(filter_, AL_LOWPASS_GAINHF, d.lowpass.gainHf);
-            break;
-        case FilterBandpass:
-            e.filterf(filter_, AL_BANDPASS_GAIN, d.bandpass.gain);
-            e.filterf(filter_, AL_BANDPASS_GAINHF, d.bandpass.gainHf);
-            e.filterf(filter_, AL_BANDPASS_GAINLF, d.bandpass.gainLf);
-            break;
-        case FilterHighpass:
-            e.filterf(filter_, AL_HIGHPASS_GAIN, d.highpass.gain);
-            e.filterf(filter_, AL_HIGHPASS_GAINLF, d.highpass.gainLf);
-            break;
-        default: break;
-    }
+    filter_.Reset();
+    filter_ = FilterObject::Generate();
+    if (!filter_ || !filter_.Configure(SettingsForFilterKind(filterKind))) return false;
     filterApplied_ = true;
-    alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_));
+    alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_.Name()));
     alGetError();
     return true;
 }

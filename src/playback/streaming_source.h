@@ -11,7 +11,9 @@
 #include <ostrel/sound_source.h>
 
 #include "decoders/stream_decoder.h"
+#include "openal/effect_object.h"
 #include "openal/effect_slot.h"
+#include "openal/filter_object.h"
 #include "runtime/critical_lock.h"
 
 namespace ostrel {
@@ -73,8 +75,8 @@ public:
 
     /// The OpenAL names, for tests and tools that inspect what OpenAL holds.
     ALuint OpenAlSource() const { return source_; }
-    ALuint OpenAlFilter() const { return filter_; }
-    ALuint OpenAlEffect() const { return effect_; }
+    ALuint OpenAlFilter() const { return filter_.Name(); }
+    ALuint OpenAlEffect() const { return effect_.Name(); }
     ALuint OpenAlEffectSlot() const { return effectSlot_.Name(); }
     /// The worker of the current (or last) playback.
     int WorkerId() const { return workerId_; }
@@ -126,9 +128,9 @@ private:
     std::mutex decoderMutex_;
     std::unique_ptr<StreamDecoder> decoder_;
     EffectSlot effectSlot_;
-    ALuint effect_ = 0;
+    EffectObject effect_;
     bool effectAttached_ = false;
-    ALuint filter_ = 0;
+    FilterObject filter_;
     bool filterApplied_ = false;
 };
 
