@@ -7,21 +7,10 @@
 #include "openal/al_error.h"
 #include "openal/effect_defaults.h"
 #include "openal/filter_settings.h"
-#include "platform/sleep.h"
-#include "runtime/worker_threads.h"
 
 namespace ostrel {
 
-namespace {
-constexpr int RefillThreshold = StreamingSource::BuffersPerSet;
-constexpr unsigned WorkerPassMs = 1;
-constexpr unsigned TailPollMs = 2;
-}  // namespace
-
-StreamingSource::StreamingSource() {
-    alGenBuffers(BuffersPerSet, buffers_.data());
-    alGenBuffers(BuffersPerSet, buffers_.data() + BuffersPerSet);
-    alGenSources(1, &source_);
+StreamingSource::StreamingSource() : source_(engine_.Source()) {
     // Reserves the name the direct filter will use; it filters nothing
     // until SetDirectFilter gives it a kind.
     filter_ = FilterObject::Generate();
@@ -102,8 +91,7 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
     Stop();
     // OpenAL hands out a limited number of sources (256 on OpenAL Soft);
     // past that this object has none, and nothing it queued would be heard.
-    if (source_ == 0) return false;
-    looping_ = loop;
+    if (engine_.Source() == 0) return false;
     std::unique_ptr<StreamDecoder> decoder;
     try {
         decoder = ChooseDecoder(path);
@@ -111,33 +99,11 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
         return false;
     }
     if (!decoder || !decoder->Open(path.c_str())) return false;
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        decoder_ = std::move(decoder);
-        fillSet_ = 0;
-        // Once the data has ended (a refused block included) nothing after it
-        // is read: the second set is filled only when the first was.
-        dataEnded_ = FillBufferSet() != 0 || FillBufferSet() != 0;
-    }
-    // The source plays before the worker starts: a worker that found it
-    // still stopped from an earlier playback would take that for a run-dry
-    // queue.
-    unheardQueued_ = 0;
-    alSourcePlay(source_);
-    // Everything the worker reads is in place before it starts; the thread
-    // start publishes it.
-    playing_.store(true, std::memory_order_release);
-    workerId_ = CreateWorkerThread(&StreamingSource::StreamWorker, this);
+    engine_.Start(std::move(decoder), loop);
     return true;
 }
 
-bool StreamingSource::Stop() noexcept {
-    if (!playing_.load(std::memory_order_acquire)) return false;
-    playing_.store(false, std::memory_order_release);
-    WaitWorkerThread(workerId_, WAIT_FOREVER);
-    ReleasePlayback();
-    return true;
-}
+bool StreamingSource::Stop() noexcept { return engine_.Stop(); }
 
 bool StreamingSource::Pause() noexcept {
     LockGuard guard(lock_);
@@ -229,15 +195,9 @@ void StreamingSource::SetRolloffFactor(float factor) {
     alSourcef(source_, AL_ROLLOFF_FACTOR, factor);
 }
 
-float StreamingSource::GetDuration() noexcept {
-    std::lock_guard<std::mutex> guard(decoderMutex_);
-    return decoder_ ? decoder_->GetDuration() : 0.0f;
-}
+float StreamingSource::GetDuration() noexcept { return engine_.Duration(); }
 
-float StreamingSource::GetElapsed() noexcept {
-    std::lock_guard<std::mutex> guard(decoderMutex_);
-    return decoder_ ? decoder_->GetElapsed() : 0.0f;
-}
+float StreamingSource::GetElapsed() noexcept { return engine_.Elapsed(); }
 
 // --- effect and filter -----------------------------------------------------
 
@@ -304,148 +264,6 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_.Name()));
     alGetError();
     return true;
-}
-
-// --- streaming engine ------------------------------------------------------
-
-ALint StreamingSource::SourceState() {
-    ALint state = 0;
-    alGetSourcei(source_, AL_SOURCE_STATE, &state);
-    DrainAlErrors();
-    return state;
-}
-
-int StreamingSource::FillBufferSet() {
-    if (!decoder_) return -1;
-    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
-    // The next fill takes the other set, also when this one is left short.
-    fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
-    for (int i = 0; i < BuffersPerSet; ++i) {
-        PcmBlock block = decoder_->Read();
-        if (block.empty() && looping_) {
-            decoder_->Rewind();
-            block = decoder_->Read();
-        }
-        if (block.empty()) return -1;
-        const ALsizei frequency = decoder_->GetFrequency();
-        const ALenum format = decoder_->GetFormat();
-        // A refused block (a format OpenAL does not have, say) leaves the
-        // buffer with what an earlier playback put there; queueing it would
-        // play that again. The data cannot go on past it, so it ends here.
-        if (!AlSucceeds([&] {
-                alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()),
-                             frequency);
-            })) {
-            return -1;
-        }
-        // A source that has run dry never plays what is queued after the
-        // stop; the count tells a restart which queued buffers are unheard.
-        if (SourceState() == AL_STOPPED) ++unheardQueued_;
-        alSourceQueueBuffers(source_, 1, &set[i]);
-        DrainAlErrors();
-    }
-    return 0;
-}
-
-int StreamingSource::RefillOldestSet() {
-    // The oldest five buffers of the queue are always those of `fillSet_`.
-    alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
-    DrainAlErrors();
-    std::lock_guard<std::mutex> guard(decoderMutex_);
-    return FillBufferSet();
-}
-
-void StreamingSource::StreamWorker(void* self) { static_cast<StreamingSource*>(self)->RunWorker(); }
-
-void StreamingSource::RunWorker() {
-    // Play wrote dataEnded_ before it started this thread.
-    bool ended = dataEnded_;
-    while (!ended && playing_.load(std::memory_order_acquire)) {
-        ended = !StreamPass();
-        if (!ended) platform::SleepMilliseconds(WorkerPassMs);
-    }
-    if (ended) RunTail();
-}
-
-bool StreamingSource::StreamPass() {
-    if (SourceState() == AL_STOPPED) {
-        // The queue ran dry: the worker fell behind. Data is left, so the
-        // playback goes on.
-        return RecoverFromUnderrun();
-    }
-    ALint processed = 0;
-    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-    DrainAlErrors();
-    // Counted once per pass: should the source run dry meanwhile, OpenAL
-    // counts every queued buffer as processed, also the ones just queued, and
-    // a fresh count would send the whole file through unheard.
-    for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
-        if (!playing_.load(std::memory_order_acquire)) return true;
-        if (RefillOldestSet() == -1) return false;
-    }
-    return true;
-}
-
-ALint StreamingSource::HeardBuffers() {
-    ALint queued = 0;
-    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
-    DrainAlErrors();
-    return queued > unheardQueued_ ? queued - unheardQueued_ : 0;
-}
-
-void StreamingSource::RestartDrySource() {
-    unheardQueued_ = 0;
-    alSourcePlay(source_);
-    DrainAlErrors();
-}
-
-bool StreamingSource::RecoverFromUnderrun() {
-    // The whole sets among the heard buffers make room for new data. Heard
-    // buffers of a set that also holds unheard ones stay and are heard again:
-    // the set is the unit of the queue.
-    bool more = true;
-    for (ALint sets = HeardBuffers() / BuffersPerSet; sets > 0 && more; --sets) {
-        more = RefillOldestSet() == 0;
-    }
-    RestartDrySource();
-    return more;
-}
-
-void StreamingSource::RunTail() {
-    if (SourceState() == AL_STOPPED && unheardQueued_ > 0) {
-        // The source ran dry just before the last blocks were queued: what
-        // precedes them has been heard, so it leaves before the restart.
-        std::array<ALuint, BuffersPerSet * BufferSets> played{};
-        const ALint heard = HeardBuffers();
-        if (heard > 0 && heard <= static_cast<ALint>(played.size())) {
-            alSourceUnqueueBuffers(source_, heard, played.data());
-            DrainAlErrors();
-        }
-        RestartDrySource();
-    }
-    while (playing_.load(std::memory_order_acquire) && SourceState() == AL_PLAYING) {
-        platform::SleepMilliseconds(TailPollMs);
-    }
-    // A host Stop that cleared the flag finishes the playback itself.
-    if (!playing_.load(std::memory_order_acquire)) return;
-    EndPlayback();
-}
-
-void StreamingSource::ReleasePlayback() {
-    {
-        std::lock_guard<std::mutex> guard(decoderMutex_);
-        decoder_.reset();
-    }
-    alSourceStop(source_);
-    alSourcei(source_, AL_BUFFER, 0);
-}
-
-void StreamingSource::EndPlayback() {
-    ReleasePlayback();
-    DrainAlErrors();
-    // Last: a host thread that sees the flag down knows the worker is done
-    // with the source.
-    playing_.store(false, std::memory_order_release);
 }
 
 }  // namespace ostrel

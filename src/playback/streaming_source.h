@@ -2,35 +2,27 @@
 
 #include <AL/al.h>
 
-#include <array>
-#include <atomic>
-#include <cstdint>
-#include <memory>
-#include <mutex>
+#include <string>
 
 #include <ostrel/sound_source.h>
 
-#include "decoders/stream_decoder.h"
 #include "openal/effect_object.h"
 #include "openal/effect_slot.h"
 #include "openal/filter_object.h"
+#include "playback/streaming_engine.h"
 #include "runtime/critical_lock.h"
 
 namespace ostrel {
 
-/// A SoundSource over one OpenAL source, streaming its file through ten
-/// buffers in two sets of five, kept fed by a worker thread per playback.
+/// A SoundSource over one OpenAL source: the host's slots (position, gains,
+/// distances, cone, effect and direct filter) on top of the streaming engine
+/// that keeps the source fed while a file plays.
 ///
-/// Hand-over between the host and the worker: Play prepares everything
-/// before it starts the worker; afterwards only the worker fills, unqueues
-/// and flips the set, until `playing_` goes false. `decoderMutex_` serialises
-/// every decoder call with the host's duration and position queries and with
-/// the decoder's destruction.
+/// Locked slots hold `lock_` from start to end; no locked slot calls
+/// another. Play, Stop and PlayWithRange take no lock of their own: the
+/// engine's rules apply to them.
 class StreamingSource final : public SoundSource {
 public:
-    static constexpr int BuffersPerSet = 5;
-    static constexpr int BufferSets = 2;
-
     StreamingSource();
     ~StreamingSource() override;
     StreamingSource(const StreamingSource&) = delete;
@@ -79,55 +71,19 @@ public:
     ALuint OpenAlEffect() const { return effect_.Name(); }
     ALuint OpenAlEffectSlot() const { return effectSlot_.Name(); }
     /// The worker of the current (or last) playback.
-    int WorkerId() const { return workerId_; }
+    int WorkerId() const { return engine_.WorkerId(); }
 
 private:
-    /// Decodes and queues the next set; 0 when all five were filled, -1 when
-    /// the data ran out. Called with `decoderMutex_` held.
-    int FillBufferSet();
-    /// Takes the set OpenAL has played off the queue and refills it; the
-    /// result of FillBufferSet.
-    int RefillOldestSet();
-    static void StreamWorker(void* self);
-    void RunWorker();
-    /// One poll of the queue: refills the sets OpenAL has played. False when
-    /// the data ran out (the tail follows).
-    bool StreamPass();
-    /// Plays out what is queued after the last block, then ends the playback.
-    void RunTail();
-    /// Restarts a source that ran dry although data is left: the sets it has
-    /// played are refilled first. False when the data ran out meanwhile.
-    bool RecoverFromUnderrun();
-    /// For a source that ran dry: the queued buffers it has played, which are
-    /// all but those queued after it stopped.
-    ALint HeardBuffers();
-    /// Plays a source that ran dry again, from the oldest buffer it holds.
-    void RestartDrySource();
-    /// Destroys the decoder (under `decoderMutex_`), stops the source and
-    /// empties its queue: the end of a playback, from either side.
-    void ReleasePlayback();
-    /// ReleasePlayback on the worker, then clears `playing_` last.
-    void EndPlayback();
-    ALint SourceState();
     void DetachEffectLocked();
     float QueryFloat(ALenum property);
     bool HasState(ALint wanted);
     void ReadVector(ALenum property, float& x, float& y, float& z);
 
     CriticalLock lock_;
-    std::array<ALuint, BuffersPerSet * BufferSets> buffers_{};
-    ALuint source_ = 0;
-    std::atomic<bool> playing_{false};
-    std::uint8_t fillSet_ = 0;
-    bool looping_ = false;
-    /// Play queued the whole file already; written before the worker starts.
-    bool dataEnded_ = false;
-    /// Buffers queued while the source stood stopped since it last started.
-    ALint unheardQueued_ = 0;
-    int workerId_ = 0;
-    std::mutex decoderMutex_;
-    std::unique_ptr<StreamDecoder> decoder_;
     EffectSlot effectSlot_;
+    StreamingEngine engine_;
+    /// The engine's source, which every slot addresses.
+    const ALuint source_;
     EffectObject effect_;
     bool effectAttached_ = false;
     FilterObject filter_;

@@ -1,0 +1,202 @@
+#include "playback/streaming_engine.h"
+
+#include "openal/al_error.h"
+#include "platform/sleep.h"
+#include "runtime/worker_threads.h"
+
+namespace ostrel {
+
+namespace {
+constexpr int RefillThreshold = StreamingEngine::BuffersPerSet;
+constexpr unsigned WorkerPassMs = 1;
+constexpr unsigned TailPollMs = 2;
+}  // namespace
+
+StreamingEngine::StreamingEngine() {
+    alGenBuffers(BuffersPerSet, buffers_.data());
+    alGenBuffers(BuffersPerSet, buffers_.data() + BuffersPerSet);
+    alGenSources(1, &source_);
+}
+
+StreamingEngine::~StreamingEngine() { Stop(); }
+
+void StreamingEngine::Start(std::unique_ptr<StreamDecoder> decoder, bool loop) {
+    looping_ = loop;
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_ = std::move(decoder);
+        fillSet_ = 0;
+        // Once the data has ended (a refused block included) nothing after it
+        // is read: the second set is filled only when the first was.
+        dataEnded_ = FillBufferSet() != 0 || FillBufferSet() != 0;
+    }
+    // The source plays before the worker starts: a worker that found it
+    // still stopped from an earlier playback would take that for a run-dry
+    // queue.
+    unheardQueued_ = 0;
+    alSourcePlay(source_);
+    // Everything the worker reads is in place before it starts; the thread
+    // start publishes it.
+    playing_.store(true, std::memory_order_release);
+    workerId_ = CreateWorkerThread(&StreamingEngine::StreamWorker, this);
+}
+
+bool StreamingEngine::Stop() {
+    if (!playing_.load(std::memory_order_acquire)) return false;
+    playing_.store(false, std::memory_order_release);
+    WaitWorkerThread(workerId_, WAIT_FOREVER);
+    ReleasePlayback();
+    return true;
+}
+
+float StreamingEngine::Duration() {
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return decoder_ ? decoder_->GetDuration() : 0.0f;
+}
+
+float StreamingEngine::Elapsed() {
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return decoder_ ? decoder_->GetElapsed() : 0.0f;
+}
+
+ALint StreamingEngine::SourceState() {
+    ALint state = 0;
+    alGetSourcei(source_, AL_SOURCE_STATE, &state);
+    DrainAlErrors();
+    return state;
+}
+
+int StreamingEngine::FillBufferSet() {
+    if (!decoder_) return -1;
+    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
+    // The next fill takes the other set, also when this one is left short.
+    fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
+    for (int i = 0; i < BuffersPerSet; ++i) {
+        PcmBlock block = decoder_->Read();
+        if (block.empty() && looping_) {
+            decoder_->Rewind();
+            block = decoder_->Read();
+        }
+        if (block.empty()) return -1;
+        const ALsizei frequency = decoder_->GetFrequency();
+        const ALenum format = decoder_->GetFormat();
+        // A refused block (a format OpenAL does not have, say) leaves the
+        // buffer with what an earlier playback put there; queueing it would
+        // play that again. The data cannot go on past it, so it ends here.
+        if (!AlSucceeds([&] {
+                alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()),
+                             frequency);
+            })) {
+            return -1;
+        }
+        // A source that has run dry never plays what is queued after the
+        // stop; the count tells a restart which queued buffers are unheard.
+        if (SourceState() == AL_STOPPED) ++unheardQueued_;
+        alSourceQueueBuffers(source_, 1, &set[i]);
+        DrainAlErrors();
+    }
+    return 0;
+}
+
+int StreamingEngine::RefillOldestSet() {
+    // The oldest five buffers of the queue are always those of `fillSet_`.
+    alSourceUnqueueBuffers(source_, BuffersPerSet, buffers_.data() + BuffersPerSet * fillSet_);
+    DrainAlErrors();
+    std::lock_guard<std::mutex> guard(decoderMutex_);
+    return FillBufferSet();
+}
+
+void StreamingEngine::StreamWorker(void* self) { static_cast<StreamingEngine*>(self)->RunWorker(); }
+
+void StreamingEngine::RunWorker() {
+    // Play wrote dataEnded_ before it started this thread.
+    bool ended = dataEnded_;
+    while (!ended && playing_.load(std::memory_order_acquire)) {
+        ended = !StreamPass();
+        if (!ended) platform::SleepMilliseconds(WorkerPassMs);
+    }
+    if (ended) RunTail();
+}
+
+bool StreamingEngine::StreamPass() {
+    if (SourceState() == AL_STOPPED) {
+        // The queue ran dry: the worker fell behind. Data is left, so the
+        // playback goes on.
+        return RecoverFromUnderrun();
+    }
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    DrainAlErrors();
+    // Counted once per pass: should the source run dry meanwhile, OpenAL
+    // counts every queued buffer as processed, also the ones just queued, and
+    // a fresh count would send the whole file through unheard.
+    for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
+        if (!playing_.load(std::memory_order_acquire)) return true;
+        if (RefillOldestSet() == -1) return false;
+    }
+    return true;
+}
+
+ALint StreamingEngine::HeardBuffers() {
+    ALint queued = 0;
+    alGetSourcei(source_, AL_BUFFERS_QUEUED, &queued);
+    DrainAlErrors();
+    return queued > unheardQueued_ ? queued - unheardQueued_ : 0;
+}
+
+void StreamingEngine::RestartDrySource() {
+    unheardQueued_ = 0;
+    alSourcePlay(source_);
+    DrainAlErrors();
+}
+
+bool StreamingEngine::RecoverFromUnderrun() {
+    // The whole sets among the heard buffers make room for new data. Heard
+    // buffers of a set that also holds unheard ones stay and are heard again:
+    // the set is the unit of the queue.
+    bool more = true;
+    for (ALint sets = HeardBuffers() / BuffersPerSet; sets > 0 && more; --sets) {
+        more = RefillOldestSet() == 0;
+    }
+    RestartDrySource();
+    return more;
+}
+
+void StreamingEngine::RunTail() {
+    if (SourceState() == AL_STOPPED && unheardQueued_ > 0) {
+        // The source ran dry just before the last blocks were queued: what
+        // precedes them has been heard, so it leaves before the restart.
+        std::array<ALuint, BuffersPerSet * BufferSets> played{};
+        const ALint heard = HeardBuffers();
+        if (heard > 0 && heard <= static_cast<ALint>(played.size())) {
+            alSourceUnqueueBuffers(source_, heard, played.data());
+            DrainAlErrors();
+        }
+        RestartDrySource();
+    }
+    while (playing_.load(std::memory_order_acquire) && SourceState() == AL_PLAYING) {
+        platform::SleepMilliseconds(TailPollMs);
+    }
+    // A host Stop that cleared the flag finishes the playback itself.
+    if (!playing_.load(std::memory_order_acquire)) return;
+    EndPlayback();
+}
+
+void StreamingEngine::ReleasePlayback() {
+    {
+        std::lock_guard<std::mutex> guard(decoderMutex_);
+        decoder_.reset();
+    }
+    alSourceStop(source_);
+    alSourcei(source_, AL_BUFFER, 0);
+}
+
+void StreamingEngine::EndPlayback() {
+    ReleasePlayback();
+    DrainAlErrors();
+    // Last: a host thread that sees the flag down knows the worker is done
+    // with the source.
+    playing_.store(false, std::memory_order_release);
+}
+
+}  // namespace ostrel
