@@ -2,6 +2,8 @@
 
 #include <dumb.h>
 
+#include "decoders/module_library.h"
+
 namespace ostrel {
 
 namespace {
@@ -43,6 +45,9 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     }
     Release();
     if (!stagingBuffer_) return false;
+    // The host's start-up has done this already; a decoder used on its own
+    // (a test, a benchmark) needs it too.
+    PrepareModuleLibrary();
 
     // DUMB's own format first, then the trackers' formats. MOD comes last:
     // with no signature of its own it is what remains.

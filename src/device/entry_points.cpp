@@ -3,11 +3,9 @@
 
 #include <ostrel/ostrel.h>
 
-#include <cstdlib>
 #include <new>
 
-#include <dumb.h>
-
+#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "device/openal_device.h"
 #include "runtime/staging_buffer.h"
@@ -19,13 +17,6 @@ namespace {
 // TerminateAudioDevice. Host calls come from one thread, so no lock.
 ostrel::OpenAlDevice* currentDevice = nullptr;
 
-void RegisterModuleFileAccess() {
-    // dumb_exit empties DUMB's own exit list, so registering it on every
-    // successful start is harmless.
-    std::atexit(dumb_exit);
-    dumb_register_stdfiles();
-}
-
 }  // namespace
 
 OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept {
@@ -34,7 +25,7 @@ OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept {
         // An earlier open failed (no output device, say): try again rather
         // than hand out a device that cannot play.
         if (!currentDevice->Open()) return nullptr;
-        RegisterModuleFileAccess();
+        ostrel::PrepareModuleLibrary();
         return currentDevice;
     }
 
@@ -45,7 +36,7 @@ OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept {
     currentDevice = new (std::nothrow) ostrel::OpenAlDevice();
     if (currentDevice == nullptr) return nullptr;
     if (!currentDevice->Open()) return nullptr;
-    RegisterModuleFileAccess();
+    ostrel::PrepareModuleLibrary();
     return currentDevice;
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dumb.h>
-
 #include <string>
 
 #include "decoders/decoder_choice.h"
@@ -98,9 +96,6 @@ TEST(ChooseDecoder, SendsEveryOtherExtensionToLibsndfile) {
 }
 
 TEST(ChooseDecoder, EveryRowRefusesAMissingFile) {
-    // DUMB reads files only once its stdio access is registered, which the
-    // library does at start-up.
-    dumb_register_stdfiles();
     for (const char* path : {"missing.wav", "missing.ogg", "missing.mp3", "missing.it", "missing.xm"}) {
         std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
         ASSERT_NE(decoder, nullptr) << path;

@@ -16,6 +16,7 @@
 #include "decoders/decoded_blocks.h"
 #include "decoders/decoder_choice.h"
 #include "decoders/module_decoder.h"
+#include "decoders/module_library.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
@@ -37,9 +38,6 @@ constexpr std::size_t FullBlock = 20480;
 
 class ModuleDecoding : public ::testing::Test {
 protected:
-    // The library does this at start-up; DUMB cannot open a file before it.
-    static void SetUpTestSuite() { dumb_register_stdfiles(); }
-
     void SetUp() override {
         for (const std::string& path : {Tecnoballz + "high-score.mod", Pingus + "success_1.it"}) {
             if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
@@ -155,6 +153,7 @@ TEST_F(ModuleDecoding, DurationsAgreeWithOpenmpt) {
 TEST_F(ModuleDecoding, DurationCountsDumbUnitsOf1Over65536Seconds) {
     // gd-matth.it is 61.44 s long: counted in 1/66150 s it would claim 60.87.
     const std::string path = Pingus + "gd-matth.it";
+    PrepareModuleLibrary();
     DUH* duh = dumb_load_it(path.c_str());
     ASSERT_NE(duh, nullptr);
     const long length = duh_get_length(duh);
