@@ -56,7 +56,7 @@ MpegStream::~MpegStream() {
 
 bool MpegStream::Open(const char* path) noexcept {
     if (file_ || path == nullptr) return false;
-    file_ = FileHandle::Open(path, "rb");
+    file_ = platform::FileHandle::Open(path, "rb");
     if (!file_) return false;
     MeasureAudio();
     if (!StartReader()) {

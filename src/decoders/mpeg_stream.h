@@ -7,7 +7,7 @@
 
 #include "decoders/buffered_file.h"
 #include "decoders/stream_decoder.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 
 namespace ostrel {
 
@@ -57,7 +57,7 @@ private:
     mad_frame madFrame_;
     mad_synth madSynth_;
     mad_timer_t elapsed_;
-    FileHandle file_;
+    platform::FileHandle file_;
     std::unique_ptr<BufferedFile> reader_;
     std::uint64_t fileSize_ = 0;
     std::uint64_t audioStart_ = 0;  // past a leading ID3v2 tag

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "openal/sample_format.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 
 namespace ostrel {
 
@@ -52,7 +52,7 @@ OggDecoder::~OggDecoder() {
 
 bool OggDecoder::Open(const char* path) noexcept {
     if (isOpen_ || path == nullptr || !stagingBuffer_) return false;
-    FileHandle file = FileHandle::Open(path, "rb");
+    platform::FileHandle file = platform::FileHandle::Open(path, "rb");
     if (!file) return false;
     // On failure vorbisfile leaves the stream to us (FileHandle closes it);
     // on success it owns it and ov_clear closes it.

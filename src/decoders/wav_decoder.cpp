@@ -11,7 +11,7 @@ bool WavDecoder::Open(const char* path) noexcept {
     remainingBytes_ = 0;
     format_ = 0;
     if (!stagingBuffer_ || path == nullptr) return false;
-    file_ = FileHandle::Open(path, "rb");
+    file_ = platform::FileHandle::Open(path, "rb");
     if (!file_) return false;
     // The lookup gives 0 for every width OpenAL has no format for (24-bit
     // PCM, 64-bit float), so it also refuses what cannot be played. Its

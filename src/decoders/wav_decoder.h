@@ -4,7 +4,7 @@
 
 #include "decoders/stream_decoder.h"
 #include "decoders/wave_header.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 #include "runtime/staging_buffer.h"
 
 namespace ostrel {
@@ -27,7 +27,7 @@ public:
     float GetElapsed() noexcept override;
 
 private:
-    FileHandle file_;
+    platform::FileHandle file_;
     WaveLayout layout_;
     std::uint32_t remainingBytes_ = 0;
     std::uint32_t blockBytes_ = BlockBytes;

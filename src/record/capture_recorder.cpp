@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/file_size.h"
+#include "platform/file_length.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
 
@@ -26,7 +26,7 @@ CaptureRecorder::CaptureRecorder(const std::string& baseName, std::uint32_t data
         captureDevice_.OpenDefault(CaptureRate, CaptureFormat, CaptureBufferFrames);
     }
 
-    outputFile_ = FileHandle::Open(fileName_.c_str(), "wb");
+    outputFile_ = platform::FileHandle::Open(fileName_.c_str(), "wb");
     if (outputFile_) {
         // Unbuffered, so that what fwrite reports is what reached the file:
         // the header must count the data that is really there, also when the

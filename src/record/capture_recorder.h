@@ -12,7 +12,7 @@
 #include "record/capture_device.h"
 #include "record/recording_header.h"
 #include "runtime/critical_lock.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 #include "runtime/staging_buffer.h"
 
 namespace ostrel {
@@ -63,7 +63,7 @@ private:
 
     std::atomic<bool> recording_{false};
     std::string fileName_;
-    FileHandle outputFile_;
+    platform::FileHandle outputFile_;
     RecordingHeader waveHeader_;
     std::uint32_t dataBytes_ = 0;
     std::uint32_t dataLimit_;

@@ -1,8 +1,23 @@
 #include "runtime/critical_lock.h"
 
+#include <new>
+
 #include "runtime/worker_threads.h"
 
 namespace ostrel {
+
+std::unique_ptr<platform::CriticalSection> NewSection() {
+    if (!IsThreadRuntimeStarted()) return nullptr;
+    return std::unique_ptr<platform::CriticalSection>(new (std::nothrow) platform::CriticalSection());
+}
+
+void EnterSection(platform::CriticalSection* section) {
+    if (section != nullptr) section->Enter();
+}
+
+void LeaveSection(platform::CriticalSection* section) {
+    if (section != nullptr) section->Leave();
+}
 
 CriticalLock::CriticalLock() : section_(NewSection()) {}
 

@@ -6,6 +6,13 @@
 
 namespace ostrel {
 
+/// A new recursive critical section; null while the worker runtime is not
+/// started (a lock made then excludes nothing) or when memory runs out.
+std::unique_ptr<platform::CriticalSection> NewSection();
+/// Enters or leaves a section; a null section is ignored.
+void EnterSection(platform::CriticalSection* section);
+void LeaveSection(platform::CriticalSection* section);
+
 /// The lock object of the device, the listener, each source and recorder.
 ///
 /// Entries do not nest: a second Enter on the holding thread returns at once

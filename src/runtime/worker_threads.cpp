@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/critical_section.h"
 #include "platform/thread.h"
 
 namespace ostrel {
@@ -19,7 +20,6 @@ struct ThreadRecord {
     WorkerEntry entry = nullptr;
     std::shared_ptr<platform::Thread> handle;
     platform::ThreadId systemId;
-    void* argument = nullptr;
 };
 
 // Read without the list lock: start and stop come only from the host thread
@@ -40,9 +40,17 @@ public:
 
 void StopAtExit() { StopThreadRuntime(); }
 
+// Both lookups run under the list lock.
 ThreadRecord* FindById(int id) {
     for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
         if (record->id == id) return record;
+    }
+    return nullptr;
+}
+
+ThreadRecord* FindBySystemId(platform::ThreadId systemId) {
+    for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
+        if (record->systemId == systemId) return record;
     }
     return nullptr;
 }
@@ -58,27 +66,19 @@ void StartRoutine(void* argument) {
     const platform::ThreadId self = platform::CurrentThreadId();
     {
         ListGuard guard;
-        for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
-            if (record->systemId == self) {
-                entry = record->entry;
-                break;
-            }
-        }
+        if (ThreadRecord* record = FindBySystemId(self)) entry = record->entry;
     }
     if (entry == nullptr) return;
     entry(argument);
     std::shared_ptr<platform::Thread> keepUntilUnlocked;
     {
         ListGuard guard;
-        for (ThreadRecord* record = head.next; record != nullptr; record = record->next) {
-            if (record->systemId == self) {
-                Unlink(record);
-                // The handle outlives the record for any waiter that took it;
-                // the last reference releases the system thread.
-                keepUntilUnlocked = std::move(record->handle);
-                delete record;
-                break;
-            }
+        if (ThreadRecord* record = FindBySystemId(self)) {
+            Unlink(record);
+            // The handle outlives the record for any waiter that took it;
+            // the last reference releases the system thread.
+            keepUntilUnlocked = std::move(record->handle);
+            delete record;
         }
     }
 }
@@ -127,13 +127,15 @@ int StopThreadRuntime() {
 
 int CreateWorkerThread(WorkerEntry entry, void* argument) {
     if (!started) return -1;
+    // Held across the thread's start on purpose: the new thread's first act
+    // is to look its record up by its system id, and the lock keeps it
+    // waiting until the record is complete and listed.
     ListGuard guard;
     std::unique_ptr<ThreadRecord> record(new (std::nothrow) ThreadRecord());
     if (!record) return -1;
     const int id = nextId++;
     record->id = id;
     record->entry = entry;
-    record->argument = argument;
     record->handle = platform::Thread::Start(&StartRoutine, argument);
     if (!record->handle) return -1;
     record->systemId = record->handle->Id();
@@ -163,19 +165,6 @@ int WaitWorkerThread(int id, int mode) {
         return 0;
     }
     return result == platform::WaitResult::TimedOut ? 0 : 1;
-}
-
-std::unique_ptr<platform::CriticalSection> NewSection() {
-    if (!started) return nullptr;
-    return std::unique_ptr<platform::CriticalSection>(new (std::nothrow) platform::CriticalSection());
-}
-
-void EnterSection(platform::CriticalSection* section) {
-    if (section != nullptr) section->Enter();
-}
-
-void LeaveSection(platform::CriticalSection* section) {
-    if (section != nullptr) section->Leave();
 }
 
 bool IsThreadRuntimeStarted() { return started; }

@@ -1,9 +1,5 @@
 #pragma once
 
-#include <memory>
-
-#include "platform/critical_section.h"
-
 namespace ostrel {
 
 /// Wait modes of WaitWorkerThread.
@@ -24,11 +20,6 @@ int CreateWorkerThread(WorkerEntry entry, void* argument);
 /// 1 when the thread has ended or is not listed; 0 when it still runs (after
 /// WAIT_POLL) or the mode is unknown.
 int WaitWorkerThread(int id, int mode);
-
-/// A new critical section; null while the runtime is not started.
-std::unique_ptr<platform::CriticalSection> NewSection();
-void EnterSection(platform::CriticalSection* section);
-void LeaveSection(platform::CriticalSection* section);
 
 /// Whether the runtime is started, and how many workers it lists (for tests
 /// and diagnostics).

@@ -17,7 +17,7 @@
 #include "decoders/decoded_blocks.h"
 #include "decoders/mp3_decoder.h"
 #include "decoders/mpeg_stream.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 #include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
@@ -84,7 +84,7 @@ TEST(BufferedFile, DeliversTheFileInAnyChunkingAndSeesTheEndAtOnce) {
                               BufferedFile::BufferBytes, BufferedFile::BufferBytes + 1,
                               std::size_t{20480}, data.size(), data.size() + 50}) {
         SCOPED_TRACE(testing::Message() << "chunks of " << chunk);
-        FileHandle file = FileHandle::Open(path.c_str(), "rb");
+        platform::FileHandle file = platform::FileHandle::Open(path.c_str(), "rb");
         ASSERT_TRUE(file);
         std::unique_ptr<BufferedFile> reader = BufferedFile::Create(file.Get());
         ASSERT_TRUE(reader);
@@ -108,7 +108,7 @@ TEST(BufferedFile, RefusesBadRequestsAndLatchesAReadError) {
     TempDir dir;
     const std::string path = dir.File("data.bin");
     test::WriteFile(path, Bytes(100, 7));
-    FileHandle file = FileHandle::Open(path.c_str(), "rb");
+    platform::FileHandle file = platform::FileHandle::Open(path.c_str(), "rb");
     std::unique_ptr<BufferedFile> reader = BufferedFile::Create(file.Get());
     ASSERT_TRUE(reader);
     unsigned char out[16];
@@ -127,7 +127,7 @@ TEST(BufferedFile, RefusesBadRequestsAndLatchesAReadError) {
     EXPECT_EQ(errno, EBADF);
 
     // A stream open for writing only fails every read.
-    FileHandle writeOnly = FileHandle::Open(dir.File("out.bin").c_str(), "wb");
+    platform::FileHandle writeOnly = platform::FileHandle::Open(dir.File("out.bin").c_str(), "wb");
     std::unique_ptr<BufferedFile> failing = BufferedFile::Create(writeOnly.Get());
     ASSERT_TRUE(failing);
     errno = ERANGE;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "decoders/wave_header.h"
-#include "runtime/file_handle.h"
+#include "platform/file_handle.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
@@ -53,7 +53,7 @@ WaveParse Parse(const Bytes& bytes, WaveLayout& layout) {
     test::TempDir dir;
     const std::string path = dir.File("case.wav");
     test::WriteFile(path, bytes);
-    FileHandle file = FileHandle::Open(path.c_str(), "rb");
+    platform::FileHandle file = platform::FileHandle::Open(path.c_str(), "rb");
     EXPECT_TRUE(file);
     return ParseWaveHeader(file.Get(), layout);
 }

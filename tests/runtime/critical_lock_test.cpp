@@ -127,5 +127,22 @@ TEST(CriticalLockWithoutRuntime, ExcludesNothing) {
     lock.Leave();
 }
 
+TEST(CriticalSections, ExistOnlyWhileTheRuntimeRuns) {
+    EXPECT_EQ(NewSection(), nullptr);
+    StartThreadRuntime();
+    std::unique_ptr<platform::CriticalSection> section = NewSection();
+    ASSERT_NE(section, nullptr);
+    EnterSection(section.get());
+    EnterSection(section.get());
+    LeaveSection(section.get());
+    LeaveSection(section.get());
+    EnterSection(nullptr);
+    LeaveSection(nullptr);
+    StopThreadRuntime();
+    // A section made while the runtime ran stays usable afterwards.
+    EnterSection(section.get());
+    LeaveSection(section.get());
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -46,7 +46,6 @@ struct Job {
 TEST_F(WorkerThreads, NothingWorksBeforeTheRuntimeStarts) {
     Job job;
     EXPECT_EQ(CreateWorkerThread(&Job::Quick, &job), -1);
-    EXPECT_EQ(NewSection(), nullptr);
     EXPECT_EQ(WaitWorkerThread(1, WAIT_FOREVER), 1);
     EXPECT_EQ(StopThreadRuntime(), 0);
     EXPECT_FALSE(job.done.load());
@@ -237,23 +236,6 @@ TEST_F(WorkerThreads, StopRacingWorkersThatAreEndingOnTheirOwn) {
         }
         ASSERT_EQ(StopThreadRuntime(), 1) << "round " << round;
     }
-}
-
-TEST_F(WorkerThreads, SectionsExistOnlyWhileTheRuntimeRuns) {
-    EXPECT_EQ(NewSection(), nullptr);
-    StartThreadRuntime();
-    std::unique_ptr<platform::CriticalSection> section = NewSection();
-    ASSERT_NE(section, nullptr);
-    EnterSection(section.get());
-    EnterSection(section.get());
-    LeaveSection(section.get());
-    LeaveSection(section.get());
-    EnterSection(nullptr);
-    LeaveSection(nullptr);
-    StopThreadRuntime();
-    // A section made while the runtime ran stays usable afterwards.
-    EnterSection(section.get());
-    LeaveSection(section.get());
 }
 
 }  // namespace

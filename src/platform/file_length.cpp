@@ -1,4 +1,4 @@
-#include "platform/file_size.h"
+#include "platform/file_length.h"
 
 #include <sys/types.h>
 #include <unistd.h>

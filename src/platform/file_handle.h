@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-namespace ostrel {
+namespace ostrel::platform {
 
 /// Owns a C standard library file stream; closes it when it goes.
 class FileHandle {
@@ -43,4 +43,4 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-}  // namespace ostrel
+}  // namespace ostrel::platform
