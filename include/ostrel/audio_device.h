@@ -65,10 +65,10 @@ public:
     /// Selects the distance model (see DistanceModel; other values, negative
     /// ones included, select none). Thread safety: the device's thread.
     virtual void SetDistanceModel(const int& model) noexcept = 0;
-    /// Whether the OpenAL driver accepts the effect kind: 0 reverb, 1 EAX
+    /// Whether the OpenAL driver accepts the effect kind (see EffectIndex: 0 reverb, 1 EAX
     /// reverb, 2 chorus, 3 distortion, 4 echo, 5 flanger, 6 frequency shifter,
     /// 7 vocal morpher, 8 pitch shifter, 9 ring modulator, 10 auto-wah,
-    /// 11 compressor, 12 equalizer. False above 12 and without EFX. The
+    /// 11 compressor, 12 equalizer). False above 12 and without EFX. The
     /// answer was taken when the device opened. Thread safety: the device's
     /// thread.
     virtual bool IsEffectSupported(unsigned effectIndex) noexcept = 0;

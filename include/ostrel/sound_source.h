@@ -31,7 +31,10 @@ public:
     /// selects and starts streaming it from the beginning on a worker thread.
     /// Returns false when no decoder accepts the file (missing, unreadable,
     /// damaged, or of a kind the library cannot read); the source is then
-    /// idle. Returns after the first blocks are decoded and queued. Thread
+    /// idle. Returns after the first blocks are decoded and queued. A block
+    /// OpenAL refuses (a sample format this driver lacks) ends the file there
+    /// rather than replay what the buffer held before; a file that yields no
+    /// sound at all ends its playback at once, even when looping. Thread
     /// safety: one host thread at a time, not together with Stop().
     virtual bool Play(const std::string& path, bool loop) noexcept = 0;
     /// Ends the playback, waiting for its worker. Returns false when nothing
@@ -39,8 +42,11 @@ public:
     /// with Play().
     virtual bool Stop() noexcept = 0;
     /// Pauses the OpenAL source; the playback stays alive until Stop() or a
-    /// new Play() (which starts from the beginning). Always returns true.
-    /// Thread safety: any thread.
+    /// new Play() (which starts from the beginning). There is no resume. Once
+    /// the whole of a file that does not loop is queued (its last blocks, or
+    /// an effect's tail, still sounding), a pause ends the playback instead:
+    /// the source is then stopped, not paused. Always returns true. Thread
+    /// safety: any thread.
     virtual bool Pause() noexcept = 0;
     /// OpenAL reports the source playing; false when it answers nothing.
     /// Thread safety: any thread.
@@ -92,9 +98,9 @@ public:
     /// queued, slightly ahead of what is heard); 0.0 when nothing is playing.
     /// Thread safety: any thread.
     virtual float GetElapsed() noexcept = 0;
-    /// Routes the source through a new effect of the given kind (0 reverb,
-    /// 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter; the
-    /// other kinds of AudioDevice::IsEffectSupported() cannot be attached),
+    /// Routes the source through a new effect of the given kind (see
+    /// EffectIndex; IsAttachableEffect() tells the kinds that can be attached:
+    /// 0 reverb, 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter),
     /// replacing any attached effect. Returns false without EFX or for a kind
     /// the driver does not support (nothing changes then), and when the
     /// effect cannot be made or has no parameters to set (any effect attached
@@ -106,11 +112,13 @@ public:
     virtual void DetachEffect() noexcept = 0;
     /// An effect is attached; false without EFX. Thread safety: any thread.
     virtual bool HasEffect() noexcept = 0;
-    /// Puts a filter on the direct path: 0 low-pass, 1 high-pass, 2 band-pass.
-    /// The first filter applied stays for the life of the source; later calls
-    /// return true and change nothing. Returns false without EFX, when the
-    /// driver lacks the filter kind or OpenAL refuses the filter. Thread
-    /// safety: any thread.
+    /// Puts a filter on the direct path (see FilterKind: 0 low-pass,
+    /// 1 high-pass, 2 band-pass). The first filter applied stays for the life
+    /// of the source; later calls return true and change nothing. A number
+    /// that is no kind is not refused: it applies a filter that passes
+    /// everything, which then stays as the source's filter. Returns false
+    /// without EFX, when the driver lacks the filter kind or OpenAL refuses
+    /// the filter. Thread safety: any thread.
     virtual bool SetDirectFilter(int filterKind) noexcept = 0;
 };
 

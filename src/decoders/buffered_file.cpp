@@ -3,7 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
-#include <new>
+
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -12,7 +13,7 @@ std::unique_ptr<BufferedFile> BufferedFile::Create(std::FILE* file) noexcept {
         errno = EBADF;
         return nullptr;
     }
-    std::unique_ptr<BufferedFile> reader(new (std::nothrow) BufferedFile(file));
+    std::unique_ptr<BufferedFile> reader = MakeUniqueOrNull<BufferedFile>(file);
     if (!reader) errno = ENOMEM;
     return reader;
 }

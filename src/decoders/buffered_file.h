@@ -17,6 +17,8 @@ public:
     /// ENOMEM when it cannot be allocated, EBADF when `file` is null.
     static std::unique_ptr<BufferedFile> Create(std::FILE* file) noexcept;
 
+    /// Prefer Create, which also reports why there is no reader.
+    explicit BufferedFile(std::FILE* file) noexcept : file_(file) {}
     BufferedFile(const BufferedFile&) = delete;
     BufferedFile& operator=(const BufferedFile&) = delete;
 
@@ -32,8 +34,6 @@ public:
     int Error() const { return error_; }
 
 private:
-    explicit BufferedFile(std::FILE* file) : file_(file) {}
-
     unsigned char buffer_[BufferBytes];
     std::size_t position_ = 0;
     std::size_t buffered_ = 0;

@@ -1,8 +1,7 @@
 #include "decoders/mp3_decoder.h"
 
-#include <new>
-
 #include "decoders/mpeg_stream.h"
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -11,7 +10,7 @@ Mp3Decoder::~Mp3Decoder() = default;
 
 bool Mp3Decoder::Open(const char* path) noexcept {
     if (!stream_) {
-        stream_.reset(new (std::nothrow) MpegStream());
+        stream_ = MakeUniqueOrNull<MpegStream>();
         if (!stream_) return false;
     }
     return stream_->Open(path);

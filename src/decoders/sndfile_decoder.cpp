@@ -1,11 +1,11 @@
 #include "decoders/sndfile_decoder.h"
 
-#include <new>
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
 SndFileDecoder::SndFileDecoder()
-    : reader_(new (std::nothrow) SndFileReader()), stagingBuffer_(BlockBytes) {}
+    : reader_(MakeUniqueOrNull<SndFileReader>()), stagingBuffer_(BlockBytes) {}
 
 bool SndFileDecoder::Open(const char* path) noexcept {
     if (!reader_ || !stagingBuffer_) return false;

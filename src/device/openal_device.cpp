@@ -3,11 +3,10 @@
 #include <AL/al.h>
 #include <AL/efx.h>
 
-#include <new>
-
 #include "decoders/sndfile_library.h"
 #include "openal/al_capabilities.h"
 #include "platform/output_device.h"
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -44,14 +43,15 @@ SoundSource* OpenAlDevice::CreateSource() noexcept {
     try {
         sources_.push_back(std::make_unique<StreamingSource>());
         return sources_.back().get();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Memory ran out for the object or the list; nothing else throws.
         return nullptr;
     }
 }
 
 AudioListener* OpenAlDevice::GetListener(float x, float y, float z) noexcept {
     if (!listener_) {
-        listener_.reset(new (std::nothrow) OpenAlListener());
+        listener_ = MakeUniqueOrNull<OpenAlListener>();
         if (!listener_) return nullptr;
     }
     listener_->SetPosition(x, y, z);
@@ -62,7 +62,8 @@ Recorder* OpenAlDevice::CreateRecorder(const std::string& baseName) noexcept {
     try {
         recorders_.push_back(std::make_unique<CaptureRecorder>(baseName));
         return recorders_.back().get();
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
+        // Memory ran out for the object or the list; nothing else throws.
         return nullptr;
     }
 }
@@ -135,8 +136,9 @@ bool OpenAlDevice::Open() {
     LoadXram();
 
     open_ = true;
-    if (!listener_) listener_ = std::make_unique<OpenAlListener>();
-    listener_->SetPosition(0.0f, 0.0f, 0.0f);
+    // Out of memory here leaves the listener to GetListener, which tries again.
+    if (!listener_) listener_ = MakeUniqueOrNull<OpenAlListener>();
+    if (listener_) listener_->SetPosition(0.0f, 0.0f, 0.0f);
     return true;
 }
 

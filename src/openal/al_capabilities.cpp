@@ -1,5 +1,7 @@
 #include "openal/al_capabilities.h"
 
+#include "openal/al_error.h"
+
 namespace ostrel {
 
 namespace {
@@ -106,26 +108,25 @@ bool LoadEfx(ALCdevice* device, ProcLookup lookup) {
 
 void ProbeEffectSupport() {
     const EfxEntryPoints& e = record.efx;
-    alGetError();
+    // One effect and one filter are given each type in turn: a type the
+    // driver lacks is refused with an error.
     ALuint effect = 0;
-    e.genEffects(1, &effect);
-    if (alGetError() == AL_NO_ERROR) {
+    if (AlSucceeds([&] { e.genEffects(1, &effect); })) {
         for (unsigned index = 0; index < EffectIndexCount; ++index) {
-            e.effecti(effect, AL_EFFECT_TYPE, EffectTypes[index]);
-            record.effectSupported[index] = alGetError() == AL_NO_ERROR;
+            record.effectSupported[index] =
+                AlSucceeds([&] { e.effecti(effect, AL_EFFECT_TYPE, EffectTypes[index]); });
         }
     }
     ALuint filter = 0;
-    e.genFilters(1, &filter);
-    if (alGetError() == AL_NO_ERROR) {
+    if (AlSucceeds([&] { e.genFilters(1, &filter); })) {
         for (int kind = 0; kind < FilterKindCount; ++kind) {
-            e.filteri(filter, AL_FILTER_TYPE, FilterTypeForKind(kind));
-            record.filterSupported[static_cast<unsigned>(kind)] = alGetError() == AL_NO_ERROR;
+            record.filterSupported[static_cast<unsigned>(kind)] =
+                AlSucceeds([&] { e.filteri(filter, AL_FILTER_TYPE, FilterTypeForKind(kind)); });
         }
     }
     e.deleteFilters(1, &filter);
     e.deleteEffects(1, &effect);
-    alGetError();
+    DrainAlErrors();
 }
 
 bool LoadXram() {

@@ -3,6 +3,7 @@
 #include <AL/efx.h>
 
 #include "openal/al_capabilities.h"
+#include "openal/al_error.h"
 
 namespace ostrel {
 
@@ -121,10 +122,8 @@ bool ApplyEffectDefaults(unsigned index, ALuint effect) {
     }
     const AlCapabilities& caps = Capabilities();
     if (!caps.efxAvailable) return false;
-    alGetError();
-    apply(caps.efx, effect);
     // OpenAL keeps the first error until read, so one refusal fails the lot.
-    return alGetError() == AL_NO_ERROR;
+    return AlSucceeds([&] { apply(caps.efx, effect); });
 }
 
 }  // namespace ostrel

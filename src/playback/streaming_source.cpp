@@ -249,7 +249,7 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     if (!caps.efxAvailable) return false;
     LockGuard guard(lock_);
     if (filterApplied_) return true;
-    alGetError();
+    DrainAlErrors();
     // A number that is no kind is not checked: it gets a filter that passes
     // everything (see SettingsForFilterKind).
     if (filterKind >= 0 && filterKind < FilterKindCount &&
@@ -262,7 +262,7 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     if (!filter_ || !filter_.Configure(SettingsForFilterKind(filterKind))) return false;
     filterApplied_ = true;
     alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_.Name()));
-    alGetError();
+    DrainAlErrors();
     return true;
 }
 

@@ -1,14 +1,13 @@
 #include "runtime/critical_lock.h"
 
-#include <new>
-
+#include "runtime/make_unique_or_null.h"
 #include "runtime/worker_threads.h"
 
 namespace ostrel {
 
 std::unique_ptr<platform::CriticalSection> NewSection() {
     if (!IsThreadRuntimeStarted()) return nullptr;
-    return std::unique_ptr<platform::CriticalSection>(new (std::nothrow) platform::CriticalSection());
+    return MakeUniqueOrNull<platform::CriticalSection>();
 }
 
 void EnterSection(platform::CriticalSection* section) {

@@ -1,10 +1,10 @@
 #include "runtime/worker_threads.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "platform/critical_section.h"
 #include "platform/thread.h"
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -131,7 +131,7 @@ int CreateWorkerThread(WorkerEntry entry, void* argument) {
     // is to look its record up by its system id, and the lock keeps it
     // waiting until the record is complete and listed.
     ListGuard guard;
-    std::unique_ptr<ThreadRecord> record(new (std::nothrow) ThreadRecord());
+    std::unique_ptr<ThreadRecord> record = MakeUniqueOrNull<ThreadRecord>();
     if (!record) return -1;
     const int id = nextId++;
     record->id = id;
