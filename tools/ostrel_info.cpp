@@ -13,12 +13,23 @@
 #include <string>
 
 #include "common/exit_status.h"
+#include "common/option_table.h"
 #include "common/terminal.h"
 
 namespace {
 
 // Set in the environment of the re-run, so that it runs only once.
 constexpr const char* FallbackVariable = "OSTREL_INFO_FALLBACK";
+
+// Nothing to choose: only --help, and every other word is an unknown option.
+ostrel::tools::CommandLine InfoCommandLine() {
+    ostrel::tools::CommandLine line;
+    line.program = "ostrel-info";
+    line.description = "Opens the audio device and prints what it offers.\n";
+    line.operands = ostrel::tools::Operands::None;
+    line.valueAfterEquals = false;
+    return line;
+}
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -80,14 +91,8 @@ void PrintReport(ostrel::AudioDevice& device, bool fallback) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-h" || word == "--help") {
-            std::printf("usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
-            return ostrel::tools::ExitOk;
-        }
-        std::fprintf(stderr, "ostrel-info: unknown option '%s' (try --help)\n", word.c_str());
-        return ostrel::tools::ExitUsage;
+    if (const int status = ostrel::tools::ParseCommandLine(InfoCommandLine(), argc, argv); status >= 0) {
+        return status;
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;

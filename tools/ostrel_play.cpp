@@ -15,6 +15,7 @@
 
 #include "common/command_line.h"
 #include "common/exit_status.h"
+#include "common/option_table.h"
 #include "common/render_config.h"
 #include "common/terminal.h"
 
@@ -25,24 +26,6 @@ using namespace ostrel::tools;
 constexpr double TickSeconds = 0.02;
 constexpr double OrbitLapSeconds = 4.0;
 constexpr double Pi = 3.14159265358979323846;
-
-const char* const Usage =
-    "usage: ostrel-play [options] FILE\n"
-    "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n"
-    "  --loop               play the file again and again (until Ctrl-C or --time)\n"
-    "  --gain G             source gain: 1 unchanged, 0.5 is -6 dB\n"
-    "  --pos X,Y,Z          place the source; the listener is at the origin looking along -z\n"
-    "  --orbit R            circle round the listener at radius R, one lap every 4 s, with\n"
-    "                       Doppler (the circle's centre is R/2 in front of the listener)\n"
-    "  --effect KIND        reverb, eaxreverb, chorus, echo, pitch or distortion\n"
-    "  --filter KIND        lowpass, highpass or bandpass on the direct path\n"
-    "  --distance-model N   0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
-    "                       4 linear clamped, 5 exponent, 6 exponent clamped\n"
-    "  --time S             stop after S seconds\n"
-    "  --render OUT.wav     render 16-bit stereo 44.1 kHz into OUT.wav instead of playing\n"
-    "  -h, --help           show this help\n"
-    "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
-    "3 no sound output could be opened, 130 interrupted.\n";
 
 struct NamedIndex {
     const char* name;
@@ -77,82 +60,91 @@ struct Options {
     std::optional<int> distanceModel;
     std::optional<double> time;
     std::optional<std::string> render;
-    bool help = false;
 };
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "ostrel-play: %s (try --help)\n", message.c_str());
-    return ExitUsage;
-}
-
-// Returns -1 when the command line is good, else the exit status.
-int ParseCommandLine(int argc, char** argv, Options& options) {
-    bool filesOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (filesOnly || word.empty() || word[0] != '-' || word == "-") {
-            if (!options.file.empty()) return UsageError("only one file can be played, got '" + word + "' too");
-            options.file = word;
-            continue;
+CommandLine PlayCommandLine(Options& options) {
+    CommandLine line;
+    line.program = "ostrel-play";
+    line.synopsis = "[options] FILE";
+    line.description =
+        "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n";
+    line.options = {
+        {"--loop", "", "play the file again and again (until Ctrl-C or --time)",
+         [&](const std::string&) -> Refusal {
+             options.loop = true;
+             return {};
+         }},
+        {"--gain", "G", "source gain: 1 unchanged, 0.5 is -6 dB",
+         [&](const std::string& value) -> Refusal {
+             options.gain = ParseFloat(value);
+             if (options.gain && *options.gain >= 0.0f) return {};
+             return "--gain takes a number of 0 or more, not '" + value + "'";
+         }},
+        {"--pos", "X,Y,Z", "place the source; the listener is at the origin looking along -z",
+         [&](const std::string& value) -> Refusal {
+             options.position = ParseVector(value);
+             if (options.position) return {};
+             return "--pos takes X,Y,Z, not '" + value + "'";
+         }},
+        {"--orbit", "R",
+         "circle round the listener at radius R, one lap every 4 s, with\n"
+         "Doppler (the circle's centre is R/2 in front of the listener)",
+         [&](const std::string& value) -> Refusal {
+             options.orbitRadius = ParseFloat(value);
+             if (options.orbitRadius && *options.orbitRadius > 0.0f) return {};
+             return "--orbit takes a radius above 0, not '" + value + "'";
+         }},
+        {"--effect", "KIND", "reverb, eaxreverb, chorus, echo, pitch or distortion",
+         [&](const std::string& value) -> Refusal {
+             options.effect = FindNamed(Effects, value);
+             if (options.effect != nullptr) return {};
+             return "unknown effect '" + value + "' (reverb, eaxreverb, chorus, echo, pitch, distortion)";
+         }},
+        {"--filter", "KIND", "lowpass, highpass or bandpass on the direct path",
+         [&](const std::string& value) -> Refusal {
+             options.filter = FindNamed(Filters, value);
+             if (options.filter != nullptr) return {};
+             return "unknown filter '" + value + "' (lowpass, highpass, bandpass)";
+         }},
+        {"--distance-model", "N",
+         "0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
+         "4 linear clamped, 5 exponent, 6 exponent clamped",
+         [&](const std::string& value) -> Refusal {
+             options.distanceModel = ParseInt(value);
+             if (options.distanceModel && *options.distanceModel >= 0 && *options.distanceModel <= 6) return {};
+             return "--distance-model takes 0 to 6, not '" + value + "'";
+         }},
+        {"--time", "S", "stop after S seconds",
+         [&](const std::string& value) -> Refusal {
+             const auto seconds = ParseFloat(value);
+             if (!seconds || *seconds <= 0.0f) return "--time takes seconds above 0, not '" + value + "'";
+             options.time = *seconds;
+             return {};
+         }},
+        {"--render", "OUT.wav", "render 16-bit stereo 44.1 kHz into OUT.wav instead of playing",
+         [&](const std::string& value) -> Refusal {
+             if (value.empty()) return std::string("--render needs a file name");
+             options.render = value;
+             return {};
+         }},
+    };
+    line.helpRow = "show this help";
+    line.footer =
+        "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
+        "3 no sound output could be opened, 130 interrupted.\n";
+    line.operand = [&](const std::string& word) -> Refusal {
+        if (!options.file.empty()) return "only one file can be played, got '" + word + "' too";
+        options.file = word;
+        return {};
+    };
+    line.finish = [&]() -> Refusal {
+        if (options.file.empty()) return std::string("no file given");
+        if (options.position && options.orbitRadius) {
+            return std::string("--pos and --orbit cannot be combined");
         }
-        if (word == "--") {
-            filesOnly = true;
-            continue;
-        }
-        const OptionWord option = SplitOption(word);
-        const std::string& name = option.name;
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-            return -1;
-        }
-        if (name == "--loop") {
-            if (option.value) return UsageError("--loop takes no value");
-            options.loop = true;
-            continue;
-        }
-        const bool takesValue = name == "--gain" || name == "--pos" || name == "--orbit" ||
-                                name == "--effect" || name == "--filter" ||
-                                name == "--distance-model" || name == "--time" ||
-                                name == "--render";
-        if (!takesValue) return UsageError("unknown option '" + word + "'");
-        std::string value;
-        if (option.value) {
-            value = *option.value;
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return UsageError(name + " needs a value");
-        }
-        if (name == "--gain") {
-            options.gain = ParseFloat(value);
-            if (!options.gain || *options.gain < 0.0f) return UsageError("--gain takes a number of 0 or more, not '" + value + "'");
-        } else if (name == "--pos") {
-            options.position = ParseVector(value);
-            if (!options.position) return UsageError("--pos takes X,Y,Z, not '" + value + "'");
-        } else if (name == "--orbit") {
-            options.orbitRadius = ParseFloat(value);
-            if (!options.orbitRadius || *options.orbitRadius <= 0.0f) return UsageError("--orbit takes a radius above 0, not '" + value + "'");
-        } else if (name == "--effect") {
-            options.effect = FindNamed(Effects, value);
-            if (options.effect == nullptr) return UsageError("unknown effect '" + value + "' (reverb, eaxreverb, chorus, echo, pitch, distortion)");
-        } else if (name == "--filter") {
-            options.filter = FindNamed(Filters, value);
-            if (options.filter == nullptr) return UsageError("unknown filter '" + value + "' (lowpass, highpass, bandpass)");
-        } else if (name == "--distance-model") {
-            options.distanceModel = ParseInt(value);
-            if (!options.distanceModel || *options.distanceModel < 0 || *options.distanceModel > 6) return UsageError("--distance-model takes 0 to 6, not '" + value + "'");
-        } else if (name == "--time") {
-            const auto seconds = ParseFloat(value);
-            if (!seconds || *seconds <= 0.0f) return UsageError("--time takes seconds above 0, not '" + value + "'");
-            options.time = *seconds;
-        } else if (name == "--render") {
-            if (value.empty()) return UsageError("--render needs a file name");
-            options.render = value;
-        }
-    }
-    if (options.file.empty()) return UsageError("no file given");
-    if (options.position && options.orbitRadius) return UsageError("--pos and --orbit cannot be combined");
-    return -1;
+        return {};
+    };
+    return line;
 }
 
 // The reason the library's Play() refused a readable file, as near as the
@@ -339,11 +331,7 @@ int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
-    if (options.help) {
-        std::fputs(Usage, stdout);
-        return ExitOk;
-    }
+    if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0) return status;
     if (const int status = CheckReadable(options.file); status >= 0) return status;
 
     WaveRender render;

@@ -53,10 +53,4 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
-OptionWord SplitOption(const std::string& word) {
-    const std::string::size_type equals = word.find('=');
-    if (word.rfind("--", 0) != 0 || equals == std::string::npos) return {word, std::nullopt};
-    return {word.substr(0, equals), word.substr(equals + 1)};
-}
-
 }  // namespace ostrel::tools

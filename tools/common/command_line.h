@@ -23,11 +23,4 @@ std::optional<Vector3> ParseVector(const std::string& text);
 /// empty when there is none.
 std::string LowerExtension(const std::string& path);
 
-/// Splits "--name=value" into name and value; a plain "--name" gives no value.
-struct OptionWord {
-    std::string name;
-    std::optional<std::string> value;
-};
-OptionWord SplitOption(const std::string& word);
-
 }  // namespace ostrel::tools
