@@ -14,7 +14,7 @@
 
 #include "common/exit_status.h"
 #include "common/option_table.h"
-#include "common/terminal.h"
+#include "common/start_up.h"
 
 namespace {
 
@@ -88,6 +88,23 @@ void PrintReport(ostrel::AudioDevice& device, bool fallback) {
     std::printf("Meters per unit: %g\n", static_cast<double>(device.GetMetersPerUnit()));
 }
 
+int GiveUp() {
+    std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
+    return ostrel::tools::ExitFailed;
+}
+
+// OpenAL Soft picks its backends once per process, so the null backend
+// needs a fresh process: this program again. Returns only when that fails.
+int RerunOnTheNullBackend(char** argv) {
+    std::printf("No sound output device could be opened; reporting through OpenAL Soft's null backend instead.\n");
+    std::fflush(stdout);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv(FallbackVariable, "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
+    return ostrel::tools::ExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,26 +113,15 @@ int main(int argc, char** argv) {
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;
+    ostrel::tools::DeviceStartUp startUp;
+    // A report is over at once; Ctrl-C may end it the usual way.
+    startUp.catchInterrupts = false;
     // The re-run keeps standard error: whatever OpenAL says there is all
     // the user will learn.
-    ostrel::AudioDevice* device = fallback ? InitAudioDevice() : ostrel::tools::InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        if (fallback) {
-            std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
-            return ostrel::tools::ExitFailed;
-        }
-        // OpenAL Soft picks its backends once per process, so the null
-        // backend needs a fresh process: this program again.
-        std::printf("No sound output device could be opened; reporting through OpenAL Soft's null backend instead.\n");
-        std::fflush(stdout);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv(FallbackVariable, "1", 1);
-        execv("/proc/self/exe", argv);
-        std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
-        return ostrel::tools::ExitFailed;
-    }
-    PrintReport(*device, fallback);
-    TerminateAudioDevice();
-    return ostrel::tools::ExitOk;
+    startUp.quiet = !fallback;
+    startUp.noDevice = [&] { return fallback ? GiveUp() : RerunOnTheNullBackend(argv); };
+    return ostrel::tools::RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
+        PrintReport(device, fallback);
+        return ostrel::tools::ExitOk;
+    });
 }

@@ -17,6 +17,7 @@
 #include "common/exit_status.h"
 #include "common/option_table.h"
 #include "common/render_config.h"
+#include "common/start_up.h"
 #include "common/terminal.h"
 
 namespace {
@@ -342,19 +343,13 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
     }
-    CatchInterrupts();
-    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        if (options.render) {
-            std::fprintf(stderr, "ostrel-play: OpenAL could not render into %s\n", options.render->c_str());
-        } else {
-            std::fprintf(stderr, "ostrel-play: no sound output could be opened (try --render OUT.wav)\n");
-        }
-        return ExitNoDevice;
-    }
-    const int status = PlayOnDevice(options, *device);
-    TerminateAudioDevice();
+    DeviceStartUp startUp;
+    startUp.noDevice = SayNoDevice("ostrel-play", options.render
+                                                      ? "OpenAL could not render into " + *options.render
+                                                      : "no sound output could be opened (try --render OUT.wav)");
+    const int status =
+        RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return PlayOnDevice(options, device); });
+    // Terminating the device has completed the rendered file.
     if ((status == ExitOk || status == ExitInterrupted) && options.render) {
         std::printf("Rendered into %s\n", options.render->c_str());
     }

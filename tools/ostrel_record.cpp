@@ -19,6 +19,7 @@
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/option_table.h"
+#include "common/start_up.h"
 #include "common/terminal.h"
 
 namespace {
@@ -209,14 +210,7 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
 
-    CatchInterrupts();
-    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        std::fprintf(stderr, "ostrel-record: OpenAL could not be opened\n");
-        return ExitNoDevice;
-    }
-    const int status = Record(options, *device, path);
-    TerminateAudioDevice();
-    return status;
+    DeviceStartUp startUp;
+    startUp.noDevice = SayNoDevice("ostrel-record", "OpenAL could not be opened");
+    return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return Record(options, device, path); });
 }
