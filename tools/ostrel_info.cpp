@@ -62,26 +62,22 @@ void PrintReport(ostrel::AudioDevice& device, bool fallback) {
     // Whether a source can actually be routed through the effect tells the
     // user more than the driver's answer alone: the library attaches only
     // the kinds it has settings for.
-    static const char* const Effects[] = {
-        "reverb", "EAX reverb", "chorus", "distortion", "echo", "flanger", "frequency shifter",
-        "vocal morpher", "pitch shifter", "ring modulator", "auto-wah", "compressor", "equalizer",
-    };
     ostrel::SoundSource* probe = device.CreateSource();
     std::printf("\nEFX effects:                   driver   attachable to a source\n");
-    for (unsigned index = 0; index < sizeof Effects / sizeof Effects[0]; ++index) {
+    for (unsigned index = 0; index < ostrel::EffectIndexCount; ++index) {
         const bool attachable = probe != nullptr && probe->AttachEffect(static_cast<int>(index));
         if (attachable) probe->DetachEffect();
-        std::printf("  %2u %-26s %-8s %s\n", index, Effects[index], YesNo(device.IsEffectSupported(index)),
-                    YesNo(attachable));
+        std::printf("  %2u %-26s %-8s %s\n", index, ostrel::EffectIndexName(index),
+                    YesNo(device.IsEffectSupported(index)), YesNo(attachable));
     }
 
     // A source keeps the first filter it is given, so each kind gets a source
     // of its own.
-    static const char* const Filters[] = {"low-pass", "high-pass", "band-pass"};
     std::printf("\nEFX direct filters:\n");
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < ostrel::FilterKindCount; ++kind) {
         ostrel::SoundSource* source = device.CreateSource();
-        std::printf("  %d %-27s %s\n", kind, Filters[kind], YesNo(source != nullptr && source->SetDirectFilter(kind)));
+        std::printf("  %d %-27s %s\n", kind, ostrel::FilterKindName(kind),
+                    YesNo(source != nullptr && source->SetDirectFilter(kind)));
     }
 
     std::printf("\nAuxiliary send count known: %s\n", YesNo(device.IsAuxSendCountKnown()));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -28,26 +29,61 @@ constexpr double TickSeconds = 0.02;
 constexpr double OrbitLapSeconds = 4.0;
 constexpr double Pi = 3.14159265358979323846;
 
-struct NamedIndex {
+// The --effect names, in the order the help lists them.
+struct EffectChoice {
     const char* name;
-    int index;
+    ostrel::EffectIndex index;
     double ringSeconds;  // how long the effect sounds on after the source ends
 };
-
-// Indices as SoundSource::AttachEffect() numbers them.
-const NamedIndex Effects[] = {
-    {"reverb", 0, 2.0}, {"eaxreverb", 1, 2.0}, {"chorus", 2, 0.1},
-    {"distortion", 3, 0.1}, {"echo", 4, 1.0}, {"pitch", 8, 0.1},
+constexpr EffectChoice Effects[] = {
+    {"reverb", ostrel::EffectReverb, 2.0},     {"eaxreverb", ostrel::EffectEaxReverb, 2.0},
+    {"chorus", ostrel::EffectChorus, 0.1},     {"echo", ostrel::EffectEcho, 1.0},
+    {"pitch", ostrel::EffectPitchShifter, 0.1}, {"distortion", ostrel::EffectDistortion, 0.1},
 };
-// Kinds as SoundSource::SetDirectFilter() numbers them.
-const NamedIndex Filters[] = {{"lowpass", 0, 0}, {"highpass", 1, 0}, {"bandpass", 2, 0}};
 
-template <std::size_t N>
-const NamedIndex* FindNamed(const NamedIndex (&table)[N], const std::string& name) {
-    for (const NamedIndex& entry : table) {
+constexpr bool OffersOnlyAttachableEffects() {
+    for (const EffectChoice& effect : Effects) {
+        if (!ostrel::IsAttachableEffect(effect.index)) return false;
+    }
+    return true;
+}
+static_assert(OffersOnlyAttachableEffects(), "--effect names a kind that AttachEffect() refuses");
+
+struct FilterChoice {
+    const char* name;
+    ostrel::FilterKind kind;
+};
+constexpr FilterChoice Filters[] = {
+    {"lowpass", ostrel::FilterLowpass}, {"highpass", ostrel::FilterHighpass}, {"bandpass", ostrel::FilterBandpass}};
+static_assert(std::size(Filters) == ostrel::FilterKindCount, "--filter offers every filter kind");
+
+template <typename Choice, std::size_t N>
+const Choice* FindNamed(const Choice (&table)[N], const std::string& name) {
+    for (const Choice& entry : table) {
         if (name == entry.name) return &entry;
     }
     return nullptr;
+}
+
+// "a, b, c" with `last` before the last name instead of ", ".
+template <typename Choice, std::size_t N>
+std::string NameList(const Choice (&table)[N], const char* last) {
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) list += i + 1 == N ? last : ", ";
+        list += table[i].name;
+    }
+    return list;
+}
+
+// "0 none, 1 inverse, ..." on two lines, the first taking the larger half.
+std::string DistanceModelList() {
+    std::string list;
+    for (int model = 0; model < ostrel::DistanceModelCount; ++model) {
+        if (model > 0) list += model == (ostrel::DistanceModelCount + 1) / 2 ? ",\n" : ", ";
+        list += std::to_string(model) + " " + ostrel::DistanceModelName(model);
+    }
+    return list;
 }
 
 struct Options {
@@ -56,8 +92,8 @@ struct Options {
     std::optional<float> gain;
     std::optional<Vector3> position;
     std::optional<float> orbitRadius;
-    const NamedIndex* effect = nullptr;
-    const NamedIndex* filter = nullptr;
+    const EffectChoice* effect = nullptr;
+    const FilterChoice* filter = nullptr;
     std::optional<int> distanceModel;
     std::optional<double> time;
     std::optional<std::string> render;
@@ -95,25 +131,27 @@ CommandLine PlayCommandLine(Options& options) {
              if (options.orbitRadius && *options.orbitRadius > 0.0f) return {};
              return "--orbit takes a radius above 0, not '" + value + "'";
          }},
-        {"--effect", "KIND", "reverb, eaxreverb, chorus, echo, pitch or distortion",
+        {"--effect", "KIND", NameList(Effects, " or "),
          [&](const std::string& value) -> Refusal {
              options.effect = FindNamed(Effects, value);
              if (options.effect != nullptr) return {};
-             return "unknown effect '" + value + "' (reverb, eaxreverb, chorus, echo, pitch, distortion)";
+             return "unknown effect '" + value + "' (" + NameList(Effects, ", ") + ")";
          }},
-        {"--filter", "KIND", "lowpass, highpass or bandpass on the direct path",
+        {"--filter", "KIND", NameList(Filters, " or ") + " on the direct path",
          [&](const std::string& value) -> Refusal {
              options.filter = FindNamed(Filters, value);
              if (options.filter != nullptr) return {};
-             return "unknown filter '" + value + "' (lowpass, highpass, bandpass)";
+             return "unknown filter '" + value + "' (" + NameList(Filters, ", ") + ")";
          }},
-        {"--distance-model", "N",
-         "0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
-         "4 linear clamped, 5 exponent, 6 exponent clamped",
+        {"--distance-model", "N", DistanceModelList(),
          [&](const std::string& value) -> Refusal {
-             options.distanceModel = ParseInt(value);
-             if (options.distanceModel && *options.distanceModel >= 0 && *options.distanceModel <= 6) return {};
-             return "--distance-model takes 0 to 6, not '" + value + "'";
+             const auto model = ParseInt(value);
+             if (model && *model >= 0 && *model < ostrel::DistanceModelCount) {
+                 options.distanceModel = model;
+                 return {};
+             }
+             return "--distance-model takes 0 to " + std::to_string(ostrel::DistanceModelCount - 1) + ", not '" +
+                    value + "'";
          }},
         {"--time", "S", "stop after S seconds",
          [&](const std::string& value) -> Refusal {
@@ -315,12 +353,12 @@ int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
     }
     if (options.gain) source->SetGain(*options.gain);
     if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
-    if (options.effect != nullptr && !source->AttachEffect(options.effect->index)) {
+    if (options.effect != nullptr && !source->AttachEffect(static_cast<int>(options.effect->index))) {
         std::fprintf(stderr, "ostrel-play: %s: the %s effect is not available on this OpenAL device\n",
                      options.file.c_str(), options.effect->name);
         return ExitFailed;
     }
-    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->index)) {
+    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
         std::fprintf(stderr, "ostrel-play: %s: the %s filter is not available on this OpenAL device\n",
                      options.file.c_str(), options.filter->name);
         return ExitFailed;
