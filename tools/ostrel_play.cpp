@@ -186,31 +186,37 @@ CommandLine PlayCommandLine(Options& options) {
     return line;
 }
 
+const char* DecoderName(ostrel::SoundFormatKind kind) {
+    switch (kind) {
+    case ostrel::KindWave: return "WAVE";
+    case ostrel::KindOggVorbis: return "Ogg Vorbis";
+    case ostrel::KindMpeg: return "MPEG audio";
+    case ostrel::KindXm: return "XM module";
+    case ostrel::KindIt: return "IT module";
+    case ostrel::KindMod: return "MOD module";
+    case ostrel::KindS3m: return "S3M module";
+    case ostrel::KindSndFile: break;
+    }
+    return "libsndfile";
+}
+
 // The reason the library's Play() refused a readable file, as near as the
-// public interface lets us tell.
+// public interface lets us tell: the decoder is the one the library chose
+// for the path.
 std::string RefusalReason(ostrel::AudioDevice& device, const std::string& path) {
+    const ostrel::SoundFormatKind kind = FileKindOf(path);
+    if (kind != ostrel::KindSndFile) {
+        return std::string("the ") + DecoderName(kind) +
+               " decoder refused it (damaged, or an encoding it does not read)";
+    }
+    if (device.IsFormatSupported(ostrel::KindSndFile)) return "libsndfile cannot read it";
+    // The library reads a folder's dot as the start of an extension, but
+    // the user sees a file without one.
     const std::string extension = LowerExtension(path);
-    struct Kind {
-        const char* extension;
-        const char* decoder;
-    };
-    static const Kind Known[] = {
-        {"wav", "WAVE"}, {"ogg", "Ogg Vorbis"}, {"mp3", "MPEG audio"}, {"xm", "XM module"},
-        {"it", "IT module"}, {"mod", "MOD module"}, {"s3m", "S3M module"},
-    };
-    for (const Kind& kind : Known) {
-        if (extension == kind.extension) {
-            return std::string("the ") + kind.decoder +
-                   " decoder refused it (damaged, or an encoding it does not read)";
-        }
-    }
-    const int sndFile = ostrel::KindSndFile;
-    const std::string what = extension.empty() ? std::string("a file without an extension")
-                                               : "'." + extension + "' files";
-    if (!device.IsFormatSupported(sndFile)) {
-        return "no decoder for " + what + " (they need libsndfile, which is not installed)";
-    }
-    return "libsndfile cannot read it";
+    const std::string what = extension.empty() || extension.find('/') != std::string::npos
+                                 ? std::string("a file without an extension")
+                                 : "'." + extension + "' files";
+    return "no decoder for " + what + " (they need libsndfile, which is not installed)";
 }
 
 std::string StatusText(double elapsed, double duration, bool loop, int pass, const Vector3& at) {

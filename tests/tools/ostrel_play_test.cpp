@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <ostream>
 
 #include "support/scenario.h"
@@ -284,6 +286,70 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         EXPECT_EQ(result.err.rfind("ostrel-play: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(bad.says), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "") << "nothing on standard output for a failure";
+    }
+}
+
+// Whether the library loads libsndfile in this environment, as ostrel-info
+// reports it.
+bool ReportsLibsndfile(const std::map<std::string, std::string>& environment) {
+    ToolCommand command;
+    command.args = {BuiltProgram("tools/ostrel-info")};
+    command.environment = environment;
+    command.environment["ALSOFT_DRIVERS"] = "null";
+    command.environment["ALSOFT_CONF"] = "/dev/null";
+    const ToolResult result = RunTool(command);
+    const auto row = result.out.find("  anything libsndfile reads");
+    EXPECT_NE(row, std::string::npos) << Transcript(result);
+    if (row == std::string::npos) return false;
+    return result.out.substr(row, result.out.find('\n', row) - row).find(" yes") != std::string::npos;
+}
+
+TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
+    // The library reads "v2/tone" as the extension of dir.v2/tone and
+    // "wav/noise" as that of dir.wav/noise. Neither selects a decoder of its
+    // own, so both go to libsndfile when it is loaded and to no decoder when
+    // it is not; the player must say the same, and never blame the WAVE
+    // decoder for a folder's name.
+    ASSERT_EQ(mkdir(dir_.File("dir.v2").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir_.File("dir.wav").c_str(), 0700), 0);
+    const std::string tone = dir_.File("dir.v2/tone");
+    WriteWav(tone, Sine(440.0, 0.3, Rate, 1, 0.5), 1, Rate);
+    const std::string noise = dir_.File("dir.wav/noise");
+    WriteFile(noise, std::vector<std::uint8_t>(4000, 0x5a));
+
+    // A stand-in lacking sf_close, found first, makes the library give
+    // libsndfile up.
+    std::string hiddenPath = BuiltProgram("tests/sndfile-stand-ins/sf_close");
+    if (const char* path = getenv("LD_LIBRARY_PATH"); path != nullptr && *path != '\0') {
+        hiddenPath += std::string(":") + path;
+    }
+    const std::map<std::string, std::string> hidden = {{"LD_LIBRARY_PATH", hiddenPath}};
+    ASSERT_FALSE(ReportsLibsndfile(hidden));
+    const std::string noDecoder = "no decoder for a file without an extension (they need libsndfile, which is not installed)";
+
+    for (const auto& environment : {std::map<std::string, std::string>{}, hidden}) {
+        const bool sndFile = ReportsLibsndfile(environment);
+        SCOPED_TRACE(sndFile ? "with libsndfile" : "without libsndfile");
+        const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
+        ToolCommand play;
+        play.args = {Player, "--render", out, tone};
+        play.environment = environment;
+        const ToolResult played = RunTool(play);
+        if (sndFile) {
+            ASSERT_EQ(played.exitCode, 0) << Transcript(played);
+            EXPECT_GT(Rms(ReadWav(out), 0), 0.01) << "libsndfile read the file, but nothing was heard";
+        } else {
+            EXPECT_EQ(played.exitCode, 1) << Transcript(played);
+            EXPECT_EQ(played.err, "ostrel-play: " + tone + ": " + noDecoder + "\n");
+        }
+
+        ToolCommand refuse;
+        refuse.args = {Player, "--render", out, noise};
+        refuse.environment = environment;
+        const ToolResult refused = RunTool(refuse);
+        EXPECT_EQ(refused.exitCode, 1) << Transcript(refused);
+        EXPECT_EQ(refused.err,
+                  "ostrel-play: " + noise + ": " + (sndFile ? "libsndfile cannot read it" : noDecoder) + "\n");
     }
 }
 
