@@ -13,12 +13,23 @@
 #include <string>
 
 #include "common/exit_status.h"
-#include "common/terminal.h"
+#include "common/option_table.h"
+#include "common/start_up.h"
 
 namespace {
 
 // Set in the environment of the re-run, so that it runs only once.
 constexpr const char* FallbackVariable = "OSTREL_INFO_FALLBACK";
+
+// Nothing to choose: only --help, and every other word is an unknown option.
+ostrel::tools::CommandLine InfoCommandLine() {
+    ostrel::tools::CommandLine line;
+    line.program = "ostrel-info";
+    line.description = "Opens the audio device and prints what it offers.\n";
+    line.operands = ostrel::tools::Operands::None;
+    line.valueAfterEquals = false;
+    return line;
+}
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -51,66 +62,62 @@ void PrintReport(ostrel::AudioDevice& device, bool fallback) {
     // Whether a source can actually be routed through the effect tells the
     // user more than the driver's answer alone: the library attaches only
     // the kinds it has settings for.
-    static const char* const Effects[] = {
-        "reverb", "EAX reverb", "chorus", "distortion", "echo", "flanger", "frequency shifter",
-        "vocal morpher", "pitch shifter", "ring modulator", "auto-wah", "compressor", "equalizer",
-    };
     ostrel::SoundSource* probe = device.CreateSource();
     std::printf("\nEFX effects:                   driver   attachable to a source\n");
-    for (unsigned index = 0; index < sizeof Effects / sizeof Effects[0]; ++index) {
+    for (unsigned index = 0; index < ostrel::EffectIndexCount; ++index) {
         const bool attachable = probe != nullptr && probe->AttachEffect(static_cast<int>(index));
         if (attachable) probe->DetachEffect();
-        std::printf("  %2u %-26s %-8s %s\n", index, Effects[index], YesNo(device.IsEffectSupported(index)),
-                    YesNo(attachable));
+        std::printf("  %2u %-26s %-8s %s\n", index, ostrel::EffectIndexName(index),
+                    YesNo(device.IsEffectSupported(index)), YesNo(attachable));
     }
 
     // A source keeps the first filter it is given, so each kind gets a source
     // of its own.
-    static const char* const Filters[] = {"low-pass", "high-pass", "band-pass"};
     std::printf("\nEFX direct filters:\n");
-    for (int kind = 0; kind < 3; ++kind) {
+    for (int kind = 0; kind < ostrel::FilterKindCount; ++kind) {
         ostrel::SoundSource* source = device.CreateSource();
-        std::printf("  %d %-27s %s\n", kind, Filters[kind], YesNo(source != nullptr && source->SetDirectFilter(kind)));
+        std::printf("  %d %-27s %s\n", kind, ostrel::FilterKindName(kind),
+                    YesNo(source != nullptr && source->SetDirectFilter(kind)));
     }
 
     std::printf("\nAuxiliary send count known: %s\n", YesNo(device.IsAuxSendCountKnown()));
     std::printf("Meters per unit: %g\n", static_cast<double>(device.GetMetersPerUnit()));
 }
 
+int GiveUp() {
+    std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
+    return ostrel::tools::ExitFailed;
+}
+
+// OpenAL Soft picks its backends once per process, so the null backend
+// needs a fresh process: this program again. Returns only when that fails.
+int RerunOnTheNullBackend(char** argv) {
+    std::printf("No sound output device could be opened; reporting through OpenAL Soft's null backend instead.\n");
+    std::fflush(stdout);
+    setenv("ALSOFT_DRIVERS", "null", 1);
+    setenv(FallbackVariable, "1", 1);
+    execv("/proc/self/exe", argv);
+    std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
+    return ostrel::tools::ExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "-h" || word == "--help") {
-            std::printf("usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
-            return ostrel::tools::ExitOk;
-        }
-        std::fprintf(stderr, "ostrel-info: unknown option '%s' (try --help)\n", word.c_str());
-        return ostrel::tools::ExitUsage;
+    if (const int status = ostrel::tools::ParseCommandLine(InfoCommandLine(), argc, argv); status >= 0) {
+        return status;
     }
 
     const bool fallback = getenv(FallbackVariable) != nullptr;
+    ostrel::tools::DeviceStartUp startUp;
+    // A report is over at once; Ctrl-C may end it the usual way.
+    startUp.catchInterrupts = false;
     // The re-run keeps standard error: whatever OpenAL says there is all
     // the user will learn.
-    ostrel::AudioDevice* device = fallback ? InitAudioDevice() : ostrel::tools::InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        if (fallback) {
-            std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
-            return ostrel::tools::ExitFailed;
-        }
-        // OpenAL Soft picks its backends once per process, so the null
-        // backend needs a fresh process: this program again.
-        std::printf("No sound output device could be opened; reporting through OpenAL Soft's null backend instead.\n");
-        std::fflush(stdout);
-        setenv("ALSOFT_DRIVERS", "null", 1);
-        setenv(FallbackVariable, "1", 1);
-        execv("/proc/self/exe", argv);
-        std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
-        return ostrel::tools::ExitFailed;
-    }
-    PrintReport(*device, fallback);
-    TerminateAudioDevice();
-    return ostrel::tools::ExitOk;
+    startUp.quiet = !fallback;
+    startUp.noDevice = [&] { return fallback ? GiveUp() : RerunOnTheNullBackend(argv); };
+    return ostrel::tools::RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
+        PrintReport(device, fallback);
+        return ostrel::tools::ExitOk;
+    });
 }

@@ -10,12 +10,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "common/command_line.h"
 #include "common/exit_status.h"
+#include "common/option_table.h"
 #include "common/render_config.h"
+#include "common/start_up.h"
 #include "common/terminal.h"
 
 namespace {
@@ -26,44 +29,61 @@ constexpr double TickSeconds = 0.02;
 constexpr double OrbitLapSeconds = 4.0;
 constexpr double Pi = 3.14159265358979323846;
 
-const char* const Usage =
-    "usage: ostrel-play [options] FILE\n"
-    "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n"
-    "  --loop               play the file again and again (until Ctrl-C or --time)\n"
-    "  --gain G             source gain: 1 unchanged, 0.5 is -6 dB\n"
-    "  --pos X,Y,Z          place the source; the listener is at the origin looking along -z\n"
-    "  --orbit R            circle round the listener at radius R, one lap every 4 s, with\n"
-    "                       Doppler (the circle's centre is R/2 in front of the listener)\n"
-    "  --effect KIND        reverb, eaxreverb, chorus, echo, pitch or distortion\n"
-    "  --filter KIND        lowpass, highpass or bandpass on the direct path\n"
-    "  --distance-model N   0 none, 1 inverse, 2 inverse clamped, 3 linear,\n"
-    "                       4 linear clamped, 5 exponent, 6 exponent clamped\n"
-    "  --time S             stop after S seconds\n"
-    "  --render OUT.wav     render 16-bit stereo 44.1 kHz into OUT.wav instead of playing\n"
-    "  -h, --help           show this help\n"
-    "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
-    "3 no sound output could be opened, 130 interrupted.\n";
-
-struct NamedIndex {
+// The --effect names, in the order the help lists them.
+struct EffectChoice {
     const char* name;
-    int index;
+    ostrel::EffectIndex index;
     double ringSeconds;  // how long the effect sounds on after the source ends
 };
-
-// Indices as SoundSource::AttachEffect() numbers them.
-const NamedIndex Effects[] = {
-    {"reverb", 0, 2.0}, {"eaxreverb", 1, 2.0}, {"chorus", 2, 0.1},
-    {"distortion", 3, 0.1}, {"echo", 4, 1.0}, {"pitch", 8, 0.1},
+constexpr EffectChoice Effects[] = {
+    {"reverb", ostrel::EffectReverb, 2.0},     {"eaxreverb", ostrel::EffectEaxReverb, 2.0},
+    {"chorus", ostrel::EffectChorus, 0.1},     {"echo", ostrel::EffectEcho, 1.0},
+    {"pitch", ostrel::EffectPitchShifter, 0.1}, {"distortion", ostrel::EffectDistortion, 0.1},
 };
-// Kinds as SoundSource::SetDirectFilter() numbers them.
-const NamedIndex Filters[] = {{"lowpass", 0, 0}, {"highpass", 1, 0}, {"bandpass", 2, 0}};
 
-template <std::size_t N>
-const NamedIndex* FindNamed(const NamedIndex (&table)[N], const std::string& name) {
-    for (const NamedIndex& entry : table) {
+constexpr bool OffersOnlyAttachableEffects() {
+    for (const EffectChoice& effect : Effects) {
+        if (!ostrel::IsAttachableEffect(effect.index)) return false;
+    }
+    return true;
+}
+static_assert(OffersOnlyAttachableEffects(), "--effect names a kind that AttachEffect() refuses");
+
+struct FilterChoice {
+    const char* name;
+    ostrel::FilterKind kind;
+};
+constexpr FilterChoice Filters[] = {
+    {"lowpass", ostrel::FilterLowpass}, {"highpass", ostrel::FilterHighpass}, {"bandpass", ostrel::FilterBandpass}};
+static_assert(std::size(Filters) == ostrel::FilterKindCount, "--filter offers every filter kind");
+
+template <typename Choice, std::size_t N>
+const Choice* FindNamed(const Choice (&table)[N], const std::string& name) {
+    for (const Choice& entry : table) {
         if (name == entry.name) return &entry;
     }
     return nullptr;
+}
+
+// "a, b, c" with `last` before the last name instead of ", ".
+template <typename Choice, std::size_t N>
+std::string NameList(const Choice (&table)[N], const char* last) {
+    std::string list;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0) list += i + 1 == N ? last : ", ";
+        list += table[i].name;
+    }
+    return list;
+}
+
+// "0 none, 1 inverse, ..." on two lines, the first taking the larger half.
+std::string DistanceModelList() {
+    std::string list;
+    for (int model = 0; model < ostrel::DistanceModelCount; ++model) {
+        if (model > 0) list += model == (ostrel::DistanceModelCount + 1) / 2 ? ",\n" : ", ";
+        list += std::to_string(model) + " " + ostrel::DistanceModelName(model);
+    }
+    return list;
 }
 
 struct Options {
@@ -72,114 +92,131 @@ struct Options {
     std::optional<float> gain;
     std::optional<Vector3> position;
     std::optional<float> orbitRadius;
-    const NamedIndex* effect = nullptr;
-    const NamedIndex* filter = nullptr;
+    const EffectChoice* effect = nullptr;
+    const FilterChoice* filter = nullptr;
     std::optional<int> distanceModel;
     std::optional<double> time;
     std::optional<std::string> render;
-    bool help = false;
 };
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "ostrel-play: %s (try --help)\n", message.c_str());
-    return ExitUsage;
+CommandLine PlayCommandLine(Options& options) {
+    CommandLine line;
+    line.program = "ostrel-play";
+    line.synopsis = "[options] FILE";
+    line.description =
+        "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n";
+    line.options = {
+        {"--loop", "", "play the file again and again (until Ctrl-C or --time)",
+         [&](const std::string&) -> Refusal {
+             options.loop = true;
+             return {};
+         }},
+        {"--gain", "G", "source gain: 1 unchanged, 0.5 is -6 dB",
+         [&](const std::string& value) -> Refusal {
+             options.gain = ParseFloat(value);
+             if (options.gain && *options.gain >= 0.0f) return {};
+             return "--gain takes a number of 0 or more, not '" + value + "'";
+         }},
+        {"--pos", "X,Y,Z", "place the source; the listener is at the origin looking along -z",
+         [&](const std::string& value) -> Refusal {
+             options.position = ParseVector(value);
+             if (options.position) return {};
+             return "--pos takes X,Y,Z, not '" + value + "'";
+         }},
+        {"--orbit", "R",
+         "circle round the listener at radius R, one lap every 4 s, with\n"
+         "Doppler (the circle's centre is R/2 in front of the listener)",
+         [&](const std::string& value) -> Refusal {
+             options.orbitRadius = ParseFloat(value);
+             if (options.orbitRadius && *options.orbitRadius > 0.0f) return {};
+             return "--orbit takes a radius above 0, not '" + value + "'";
+         }},
+        {"--effect", "KIND", NameList(Effects, " or "),
+         [&](const std::string& value) -> Refusal {
+             options.effect = FindNamed(Effects, value);
+             if (options.effect != nullptr) return {};
+             return "unknown effect '" + value + "' (" + NameList(Effects, ", ") + ")";
+         }},
+        {"--filter", "KIND", NameList(Filters, " or ") + " on the direct path",
+         [&](const std::string& value) -> Refusal {
+             options.filter = FindNamed(Filters, value);
+             if (options.filter != nullptr) return {};
+             return "unknown filter '" + value + "' (" + NameList(Filters, ", ") + ")";
+         }},
+        {"--distance-model", "N", DistanceModelList(),
+         [&](const std::string& value) -> Refusal {
+             const auto model = ParseInt(value);
+             if (model && *model >= 0 && *model < ostrel::DistanceModelCount) {
+                 options.distanceModel = model;
+                 return {};
+             }
+             return "--distance-model takes 0 to " + std::to_string(ostrel::DistanceModelCount - 1) + ", not '" +
+                    value + "'";
+         }},
+        {"--time", "S", "stop after S seconds",
+         [&](const std::string& value) -> Refusal {
+             const auto seconds = ParseFloat(value);
+             if (!seconds || *seconds <= 0.0f) return "--time takes seconds above 0, not '" + value + "'";
+             options.time = *seconds;
+             return {};
+         }},
+        {"--render", "OUT.wav", "render 16-bit stereo 44.1 kHz into OUT.wav instead of playing",
+         [&](const std::string& value) -> Refusal {
+             if (value.empty()) return std::string("--render needs a file name");
+             options.render = value;
+             return {};
+         }},
+    };
+    line.helpRow = "show this help";
+    line.footer =
+        "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
+        "3 no sound output could be opened, 130 interrupted.\n";
+    line.operand = [&](const std::string& word) -> Refusal {
+        if (!options.file.empty()) return "only one file can be played, got '" + word + "' too";
+        options.file = word;
+        return {};
+    };
+    line.finish = [&]() -> Refusal {
+        if (options.file.empty()) return std::string("no file given");
+        if (options.position && options.orbitRadius) {
+            return std::string("--pos and --orbit cannot be combined");
+        }
+        return {};
+    };
+    return line;
 }
 
-// Returns -1 when the command line is good, else the exit status.
-int ParseCommandLine(int argc, char** argv, Options& options) {
-    bool filesOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (filesOnly || word.empty() || word[0] != '-' || word == "-") {
-            if (!options.file.empty()) return UsageError("only one file can be played, got '" + word + "' too");
-            options.file = word;
-            continue;
-        }
-        if (word == "--") {
-            filesOnly = true;
-            continue;
-        }
-        const OptionWord option = SplitOption(word);
-        const std::string& name = option.name;
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-            return -1;
-        }
-        if (name == "--loop") {
-            if (option.value) return UsageError("--loop takes no value");
-            options.loop = true;
-            continue;
-        }
-        const bool takesValue = name == "--gain" || name == "--pos" || name == "--orbit" ||
-                                name == "--effect" || name == "--filter" ||
-                                name == "--distance-model" || name == "--time" ||
-                                name == "--render";
-        if (!takesValue) return UsageError("unknown option '" + word + "'");
-        std::string value;
-        if (option.value) {
-            value = *option.value;
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            return UsageError(name + " needs a value");
-        }
-        if (name == "--gain") {
-            options.gain = ParseFloat(value);
-            if (!options.gain || *options.gain < 0.0f) return UsageError("--gain takes a number of 0 or more, not '" + value + "'");
-        } else if (name == "--pos") {
-            options.position = ParseVector(value);
-            if (!options.position) return UsageError("--pos takes X,Y,Z, not '" + value + "'");
-        } else if (name == "--orbit") {
-            options.orbitRadius = ParseFloat(value);
-            if (!options.orbitRadius || *options.orbitRadius <= 0.0f) return UsageError("--orbit takes a radius above 0, not '" + value + "'");
-        } else if (name == "--effect") {
-            options.effect = FindNamed(Effects, value);
-            if (options.effect == nullptr) return UsageError("unknown effect '" + value + "' (reverb, eaxreverb, chorus, echo, pitch, distortion)");
-        } else if (name == "--filter") {
-            options.filter = FindNamed(Filters, value);
-            if (options.filter == nullptr) return UsageError("unknown filter '" + value + "' (lowpass, highpass, bandpass)");
-        } else if (name == "--distance-model") {
-            options.distanceModel = ParseInt(value);
-            if (!options.distanceModel || *options.distanceModel < 0 || *options.distanceModel > 6) return UsageError("--distance-model takes 0 to 6, not '" + value + "'");
-        } else if (name == "--time") {
-            const auto seconds = ParseFloat(value);
-            if (!seconds || *seconds <= 0.0f) return UsageError("--time takes seconds above 0, not '" + value + "'");
-            options.time = *seconds;
-        } else if (name == "--render") {
-            if (value.empty()) return UsageError("--render needs a file name");
-            options.render = value;
-        }
+const char* DecoderName(ostrel::SoundFormatKind kind) {
+    switch (kind) {
+    case ostrel::KindWave: return "WAVE";
+    case ostrel::KindOggVorbis: return "Ogg Vorbis";
+    case ostrel::KindMpeg: return "MPEG audio";
+    case ostrel::KindXm: return "XM module";
+    case ostrel::KindIt: return "IT module";
+    case ostrel::KindMod: return "MOD module";
+    case ostrel::KindS3m: return "S3M module";
+    case ostrel::KindSndFile: break;
     }
-    if (options.file.empty()) return UsageError("no file given");
-    if (options.position && options.orbitRadius) return UsageError("--pos and --orbit cannot be combined");
-    return -1;
+    return "libsndfile";
 }
 
 // The reason the library's Play() refused a readable file, as near as the
-// public interface lets us tell.
+// public interface lets us tell: the decoder is the one the library chose
+// for the path.
 std::string RefusalReason(ostrel::AudioDevice& device, const std::string& path) {
+    const ostrel::SoundFormatKind kind = FileKindOf(path);
+    if (kind != ostrel::KindSndFile) {
+        return std::string("the ") + DecoderName(kind) +
+               " decoder refused it (damaged, or an encoding it does not read)";
+    }
+    if (device.IsFormatSupported(ostrel::KindSndFile)) return "libsndfile cannot read it";
+    // The library reads a folder's dot as the start of an extension, but
+    // the user sees a file without one.
     const std::string extension = LowerExtension(path);
-    struct Kind {
-        const char* extension;
-        const char* decoder;
-    };
-    static const Kind Known[] = {
-        {"wav", "WAVE"}, {"ogg", "Ogg Vorbis"}, {"mp3", "MPEG audio"}, {"xm", "XM module"},
-        {"it", "IT module"}, {"mod", "MOD module"}, {"s3m", "S3M module"},
-    };
-    for (const Kind& kind : Known) {
-        if (extension == kind.extension) {
-            return std::string("the ") + kind.decoder +
-                   " decoder refused it (damaged, or an encoding it does not read)";
-        }
-    }
-    const int sndFile = ostrel::KindSndFile;
-    const std::string what = extension.empty() ? std::string("a file without an extension")
-                                               : "'." + extension + "' files";
-    if (!device.IsFormatSupported(sndFile)) {
-        return "no decoder for " + what + " (they need libsndfile, which is not installed)";
-    }
-    return "libsndfile cannot read it";
+    const std::string what = extension.empty() || extension.find('/') != std::string::npos
+                                 ? std::string("a file without an extension")
+                                 : "'." + extension + "' files";
+    return "no decoder for " + what + " (they need libsndfile, which is not installed)";
 }
 
 std::string StatusText(double elapsed, double duration, bool loop, int pass, const Vector3& at) {
@@ -322,12 +359,12 @@ int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
     }
     if (options.gain) source->SetGain(*options.gain);
     if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
-    if (options.effect != nullptr && !source->AttachEffect(options.effect->index)) {
+    if (options.effect != nullptr && !source->AttachEffect(static_cast<int>(options.effect->index))) {
         std::fprintf(stderr, "ostrel-play: %s: the %s effect is not available on this OpenAL device\n",
                      options.file.c_str(), options.effect->name);
         return ExitFailed;
     }
-    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->index)) {
+    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
         std::fprintf(stderr, "ostrel-play: %s: the %s filter is not available on this OpenAL device\n",
                      options.file.c_str(), options.filter->name);
         return ExitFailed;
@@ -339,11 +376,7 @@ int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
-    if (options.help) {
-        std::fputs(Usage, stdout);
-        return ExitOk;
-    }
+    if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0) return status;
     if (const int status = CheckReadable(options.file); status >= 0) return status;
 
     WaveRender render;
@@ -354,19 +387,13 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
     }
-    CatchInterrupts();
-    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        if (options.render) {
-            std::fprintf(stderr, "ostrel-play: OpenAL could not render into %s\n", options.render->c_str());
-        } else {
-            std::fprintf(stderr, "ostrel-play: no sound output could be opened (try --render OUT.wav)\n");
-        }
-        return ExitNoDevice;
-    }
-    const int status = PlayOnDevice(options, *device);
-    TerminateAudioDevice();
+    DeviceStartUp startUp;
+    startUp.noDevice = SayNoDevice("ostrel-play", options.render
+                                                      ? "OpenAL could not render into " + *options.render
+                                                      : "no sound output could be opened (try --render OUT.wav)");
+    const int status =
+        RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return PlayOnDevice(options, device); });
+    // Terminating the device has completed the rendered file.
     if ((status == ExitOk || status == ExitInterrupted) && options.render) {
         std::printf("Rendered into %s\n", options.render->c_str());
     }

@@ -18,6 +18,8 @@
 
 #include "common/command_line.h"
 #include "common/exit_status.h"
+#include "common/option_table.h"
+#include "common/start_up.h"
 #include "common/terminal.h"
 
 namespace {
@@ -32,19 +34,6 @@ constexpr std::size_t MaxBaseName = 251;
 // With no data after this long, the capture device is not delivering.
 constexpr double NoDataSeconds = 2.0;
 constexpr double TickSeconds = 0.05;
-
-const char* const Usage =
-    "usage: ostrel-record [options] NAME [SECONDS]\n"
-    "Records the default capture device into NAME.wav (16-bit mono, 22050 Hz)\n"
-    "for SECONDS, or until Enter or Ctrl-C.\n"
-    "  -h, --help   show this help\n"
-    "Exit status: 0 recorded, 1 nothing could be recorded, 2 bad command line,\n"
-    "3 OpenAL could not be opened, 130 interrupted (the file is finished all the same).\n";
-
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "ostrel-record: %s (try --help)\n", message.c_str());
-    return ExitUsage;
-}
 
 long FileSize(FILE* file) {
     if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return -1;
@@ -108,44 +97,51 @@ private:
 };
 
 struct Options {
+    std::vector<std::string> operands;  // NAME [SECONDS], as the command line gave them
     std::string baseName;
     std::optional<double> seconds;
-    bool help = false;
 };
 
-int ParseCommandLine(int argc, char** argv, Options& options) {
-    std::vector<std::string> words;
-    bool filesOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (!filesOnly && word == "--") {
-            filesOnly = true;
-        } else if (!filesOnly && (word == "-h" || word == "--help")) {
-            options.help = true;
-            return -1;
-        } else if (!filesOnly && word.size() > 1 && word[0] == '-' &&
-                   !ParseFloat(word).has_value()) {
-            return UsageError("unknown option '" + word + "'");
-        } else {
-            words.push_back(word);
+CommandLine RecordCommandLine(Options& options) {
+    CommandLine line;
+    line.program = "ostrel-record";
+    line.synopsis = "[options] NAME [SECONDS]";
+    line.description =
+        "Records the default capture device into NAME.wav (16-bit mono, 22050 Hz)\n"
+        "for SECONDS, or until Enter or Ctrl-C.\n";
+    line.helpRow = "show this help";
+    line.footer =
+        "Exit status: 0 recorded, 1 nothing could be recorded, 2 bad command line,\n"
+        "3 OpenAL could not be opened, 130 interrupted (the file is finished all the same).\n";
+    // No option takes a value, so "--help=x" stays one unknown word.
+    line.valueAfterEquals = false;
+    line.operands = Operands::WordsAndNumbers;
+    line.operand = [&](const std::string& word) -> Refusal {
+        options.operands.push_back(word);
+        return {};
+    };
+    line.finish = [&]() -> Refusal {
+        const std::vector<std::string>& words = options.operands;
+        if (words.empty()) return std::string("no file name given");
+        if (words.size() > 2) return std::string("too many arguments");
+        options.baseName = words[0];
+        // The library appends ".wav"; take "take.wav" to mean take.wav, not take.wav.wav.
+        const std::string suffix = ".wav";
+        if (options.baseName.size() > suffix.size() && LowerExtension(options.baseName) == "wav") {
+            options.baseName.resize(options.baseName.size() - suffix.size());
         }
-    }
-    if (words.empty()) return UsageError("no file name given");
-    if (words.size() > 2) return UsageError("too many arguments");
-    options.baseName = words[0];
-    // The library appends ".wav"; take "take.wav" to mean take.wav, not take.wav.wav.
-    const std::string suffix = ".wav";
-    if (options.baseName.size() > suffix.size() && LowerExtension(options.baseName) == "wav") {
-        options.baseName.resize(options.baseName.size() - suffix.size());
-    }
-    if (options.baseName.empty() || options.baseName.back() == '/') return UsageError("no file name given");
-    if (options.baseName.size() > MaxBaseName) return UsageError("the file name is too long (at most 251 characters before .wav)");
-    if (words.size() == 2) {
-        const auto seconds = ParseFloat(words[1]);
-        if (!seconds || *seconds <= 0.0f) return UsageError("SECONDS must be a number above 0, not '" + words[1] + "'");
-        options.seconds = *seconds;
-    }
-    return -1;
+        if (options.baseName.empty() || options.baseName.back() == '/') return std::string("no file name given");
+        if (options.baseName.size() > MaxBaseName) {
+            return "the file name is too long (at most " + std::to_string(MaxBaseName) + " characters before .wav)";
+        }
+        if (words.size() == 2) {
+            const auto seconds = ParseFloat(words[1]);
+            if (!seconds || *seconds <= 0.0f) return "SECONDS must be a number above 0, not '" + words[1] + "'";
+            options.seconds = *seconds;
+        }
+        return {};
+    };
+    return line;
 }
 
 int Record(const Options& options, ostrel::AudioDevice& device, const std::string& path) {
@@ -203,11 +199,7 @@ int Record(const Options& options, ostrel::AudioDevice& device, const std::strin
 
 int main(int argc, char** argv) {
     Options options;
-    if (const int status = ParseCommandLine(argc, argv, options); status >= 0) return status;
-    if (options.help) {
-        std::fputs(Usage, stdout);
-        return ExitOk;
-    }
+    if (const int status = ParseCommandLine(RecordCommandLine(options), argc, argv); status >= 0) return status;
     const std::string path = options.baseName + ".wav";
     // The recorder cannot tell us that it failed to create its file, so find
     // out first, with the system's reason.
@@ -218,14 +210,7 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
 
-    CatchInterrupts();
-    ostrel::AudioDevice* device = InitAudioDeviceQuietly();
-    if (device == nullptr) {
-        TerminateAudioDevice();
-        std::fprintf(stderr, "ostrel-record: OpenAL could not be opened\n");
-        return ExitNoDevice;
-    }
-    const int status = Record(options, *device, path);
-    TerminateAudioDevice();
-    return status;
+    DeviceStartUp startUp;
+    startUp.noDevice = SayNoDevice("ostrel-record", "OpenAL could not be opened");
+    return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return Record(options, device, path); });
 }

@@ -79,12 +79,33 @@ TEST(OstrelInfo, GivesUpWhenEvenTheRerunFails) {
 }
 
 TEST(OstrelInfo, RefusesUnknownOptions) {
-    ToolCommand command;
-    command.args = {Info, "--verbose"};
-    const ToolResult result = RunTool(command);
-    EXPECT_EQ(result.exitCode, 2);
-    ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-    EXPECT_NE(result.err.find("'--verbose'"), std::string::npos);
+    // ostrel-info takes no operands: every word is an option.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--verbose"}, {"--verbose", "--help"}, {"foo"}, {"--"}, {"--help=x"}, {""}}) {
+        ToolCommand command;
+        command.args = {Info};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        const ToolResult result = RunTool(command);
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(result.exitCode, 2);
+        ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
+        EXPECT_EQ(result.err, "ostrel-info: unknown option '" + args.front() + "' (try --help)\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(OstrelInfo, HelpSaysWhatItDoes) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"-h", "--verbose"}}) {
+        ToolCommand command;
+        command.args = {Info};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        const ToolResult result = RunTool(command);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.out, "usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
+        EXPECT_EQ(result.err, "");
+    }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <ostream>
 
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
@@ -59,9 +62,14 @@ double Onset(const Pcm& pcm) {
 }
 
 struct Side {
+    const char* name;
     const char* position;
     int loudChannel;
 };
+
+void PrintTo(const Side& side, std::ostream* out) {
+    *out << "--pos " << side.position << ", loud on the " << (side.loudChannel == 1 ? "right" : "left");
+}
 
 class OstrelPlaySide : public OstrelPlay, public ::testing::WithParamInterface<Side> {};
 
@@ -79,8 +87,9 @@ TEST_P(OstrelPlaySide, PutsTheSoundOnTheSideThatPosAsksFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OstrelPlaySide,
-                         ::testing::Values(Side{"3,0,0", 1}, Side{"-3,0,0", 0}, Side{"2,1,-1", 1}),
-                         [](const auto& named) { return "At" + std::to_string(named.index); });
+                         ::testing::Values(Side{"Right", "3,0,0", 1}, Side{"Left", "-3,0,0", 0},
+                                           Side{"RightAboveAhead", "2,1,-1", 1}),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(OstrelPlay, ReverbLeavesATailAfterTheSoundEnds) {
     const std::string tone = Tone("short.wav", 0.4);
@@ -105,11 +114,14 @@ TEST_F(OstrelPlay, GainScalesTheRenderedLevel) {
     const std::string tone = Tone("tone.wav", 0.4);
     const Played full = Render({}, tone);
     const Played quarter = Render({"--gain", "0.25"}, tone);
+    const Played joined = Render({"--gain=0.25"}, tone);
     const auto level = [](const Pcm& pcm) {
         const double start = Onset(pcm);
         return Rms(pcm, 0, {start + 0.05, start + 0.35});
     };
     EXPECT_NEAR(Decibels(level(quarter.render) / level(full.render)), Decibels(0.25), 1.0);
+    EXPECT_NEAR(Decibels(level(joined.render) / level(full.render)), Decibels(0.25), 1.0)
+        << "--gain=0.25 is --gain 0.25";
 }
 
 struct FilterCase {
@@ -117,6 +129,11 @@ struct FilterCase {
     bool cutsLow;
     bool cutsHigh;
 };
+
+void PrintTo(const FilterCase& filter, std::ostream* out) {
+    *out << "--filter " << filter.filter << (filter.cutsLow ? ", cuts" : ", keeps") << " 100 Hz"
+         << (filter.cutsHigh ? ", cuts" : ", keeps") << " 10 kHz";
+}
 
 class OstrelPlayFilter : public OstrelPlay, public ::testing::WithParamInterface<FilterCase> {};
 
@@ -220,19 +237,35 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
 
     const std::vector<BadInput> cases = {
         {{"--bogus", good}, 2, "unknown option '--bogus'"},
+        {{"--bogus=3", good}, 2, "unknown option '--bogus=3'"},
+        {{"-h=x", good}, 2, "unknown option '-h=x'"},
+        {{"-5", good}, 2, "unknown option '-5'"},
+        {{"--bogus", "--help", good}, 2, "unknown option '--bogus'"},
         {{}, 2, "no file given"},
-        {{good, good}, 2, "only one file"},
-        {{"--gain", "loud", good}, 2, "--gain"},
+        {{"--gain=0.5"}, 2, "no file given"},
+        {{good, good}, 2, "only one file can be played, got '" + good + "' too"},
+        {{good, good, "--help"}, 2, "only one file"},
+        {{"--gain", "loud", good}, 2, "--gain takes a number of 0 or more, not 'loud'"},
         {{"--gain", "-1", good}, 2, "--gain"},
+        {{"--gain=", good}, 2, "--gain takes a number of 0 or more, not ''"},
+        {{"--gain", "--loop", good}, 2, "--gain takes a number of 0 or more, not '--loop'"},
+        {{"--gain"}, 2, "--gain needs a value"},
         {{"--pos", "1,2", good}, 2, "--pos takes X,Y,Z"},
         {{"--pos", "1,2,z", good}, 2, "--pos takes X,Y,Z"},
-        {{"--orbit", "0", good}, 2, "--orbit"},
-        {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "cannot be combined"},
-        {{"--effect", "flanger", good}, 2, "unknown effect 'flanger'"},
-        {{"--filter", "notch", good}, 2, "unknown filter 'notch'"},
-        {{"--distance-model", "7", good}, 2, "--distance-model takes 0 to 6"},
-        {{"--time", good}, 2, "--time"},
+        {{"--orbit", "0", good}, 2, "--orbit takes a radius above 0, not '0'"},
+        {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "--pos and --orbit cannot be combined"},
+        {{"--effect", "flanger", good}, 2,
+         "unknown effect 'flanger' (reverb, eaxreverb, chorus, echo, pitch, distortion)"},
+        {{"--effect=Reverb", good}, 2, "unknown effect 'Reverb'"},
+        {{"--filter", "notch", good}, 2, "unknown filter 'notch' (lowpass, highpass, bandpass)"},
+        {{"--distance-model", "7", good}, 2, "--distance-model takes 0 to 6, not '7'"},
+        {{"--distance-model", "-1", good}, 2, "--distance-model takes 0 to 6, not '-1'"},
+        {{"--distance-model=2.5", good}, 2, "--distance-model takes 0 to 6, not '2.5'"},
+        {{"--time", good}, 2, "--time takes seconds above 0"},
         {{good, "--loop=yes"}, 2, "--loop takes no value"},
+        {{"--render=", good}, 2, "--render needs a file name"},
+        // After "--" every word is a file, however it looks.
+        {{"--", "--help"}, 1, "--help: No such file or directory"},
         {{missing}, 1, missing + ": No such file or directory"},
         {{dir_.Path()}, 1, dir_.Path() + ": is a directory"},
         {{garbage}, 1, garbage + ": the WAVE decoder refused it"},
@@ -256,6 +289,70 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     }
 }
 
+// Whether the library loads libsndfile in this environment, as ostrel-info
+// reports it.
+bool ReportsLibsndfile(const std::map<std::string, std::string>& environment) {
+    ToolCommand command;
+    command.args = {BuiltProgram("tools/ostrel-info")};
+    command.environment = environment;
+    command.environment["ALSOFT_DRIVERS"] = "null";
+    command.environment["ALSOFT_CONF"] = "/dev/null";
+    const ToolResult result = RunTool(command);
+    const auto row = result.out.find("  anything libsndfile reads");
+    EXPECT_NE(row, std::string::npos) << Transcript(result);
+    if (row == std::string::npos) return false;
+    return result.out.substr(row, result.out.find('\n', row) - row).find(" yes") != std::string::npos;
+}
+
+TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
+    // The library reads "v2/tone" as the extension of dir.v2/tone and
+    // "wav/noise" as that of dir.wav/noise. Neither selects a decoder of its
+    // own, so both go to libsndfile when it is loaded and to no decoder when
+    // it is not; the player must say the same, and never blame the WAVE
+    // decoder for a folder's name.
+    ASSERT_EQ(mkdir(dir_.File("dir.v2").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir_.File("dir.wav").c_str(), 0700), 0);
+    const std::string tone = dir_.File("dir.v2/tone");
+    WriteWav(tone, Sine(440.0, 0.3, Rate, 1, 0.5), 1, Rate);
+    const std::string noise = dir_.File("dir.wav/noise");
+    WriteFile(noise, std::vector<std::uint8_t>(4000, 0x5a));
+
+    // A stand-in lacking sf_close, found first, makes the library give
+    // libsndfile up.
+    std::string hiddenPath = BuiltProgram("tests/sndfile-stand-ins/sf_close");
+    if (const char* path = getenv("LD_LIBRARY_PATH"); path != nullptr && *path != '\0') {
+        hiddenPath += std::string(":") + path;
+    }
+    const std::map<std::string, std::string> hidden = {{"LD_LIBRARY_PATH", hiddenPath}};
+    ASSERT_FALSE(ReportsLibsndfile(hidden));
+    const std::string noDecoder = "no decoder for a file without an extension (they need libsndfile, which is not installed)";
+
+    for (const auto& environment : {std::map<std::string, std::string>{}, hidden}) {
+        const bool sndFile = ReportsLibsndfile(environment);
+        SCOPED_TRACE(sndFile ? "with libsndfile" : "without libsndfile");
+        const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
+        ToolCommand play;
+        play.args = {Player, "--render", out, tone};
+        play.environment = environment;
+        const ToolResult played = RunTool(play);
+        if (sndFile) {
+            ASSERT_EQ(played.exitCode, 0) << Transcript(played);
+            EXPECT_GT(Rms(ReadWav(out), 0), 0.01) << "libsndfile read the file, but nothing was heard";
+        } else {
+            EXPECT_EQ(played.exitCode, 1) << Transcript(played);
+            EXPECT_EQ(played.err, "ostrel-play: " + tone + ": " + noDecoder + "\n");
+        }
+
+        ToolCommand refuse;
+        refuse.args = {Player, "--render", out, noise};
+        refuse.environment = environment;
+        const ToolResult refused = RunTool(refuse);
+        EXPECT_EQ(refused.exitCode, 1) << Transcript(refused);
+        EXPECT_EQ(refused.err,
+                  "ostrel-play: " + noise + ": " + (sndFile ? "libsndfile cannot read it" : noDecoder) + "\n");
+    }
+}
+
 TEST_F(OstrelPlay, RenderIntoAnUnwritablePlaceSaysWhy) {
     ToolCommand command;
     const std::string nowhere = dir_.File("no-such-folder/out.wav");
@@ -266,14 +363,61 @@ TEST_F(OstrelPlay, RenderIntoAnUnwritablePlaceSaysWhy) {
     EXPECT_NE(result.err.find(nowhere + ": No such file or directory"), std::string::npos) << result.err;
 }
 
+// Where the help column of each option row (and its continuation lines)
+// begins; rows are "  --name METAVAR   text", continuations all spaces.
+std::vector<std::size_t> HelpColumns(const std::string& help) {
+    std::vector<std::size_t> columns;
+    std::string::size_type start = 0;
+    while (start < help.size()) {
+        std::string::size_type end = help.find('\n', start);
+        if (end == std::string::npos) end = help.size();
+        const std::string line = help.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("  -", 0) == 0) {
+            columns.push_back(line.find_first_not_of(' ', line.find("  ", 2)));
+        } else if (line.rfind("    ", 0) == 0) {
+            columns.push_back(line.find_first_not_of(' '));
+        }
+    }
+    return columns;
+}
+
 TEST_F(OstrelPlay, HelpListsEveryOption) {
     ToolCommand command;
     command.args = {Player, "--help"};
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 0);
-    for (const char* option : {"--loop", "--gain", "--pos", "--orbit", "--effect", "--filter",
-                               "--distance-model", "--time", "--render"}) {
-        EXPECT_NE(result.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
+    for (const char* option : {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--effect KIND", "--filter KIND",
+                               "--distance-model N", "--time S", "--render OUT.wav", "-h, --help"}) {
+        EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos) << option;
+    }
+    for (const char* name : {"reverb, eaxreverb, chorus, echo, pitch or distortion",
+                             "lowpass, highpass or bandpass", "0 none, 1 inverse", "6 exponent clamped"}) {
+        EXPECT_NE(result.out.find(name), std::string::npos) << name;
+    }
+    const std::vector<std::size_t> columns = HelpColumns(result.out);
+    ASSERT_EQ(columns.size(), 12u) << "ten rows, two of two lines\n" << result.out;
+    for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
+    EXPECT_NE(result.out.find("\nExit status: 0 played, 1 "), std::string::npos) << result.out;
+}
+
+TEST_F(OstrelPlay, HelpWinsOverWhateverFollowsIt) {
+    ToolCommand help;
+    help.args = {Player, "--help"};
+    const std::string text = RunTool(help).out;
+    const std::string good = Tone("good.wav", 0.2);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"-h"}, {"--help=x"}, {"--help", "--bogus"}, {good, "--help"}, {"--gain", "1", "-h", "--time"}}) {
+        ToolCommand command;
+        command.args = {Player};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        const ToolResult result = RunTool(command);
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+        EXPECT_EQ(result.out, text);
+        EXPECT_EQ(result.err, "");
     }
 }
 

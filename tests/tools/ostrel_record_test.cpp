@@ -142,9 +142,17 @@ TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {
     const std::string nowhere = dir.File("no-such-folder/take");
     const std::vector<Case> cases = {
         {{}, 2, "no file name given"},
+        {{"--"}, 2, "no file name given"},
+        {{dir.File("folder.wav/")}, 2, "no file name given"},
         {{"--bogus", dir.File("a")}, 2, "unknown option '--bogus'"},
-        {{dir.File("a"), "soon"}, 2, "SECONDS"},
+        {{"--bogus", "--help"}, 2, "unknown option '--bogus'"},
+        // No option of ostrel-record takes a value, so this is no --help.
+        {{"--help=x"}, 2, "unknown option '--help=x'"},
+        {{dir.File("a"), "-inf"}, 2, "unknown option '-inf'"},
+        {{dir.File("a"), "soon"}, 2, "SECONDS must be a number above 0, not 'soon'"},
         {{dir.File("a"), "0"}, 2, "SECONDS"},
+        // A negative number is no option: it reaches the check of SECONDS.
+        {{dir.File("a"), "-1"}, 2, "SECONDS must be a number above 0, not '-1'"},
         {{dir.File("a"), "1", "2"}, 2, "too many arguments"},
         {{std::string(260, 'x')}, 2, "too long"},
         {{nowhere}, 1, nowhere + ".wav: No such file or directory"},
@@ -160,6 +168,21 @@ TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {
         ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
         EXPECT_NE(result.err.find(bad.says), std::string::npos) << result.err;
         EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(OstrelRecordCommandLine, HelpWinsOverWhateverFollowsIt) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"a", "b", "c", "--help"}, {"-h", "--bogus"}}) {
+        ToolCommand command;
+        command.args = {RecorderTool};
+        command.args.insert(command.args.end(), args.begin(), args.end());
+        const ToolResult result = RunTool(command);
+        SCOPED_TRACE(args.back());
+        EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+        EXPECT_EQ(result.out.rfind("usage: ostrel-record [options] NAME [SECONDS]\n", 0), 0u) << result.out;
+        EXPECT_NE(result.out.find("\n  -h, --help   show this help\n"), std::string::npos) << result.out;
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -45,18 +45,28 @@ std::optional<Vector3> ParseVector(const std::string& text) {
 }
 
 std::string LowerExtension(const std::string& path) {
-    const std::string::size_type slash = path.rfind('/');
     const std::string::size_type dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    if (dot == std::string::npos) return {};
     std::string extension = path.substr(dot + 1);
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
 }
 
-OptionWord SplitOption(const std::string& word) {
-    const std::string::size_type equals = word.find('=');
-    if (word.rfind("--", 0) != 0 || equals == std::string::npos) return {word, std::nullopt};
-    return {word.substr(0, equals), word.substr(equals + 1)};
+ostrel::SoundFormatKind FileKindOf(const std::string& path) {
+    struct Known {
+        const char* extension;
+        ostrel::SoundFormatKind kind;
+    };
+    static constexpr Known Decoders[] = {
+        {"wav", ostrel::KindWave}, {"ogg", ostrel::KindOggVorbis}, {"mp3", ostrel::KindMpeg},
+        {"xm", ostrel::KindXm},    {"it", ostrel::KindIt},         {"mod", ostrel::KindMod},
+        {"s3m", ostrel::KindS3m},
+    };
+    const std::string extension = LowerExtension(path);
+    for (const Known& known : Decoders) {
+        if (extension == known.extension) return known.kind;
+    }
+    return ostrel::KindSndFile;
 }
 
 }  // namespace ostrel::tools

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostrel/sound_format_kind.h>
+
 #include <optional>
 #include <string>
 
@@ -19,15 +21,15 @@ std::optional<int> ParseInt(const std::string& text);
 /// "X,Y,Z" with three finite floats, or nothing.
 std::optional<Vector3> ParseVector(const std::string& text);
 
-/// The part after the last '.' of the file name (not of a folder), lower-cased;
-/// empty when there is none.
+/// The text after the last '.' anywhere in the path, lower-cased: the
+/// extension as the library reads it to choose a decoder, so a dot in a
+/// folder's name counts ("dir.v2/file" gives "v2/file"). Empty when the
+/// path has no '.' or ends in one.
 std::string LowerExtension(const std::string& path);
 
-/// Splits "--name=value" into name and value; a plain "--name" gives no value.
-struct OptionWord {
-    std::string name;
-    std::optional<std::string> value;
-};
-OptionWord SplitOption(const std::string& word);
+/// The kind of sound file the library takes `path` for, by its extension
+/// alone, as it chooses the decoder: KindSndFile for every extension it has
+/// no decoder of its own for (libsndfile, when it is loaded, tries those).
+ostrel::SoundFormatKind FileKindOf(const std::string& path);
 
 }  // namespace ostrel::tools

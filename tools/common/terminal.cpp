@@ -1,68 +1,14 @@
 #include "common/terminal.h"
 
-#include <ostrel/ostrel.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 
 namespace ostrel::tools {
-namespace {
-
-// Lock-free, so the handler may touch it.
-std::atomic<bool> interruptFlag{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) { interruptFlag.store(true, std::memory_order_relaxed); }
-
-// Standard error on /dev/null while it lives, unless OpenAL Soft's log was
-// asked for.
-class QuietStderr {
-public:
-    QuietStderr() {
-        if (getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr) return;
-        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null < 0) return;
-        std::fflush(stderr);
-        saved_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (saved_ >= 0) dup2(null, STDERR_FILENO);
-        close(null);
-    }
-    ~QuietStderr() {
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    int saved_ = -1;
-};
-
-}  // namespace
-
-void CatchInterrupts() {
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a pending sleep or poll returns at once, so the main
-    // loop notices the flag without waiting out its tick.
-    action.sa_flags = 0;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-}
-
-bool Interrupted() { return interruptFlag.load(std::memory_order_relaxed); }
 
 bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
@@ -131,11 +77,6 @@ std::string ProgressBar(double fraction, int width) {
     if (done >= cells) bar.back() = '=';
     bar += ']';
     return bar;
-}
-
-ostrel::AudioDevice* InitAudioDeviceQuietly() {
-    const QuietStderr quiet;
-    return InitAudioDevice();
 }
 
 }  // namespace ostrel::tools

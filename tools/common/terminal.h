@@ -2,18 +2,7 @@
 
 #include <string>
 
-namespace ostrel {
-class AudioDevice;
-}
-
 namespace ostrel::tools {
-
-/// Routes SIGINT and SIGTERM to a flag, so that the main thread can stop
-/// the playback and terminate the device itself: neither is safe to do
-/// inside a signal handler.
-void CatchInterrupts();
-/// A signal of CatchInterrupts() has arrived.
-bool Interrupted();
 
 /// Standard output is a terminal, so a status line may be redrawn in place.
 bool StdoutIsTerminal();
@@ -50,12 +39,5 @@ void SleepSeconds(double seconds);
 std::string FormatTime(double seconds);
 /// "[=====>     ]" with `width` cells between the brackets.
 std::string ProgressBar(double fraction, int width);
-
-/// InitAudioDevice() with standard error sent to /dev/null while it runs,
-/// unless the user asked OpenAL Soft for its log (ALSOFT_LOGLEVEL or
-/// ALSOFT_LOGFILE). A failed open of the default device makes ALSA and
-/// OpenAL Soft print screens of diagnostics; the tools say in one line what
-/// happened instead.
-ostrel::AudioDevice* InitAudioDeviceQuietly();
 
 }  // namespace ostrel::tools
