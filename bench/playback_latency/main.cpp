@@ -17,28 +17,34 @@
 
 #include <ostrel/ostrel.h>
 
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "engine_bench_support.h"
+#include "support/clock.h"
+#include "support/null_backend.h"
+#include "support/options.h"
+#include "support/reference_wave.h"
+#include "support/scratch_folder.h"
+#include "support/sleeping_threads.h"
+#include "support/statistics.h"
+#include "support/table.h"
 
 namespace {
 
-using enginebench::Seconds;
-using enginebench::Sleep;
+using ostrel::bench::Sleep;
+using ostrel::bench::WallSeconds;
 
+constexpr const char* Program = "ostrel-bench-latency";
 constexpr std::size_t BlockBytes = 20480;
 constexpr int BlocksBeforeReturn = 10;
 // Time for a new worker to settle into its passes before Stop.
 constexpr double Settle = 0.01;
 constexpr int WarmUps = 3;
 
-double Now() { return Seconds(CLOCK_MONOTONIC); }
-
 // Seconds to open the file, read its first blocks as Play does, and close it.
 double TimeFileRead(const std::string& path, std::vector<char>& block) {
-    const double t0 = Now();
+    const double t0 = WallSeconds();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file != nullptr) {
         for (int i = 0; i < BlocksBeforeReturn; ++i) {
@@ -46,7 +52,7 @@ double TimeFileRead(const std::string& path, std::vector<char>& block) {
         }
         std::fclose(file);
     }
-    return Now() - t0;
+    return WallSeconds() - t0;
 }
 
 struct Repetition {
@@ -62,37 +68,29 @@ Repetition Measure(ostrel::SoundSource& source, const std::string& path, std::ve
     Repetition r;
     r.fileRead = TimeFileRead(path, block);
 
-    double t0 = Now();
+    double t0 = WallSeconds();
     const bool played = source.Play(path, true);
-    r.play = Now() - t0;
+    r.play = WallSeconds() - t0;
     Sleep(Settle);
-    t0 = Now();
+    t0 = WallSeconds();
     const bool stopped = source.Stop();
-    r.stop = Now() - t0;
+    r.stop = WallSeconds() - t0;
 
-    t0 = Now();
+    t0 = WallSeconds();
     {
-        enginebench::SleepingThreads floor(1);
-        r.threadStart = Now() - t0;
+        ostrel::bench::SleepingThreads floor(1);
+        r.threadStart = WallSeconds() - t0;
         Sleep(Settle);
-        t0 = Now();
+        t0 = WallSeconds();
         floor.Stop();
-        r.threadStop = Now() - t0;
+        r.threadStop = WallSeconds() - t0;
     }
     r.ok = played && stopped;
     return r;
 }
 
 std::string Spread(const std::vector<double>& values, const char* format) {
-    return enginebench::MedianAndRange(values, 0.1, 0.9, format);
-}
-
-void PrintRow(const char* what, const std::vector<double>& seconds, const std::vector<double>& toFile,
-              const std::vector<double>& toThread, const char* threadRef) {
-    std::vector<double> micro = seconds;
-    for (double& v : micro) v *= 1e6;
-    std::printf("%-6s %28s us %24sx %24sx  (%s)\n", what, Spread(micro, "%.1f").c_str(),
-                Spread(toFile, "%.2f").c_str(), Spread(toThread, "%.2f").c_str(), threadRef);
+    return ostrel::bench::MedianAndRange(values, 0.1, 0.9, format);
 }
 
 }  // namespace
@@ -100,39 +98,23 @@ void PrintRow(const char* what, const std::vector<double>& seconds, const std::v
 int main(int argc, char** argv) {
     int repeat = 200;
     bool output = false;
-    std::string path;
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
-        if (word == "--repeat" && i + 1 < argc) {
-            repeat = std::atoi(argv[++i]);
-        } else if (word == "--output") {
-            output = true;
-        } else if (word == "-h" || word == "--help") {
-            std::printf("usage: ostrel-bench-latency [--repeat R] [--output] [FILE]\n");
-            return 0;
-        } else if (!word.empty() && word[0] == '-') {
-            std::fprintf(stderr, "ostrel-bench-latency: unknown option '%s'\n", word.c_str());
-            return 2;
-        } else if (path.empty()) {
-            path = word;
-        } else {
-            std::fprintf(stderr, "ostrel-bench-latency: one FILE at most\n");
-            return 2;
-        }
-    }
+    std::vector<std::string> files;
+    ostrel::bench::Options options(Program);
+    options.Whole("--repeat", "R", repeat, "timed rounds of Play, Stop and the references (default 200)");
+    options.Flag("--output", output, "play through the default output, not OpenAL Soft's null backend");
+    options.Operands("FILE", 1, files, "the file to play (default: a generated 2 s 16-bit stereo WAVE)");
+    if (const auto exit = options.Parse(argc, argv)) return *exit;
     if (repeat < 1) repeat = 1;
-    if (!output) enginebench::UseNullBackend();
+    if (!output) ostrel::bench::UseNullBackend();
 
-    enginebench::ScratchFolder folder;
-    const bool generated = path.empty();
-    if (generated) {
-        path = enginebench::MakeReferenceWave(folder, "ostrel-bench-latency");
-        if (path.empty()) return 1;
-    }
+    ostrel::bench::ScratchFolder folder;
+    const bool generated = files.empty();
+    const std::string path = generated ? ostrel::bench::MakeReferenceWave(folder, Program) : files.front();
+    if (path.empty()) return 1;
 
     ostrel::AudioDevice* device = InitAudioDevice();
     if (device == nullptr) {
-        std::fprintf(stderr, "ostrel-bench-latency: OpenAL could not be opened\n");
+        std::fprintf(stderr, "%s: OpenAL could not be opened\n", Program);
         return 1;
     }
     ostrel::SoundSource* source = device->CreateSource();
@@ -146,8 +128,8 @@ int main(int argc, char** argv) {
         ok = r.ok;
         if (i < 0) continue;
         fileRead.push_back(r.fileRead * 1e6);
-        play.push_back(r.play);
-        stop.push_back(r.stop);
+        play.push_back(r.play * 1e6);
+        stop.push_back(r.stop * 1e6);
         playToFile.push_back(r.play / r.fileRead);
         playToThread.push_back(r.play / r.threadStart);
         stopToFile.push_back(r.stop / r.fileRead);
@@ -155,18 +137,27 @@ int main(int argc, char** argv) {
     }
     TerminateAudioDevice();
     if (!ok) {
-        std::fprintf(stderr, "ostrel-bench-latency: %s cannot be played\n", path.c_str());
+        std::fprintf(stderr, "%s: %s cannot be played\n", Program, path.c_str());
         return 1;
     }
 
+    using ostrel::bench::Align;
     std::printf("Play and Stop latency (call to return): %d repetition%s, %s; median [10th-90th percentile]\n",
                 repeat, repeat == 1 ? "" : "s", output ? "default output" : "OpenAL Soft null backend");
     std::printf("file: %s, looping\n", generated ? "generated 16-bit stereo 44.1 kHz WAVE, 2 s" : path.c_str());
     std::printf("reference: fopen + fread of its first %d blocks of %zu bytes + fclose: %s us\n\n",
                 BlocksBeforeReturn, BlockBytes, Spread(fileRead, "%.1f").c_str());
-    std::printf("%-6s %31s %25s %25s\n", "call", "time", "/ file read", "/ bare thread");
-    PrintRow("Play", play, playToFile, playToThread, "bare thread: start one");
-    PrintRow("Stop", stop, stopToFile, stopToThread,
-             "bare thread: clear the flag of one sleeping 1 ms in a loop, join it");
+    ostrel::bench::Table table;
+    table.Column("call", "", 6, Align::Left)
+        .Column("time", "", 31, Align::Right)
+        .Column("/ file read", "", 25, Align::Right)
+        .Column("/ bare thread", "", 25, Align::Right)
+        .Column("", "", 0, Align::Left, "  ");
+    table.PrintHeading();
+    table.PrintRow({"Play", Spread(play, "%.1f") + " us", Spread(playToFile, "%.2f") + "x",
+                    Spread(playToThread, "%.2f") + "x", "(bare thread: start one)"});
+    table.PrintRow({"Stop", Spread(stop, "%.1f") + " us", Spread(stopToFile, "%.2f") + "x",
+                    Spread(stopToThread, "%.2f") + "x",
+                    "(bare thread: clear the flag of one sleeping 1 ms in a loop, join it)"});
     return 0;
 }

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "fixtures.h"
+#include "measure.h"
+
+// One row per decoder family, each in a file of its own with the reference
+// loop it is measured against.
+
+namespace ostrel::bench::decoders {
+
+// WavDecoder against a plain fread loop over the whole file.
+Row WaveRow(const Fixture& wave);
+// OggDecoder against ov_read.
+Row OggRow(const Fixture& ogg);
+// Mp3Decoder against the textbook libmad loop.
+Row Mp3Row(const Fixture& mp3);
+// ModuleDecoder against duh_render, over the first `seconds` of `module`.
+Row ModuleRow(const std::string& module, double seconds);
+// SndFileDecoder against sf_readf_short.
+Row SndFileRow(const std::string& name, const Fixture& file, bool libraryLoaded);
+
+}  // namespace ostrel::bench::decoders

@@ -1,0 +1,49 @@
+#include "fixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace ostrel::bench::decoders {
+
+namespace {
+
+bool Run(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+// `output` made from the WAVE by `tool`, which runs `command` on it.
+Fixture Encode(const Fixture& wave, const std::string& output, const char* tool,
+               const std::string& command) {
+    if (!wave.missing.empty()) return {output, wave.missing};
+    if (!Run(command)) return {output, std::string(tool) + " could not make the fixture"};
+    return {output, {}};
+}
+
+}  // namespace
+
+Fixtures MakeFixtures(const ScratchFolder& folder, double seconds) {
+    Fixtures made;
+    const std::string wave = folder.File("source.wav");
+    const std::string ogg = folder.File("source.ogg");
+    const std::string mp3 = folder.File("source.mp3");
+    const std::string flac = folder.File("source.flac");
+    const std::string aiff = folder.File("source.aiff");
+
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3f", seconds);
+    made.wave.path = wave;
+    if (!Run("sox -n -r 44100 -c 2 -b 16 " + Quoted(wave) + " synth " + length +
+             " sine 220-880 pinknoise vol 0.5")) {
+        made.wave.missing = "sox could not make the fixture";
+    }
+    made.ogg = Encode(made.wave, ogg, "oggenc", "oggenc --quiet -q 5 -o " + Quoted(ogg) + " " + Quoted(wave));
+    made.mp3 = Encode(made.wave, mp3, "lame", "lame --quiet -b 192 " + Quoted(wave) + " " + Quoted(mp3));
+    made.flac = Encode(made.wave, flac, "flac",
+                       "flac --silent --force -o " + Quoted(flac) + " " + Quoted(wave));
+    made.aiff = Encode(made.wave, aiff, "sox", "sox " + Quoted(wave) + " " + Quoted(aiff));
+    return made;
+}
+
+}  // namespace ostrel::bench::decoders

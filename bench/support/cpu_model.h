@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel::bench {
+
+// The processor's model name from /proc/cpuinfo, for the heading of a
+// table of timings; "unknown CPU" when it cannot be read.
+std::string CpuModel();
+
+}  // namespace ostrel::bench
