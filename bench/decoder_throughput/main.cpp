@@ -9,8 +9,6 @@
 // of tecnoballz-data's). Each decoder family and its reference loop is in a
 // file of its own (decoder_rows.h); measure.h times a pair.
 
-#include <dumb.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
+#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "fixtures.h"
 #include "measure.h"
@@ -60,7 +59,7 @@ int main(int argc, char** argv) {
     // What InitAudioDevice would do for the decoders; no OpenAL is needed,
     // since 16-bit mono and stereo formats need no driver extension.
     ostrel::PrepareSmallObjectAllocator();
-    dumb_register_stdfiles();
+    ostrel::PrepareModuleLibrary();
     const bool sndFileLoaded = ostrel::LoadSndFileLibrary();
 
     ostrel::bench::ScratchFolder folder(Program);
@@ -129,6 +128,5 @@ int main(int argc, char** argv) {
     checkSink = sink;
 
     ostrel::UnloadSndFileLibrary();
-    dumb_exit();
     return status;
 }
