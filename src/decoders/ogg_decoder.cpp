@@ -73,6 +73,12 @@ bool OggDecoder::Open(const char* path) noexcept {
     // The channel count is that of the first logical stream and the driver's
     // extensions stay as they are, so the format is settled here.
     format_ = LookupSampleFormat(channels_, 16, 0);
+    if (format_ == 0) {
+        // A layout OpenAL has no format for could only be played as silence.
+        ov_clear(&vorbisFile_);
+        isOpen_ = false;
+        return false;
+    }
     return true;
 }
 

@@ -13,7 +13,9 @@ bool SndFileDecoder::Open(const char* path) noexcept {
     // Even a failed open sets the format: 0 channels give format 0, rate 0.
     int bytesPerFrame = 0;
     reader_->GetFormat(format_, frequency_, bytesPerFrame);
-    return opened;
+    // A layout OpenAL has no format for (3 channels, or 5.1 without the
+    // multi-channel extension) could only be played as silence.
+    return opened && format_ != 0;
 }
 
 int SndFileDecoder::GetFormat() noexcept { return format_; }

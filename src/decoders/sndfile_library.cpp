@@ -46,6 +46,8 @@ bool ResolveAll(const platform::DynamicLibrary& module, SndFileEntryPoints& e) {
     all &= Resolve(module, "sf_write_raw", e.writeRaw);
     all &= Resolve(module, "sf_readf_short", e.readfShort);
     all &= Resolve(module, "sf_close", e.close);
+    // Wanted but not required: without it float files are scaled to 16 bits.
+    Resolve(module, "sf_readf_float", e.readfFloat);
     return all;
 }
 

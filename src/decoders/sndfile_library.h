@@ -9,8 +9,9 @@
 namespace ostrel {
 
 /// The entry points of the loaded libsndfile, in the order they are looked
-/// up. All sixteen must resolve; only open, seek, readf_short and close are
-/// called.
+/// up. The first sixteen must all resolve; only open, command, seek,
+/// readf_short and close of them are called. readf_float is optional: with
+/// it, float files are read as floats.
 struct SndFileEntryPoints {
     decltype(&::sf_open) open = nullptr;
     decltype(&::sf_open_fd) openFd = nullptr;
@@ -28,6 +29,7 @@ struct SndFileEntryPoints {
     decltype(&::sf_write_raw) writeRaw = nullptr;
     decltype(&::sf_readf_short) readfShort = nullptr;
     decltype(&::sf_close) close = nullptr;
+    decltype(&::sf_readf_float) readfFloat = nullptr;
 };
 
 /// The file name libsndfile is loaded by, searched the system's usual way.

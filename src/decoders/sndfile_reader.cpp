@@ -1,6 +1,7 @@
 #include "decoders/sndfile_reader.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 
 #include "openal/sample_format.h"
@@ -20,35 +21,82 @@ void SndFileReader::Close() noexcept {
 bool SndFileReader::Open(const char* path) noexcept {
     Close();
     framesRequested_ = 0;
+    samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
-    if (handle_ == nullptr) info_ = SF_INFO{};
-    return handle_ != nullptr;
+    if (handle_ == nullptr) {
+        info_ = SF_INFO{};
+        return false;
+    }
+    const int subformat = info_.format & SF_FORMAT_SUBMASK;
+    if (subformat == SF_FORMAT_FLOAT || subformat == SF_FORMAT_DOUBLE) {
+        if (SndFile().readfFloat == nullptr) {
+            // The last resort of an old libsndfile: its scaled 16-bit read,
+            // which brings the file's peak to full scale.
+            SndFile().command(handle_, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+        } else {
+            samples_ = LookupSampleFormat(info_.channels, 0, 32) != 0 ? Samples::Float32
+                                                                      : Samples::FloatAsInt16;
+        }
+    }
+    return true;
 }
 
 bool SndFileReader::IsOpen() noexcept { return handle_ != nullptr; }
 
+std::uint32_t SndFileReader::BytesPerFrame() const {
+    const std::uint32_t sampleBytes = samples_ == Samples::Float32 ? 4u : 2u;
+    return info_.channels > 0 ? static_cast<std::uint32_t>(info_.channels) * sampleBytes : 0u;
+}
+
 bool SndFileReader::GetFormat(int& format, int& frequency, int& bytesPerFrame) noexcept {
-    format = LookupSampleFormat(info_.channels, 16, 0);
+    format = samples_ == Samples::Float32 ? LookupSampleFormat(info_.channels, 0, 32)
+                                          : LookupSampleFormat(info_.channels, 16, 0);
     frequency = info_.samplerate;
-    bytesPerFrame = info_.channels * 2;
+    bytesPerFrame = static_cast<int>(BytesPerFrame());
     return true;
 }
 
 int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
     if (handle_ == nullptr || buffer == nullptr || info_.channels <= 0) return 0;
-    const std::uint32_t bytesPerFrame = static_cast<std::uint32_t>(info_.channels) * 2u;
+    if (samples_ == Samples::FloatAsInt16) return ReadFloatsAsInt16(buffer, bytes);
+    const std::uint32_t bytesPerFrame = BytesPerFrame();
     // The byte count comes back as an int, so never ask for more than fits.
     const std::uint32_t limit = bytes > static_cast<std::uint32_t>(INT_MAX)
         ? static_cast<std::uint32_t>(INT_MAX) : bytes;
     const std::uint32_t frames = limit / bytesPerFrame;
     if (frames == 0) return 0;
     framesRequested_ += frames;
-    const sf_count_t got = SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
+    const sf_count_t got = samples_ == Samples::Float32
+        ? SndFile().readfFloat(handle_, static_cast<float*>(buffer), frames)
+        : SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
     if (got <= 0 || got > static_cast<sf_count_t>(frames)) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(got) * bytesPerFrame);
+}
+
+int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept {
+    const std::uint32_t channels = static_cast<std::uint32_t>(info_.channels);
+    const std::uint32_t limit = bytes > static_cast<std::uint32_t>(INT_MAX)
+        ? static_cast<std::uint32_t>(INT_MAX) : bytes;
+    // The floats take twice the room of what they become.
+    const std::uint32_t frames = limit / (channels * 4u);
+    if (frames == 0) return 0;
+    framesRequested_ += frames;
+    auto* floats = static_cast<float*>(buffer);
+    const sf_count_t got = SndFile().readfFloat(handle_, floats, frames);
+    if (got <= 0 || got > static_cast<sf_count_t>(frames)) return 0;
+    const std::size_t samples = static_cast<std::size_t>(got) * channels;
+    // Each short lands at or before the float it comes from, so in place works.
+    auto* shorts = static_cast<std::int16_t*>(buffer);
+    for (std::size_t i = 0; i < samples; ++i) {
+        float value = floats[i];
+        if (!(value >= -1.0f)) value = value < -1.0f ? -1.0f : 0.0f;
+        if (value > 1.0f) value = 1.0f;
+        shorts[i] = static_cast<std::int16_t>(std::lrint(value * 32767.0f));
+    }
+    return static_cast<int>(samples * 2);
 }
 
 bool SndFileReader::Rewind() noexcept {

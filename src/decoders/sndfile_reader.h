@@ -8,8 +8,11 @@
 namespace ostrel {
 
 /// Reads any file libsndfile can open as signed 16-bit PCM in the machine's
-/// byte order, converted by libsndfile from whatever the file holds.
-/// Only built while libsndfile is loaded.
+/// byte order, converted by libsndfile from whatever the file holds; files
+/// of float or double samples as 32-bit float where OpenAL has float
+/// buffers (16 bits scaled from the floats otherwise), since libsndfile's
+/// 16-bit reader would round them all to silence. Only built while
+/// libsndfile is loaded.
 class SndFileReader final : public PcmReader {
 public:
     SndFileReader() = default;
@@ -33,9 +36,14 @@ public:
 
 private:
     void Close() noexcept;
+    /// Reads floats into `buffer` and narrows them to 16 bits in place.
+    int ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept;
+    std::uint32_t BytesPerFrame() const;
 
     SNDFILE* handle_ = nullptr;
     SF_INFO info_{};
+    /// What the file's samples are read as.
+    enum class Samples { Int16, Float32, FloatAsInt16 } samples_ = Samples::Int16;
     // 64 bits: a long file read in one go would overflow 32.
     std::int64_t framesRequested_ = 0;
 };

@@ -8,7 +8,11 @@ namespace {
 
 constexpr std::uint16_t FormatPcm = 1;
 constexpr std::uint16_t FormatFloat = 3;
+constexpr std::uint16_t FormatALaw = 6;
+constexpr std::uint16_t FormatMuLaw = 7;
 constexpr std::uint16_t FormatExtensible = 0xFFFE;
+// WAVE_FORMAT_EXTENSIBLE: the 16 common bytes, cbSize, then 22 more.
+constexpr std::uint32_t ExtensibleBytes = 40;
 
 std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -28,21 +32,48 @@ long FileLength(std::FILE* file) {
     return std::ftell(file);
 }
 
-bool ParseFormat(const unsigned char* fmt, std::uint32_t size, WaveLayout& layout,
-                 bool& supported) {
-    if (size != 16 && size != 18 && size != 40) return false;
+WaveEncoding EncodingOf(std::uint16_t tag) {
+    switch (tag) {
+    case FormatPcm: return WaveEncoding::Pcm;
+    case FormatFloat: return WaveEncoding::Float;
+    case FormatMuLaw: return WaveEncoding::MuLaw;
+    case FormatALaw: return WaveEncoding::ALaw;
+    default: return WaveEncoding::Compressed;
+    }
+}
+
+// `size` is the chunk's, `fmt` holds its first bytes (up to 40).
+bool ParseFormat(const unsigned char* fmt, std::uint32_t size, WaveLayout& layout) {
+    if (size < 16) return false;
     std::uint16_t tag = Le16(fmt);
     layout.channels = Le16(fmt + 2);
     layout.sampleRate = Le32(fmt + 4);
     layout.blockAlign = Le16(fmt + 12);
     layout.bitsPerSample = Le16(fmt + 14);
     if (tag == FormatExtensible) {
-        if (size != 40) return false;
+        if (size < ExtensibleBytes) return false;
         // The sub-format GUID starts with the plain format tag.
         tag = Le16(fmt + 24);
     }
-    supported = tag == FormatPcm || tag == FormatFloat;
-    layout.isFloat = tag == FormatFloat;
+    layout.formatTag = tag;
+    layout.encoding = EncodingOf(tag);
+    return true;
+}
+
+// Whether the fields can describe samples: compressed formats have block
+// sizes of their own, the others one whole sample width per channel.
+bool FieldsFit(const WaveLayout& layout) {
+    if (layout.channels == 0 || layout.blockAlign == 0 || layout.sampleRate == 0) return false;
+    if (layout.encoding == WaveEncoding::Compressed) return true;
+    if (layout.blockAlign != layout.channels * ((layout.bitsPerSample + 7) / 8)) return false;
+    const unsigned width = layout.blockAlign / layout.channels;
+    switch (layout.encoding) {
+    case WaveEncoding::Pcm: return width >= 1 && width <= 4;
+    case WaveEncoding::Float: return width == 4 || width == 8;
+    case WaveEncoding::MuLaw:
+    case WaveEncoding::ALaw: return width == 1;
+    case WaveEncoding::Compressed: break;
+    }
     return true;
 }
 
@@ -60,7 +91,6 @@ WaveParse ParseWaveHeader(std::FILE* file, WaveLayout& layout) {
     }
 
     bool haveFormat = false;
-    bool supported = false;
     long position = 12;
     while (position + 8 <= length) {
         unsigned char chunk[8];
@@ -70,25 +100,23 @@ WaveParse ParseWaveHeader(std::FILE* file, WaveLayout& layout) {
         const std::uint32_t size = Le32(chunk + 4);
         const long body = position + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            unsigned char fmt[40];
-            if (size > sizeof fmt || body + static_cast<long>(size) > length ||
-                !ReadExactly(file, fmt, size) || !ParseFormat(fmt, size, layout, supported)) {
+            // Only the first 40 bytes matter; compressed formats append
+            // their own fields (coefficients, samples per block), skipped.
+            unsigned char fmt[ExtensibleBytes] = {};
+            const std::uint32_t wanted = size < sizeof fmt ? size : sizeof fmt;
+            if (static_cast<long>(size) > length - body || !ReadExactly(file, fmt, wanted) ||
+                !ParseFormat(fmt, size, layout)) {
                 return WaveParse::NotWave;
             }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (!haveFormat) return WaveParse::NotWave;
-            if (!supported) return WaveParse::Unsupported;
             const long available = length - body;
             layout.dataOffset = body;
             layout.dataSize = static_cast<long>(size) > available
                                   ? static_cast<std::uint32_t>(available)
                                   : size;
-            if (layout.channels == 0 || layout.blockAlign == 0 || layout.sampleRate == 0 ||
-                layout.blockAlign != layout.channels * ((layout.bitsPerSample + 7) / 8)) {
-                return WaveParse::Unsupported;
-            }
-            return WaveParse::Ok;
+            return FieldsFit(layout) ? WaveParse::Ok : WaveParse::Unsupported;
         }
         // Chunks are padded to an even length.
         position = body + static_cast<long>(size) + static_cast<long>(size & 1u);

@@ -218,10 +218,16 @@ TEST_F(SndFileDecoding, PcmEqualsTheReferenceDecoders) {
         ASSERT_EQ(expected.size(), static_cast<std::size_t>(f.frames * f.channels));
 
         SndFileDecoder decoder;
+        const int expectedFormat = f.channels == 1 ? 0x1101 : f.channels == 2 ? 0x1103 : 0;
+        if (expectedFormat == 0) {
+            // No OpenAL format for this layout here: it could only play as
+            // silence, so it is refused.
+            EXPECT_FALSE(decoder.Open(path.c_str()));
+            continue;
+        }
         ASSERT_TRUE(decoder.Open(path.c_str()));
         EXPECT_EQ(decoder.GetKind(), SoundKindSndFile);
         EXPECT_EQ(decoder.GetFrequency(), f.rate);
-        const int expectedFormat = f.channels == 1 ? 0x1101 : f.channels == 2 ? 0x1103 : 0;
         EXPECT_EQ(decoder.GetFormat(), expectedFormat);
         EXPECT_FLOAT_EQ(decoder.GetDuration(), static_cast<float>(f.frames) / static_cast<float>(f.rate));
 

@@ -201,12 +201,12 @@ TEST(WavDecoder, RefusesWhatItCannotPlay) {
         const std::string text = "RIFF? no, just text.\n";
         cases.push_back({"text", Bytes(text.begin(), text.end())});
     }
-    cases.push_back({"24-bit PCM", Counting(2, 44100, 24, 600)});
     cases.push_back({"3 channels have no OpenAL format", Counting(3, 44100, 16, 600)});
     {
+        // Compressed WAVE is read through libsndfile, which this test does not load.
         WavLayout layout;
         layout.formatTag = 2;
-        cases.push_back({"ADPCM", Counting(1, 44100, 16, 600, layout)});
+        cases.push_back({"ADPCM without libsndfile", Counting(1, 44100, 16, 600, layout)});
     }
     {
         Bytes file = Counting(1, 44100, 16, 600);
@@ -271,29 +271,23 @@ TEST(WavDecoder, FiveOneBlocksAreWholeTwelveByteFrames) {
     });
 }
 
-TEST(WavDecoder, FloatNeedsTheFloatExtension) {
+TEST(WavDecoder, FloatIsStoredWhereTheDriverHasFloatBuffers) {
     WithContext([] {
+        ASSERT_EQ(alIsExtensionPresent("AL_EXT_FLOAT32"), AL_TRUE);
         Fixture f;
         WavLayout layout;
         layout.formatTag = 3;
         layout.fmtSize = 18;
-        test::WriteFile(f.path, EncodeWav(test::Sine(440.0, 0.5, 44100, 2), 2, 44100, 32, layout));
+        const Bytes file = EncodeWav(test::Sine(440.0, 0.5, 44100, 2), 2, 44100, 32, layout);
+        test::WriteFile(f.path, file);
         WavDecoder decoder;
-        const bool floats = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
-        ASSERT_EQ(decoder.Open(f.path.c_str()), floats);
-        if (!floats) return;
-        EXPECT_EQ(decoder.Read().size(), 20480u);
+        ASSERT_TRUE(decoder.Open(f.path.c_str()));
+        const PcmBlock first = decoder.Read();
+        ASSERT_EQ(first.size(), 20480u);
         EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_STEREO_FLOAT32);
         EXPECT_FLOAT_EQ(decoder.GetDuration(), 0.5f);
-
-        // 64-bit float has no OpenAL format here.
-        WavLayout wide = layout;
-        const std::string doubles = f.dir.File("double.wav");
-        Bytes file = EncodeWav(test::Sine(440.0, 0.1, 44100, 1), 1, 44100, 32, wide);
-        file[34] = 64;
-        file[32] = 8;
-        test::WriteFile(doubles, file);
-        EXPECT_FALSE(decoder.Open(doubles.c_str()));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + static_cast<long>(DataOffset(file, 44100 * 4))))
+            << "32-bit float is handed over as stored";
     });
 }
 

@@ -47,6 +47,7 @@ struct HeaderCase {
     WaveParse result;
     long dataOffset = 0;
     std::uint32_t dataSize = 0;
+    WaveEncoding encoding = WaveEncoding::Pcm;
 };
 
 WaveParse Parse(const Bytes& bytes, WaveLayout& layout) {
@@ -126,19 +127,20 @@ std::vector<HeaderCase> Cases() {
     }
     {
         Bytes file = Stereo16(Fmt(18));
-        Put32At(file, 16, 20);  // an fmt size the library does not know
-        cases.push_back({"fmt of size 20", file, WaveParse::NotWave});
+        Put32At(file, 16, 20);  // claims two bytes more than it has: the walk loses "data"
+        cases.push_back({"fmt chunk longer than it is", file, WaveParse::NotWave});
     }
     {
         WavLayout layout;
         layout.formatTag = 2;  // MS ADPCM
-        cases.push_back({"compressed format", Stereo16(layout), WaveParse::Unsupported});
+        cases.push_back({"compressed format, left to libsndfile", Stereo16(layout), WaveParse::Ok, 44, 1764,
+                         WaveEncoding::Compressed});
     }
     {
         WavLayout layout = Fmt(40);
         layout.formatTag = 2;
-        cases.push_back({"extensible with a compressed sub-format", Stereo16(layout),
-                         WaveParse::Unsupported});
+        cases.push_back({"extensible with a compressed sub-format", Stereo16(layout), WaveParse::Ok, 68,
+                         1764, WaveEncoding::Compressed});
     }
     {
         Bytes file = Stereo16(Fmt(16));
@@ -185,7 +187,7 @@ TEST(WaveHeader, FindsOrRefusesTheData) {
         EXPECT_EQ(layout.sampleRate, 44100u);
         EXPECT_EQ(layout.bitsPerSample, 16u);
         EXPECT_EQ(layout.blockAlign, 4u);
-        EXPECT_FALSE(layout.isFloat);
+        EXPECT_EQ(layout.encoding, c.encoding);
     }
 }
 
@@ -194,15 +196,22 @@ TEST(WaveHeader, ReadsTheFormatFields) {
         const char* name;
         int channels, rate, bits, fmtSize, formatTag;
         unsigned blockAlign;
-        bool isFloat;
+        WaveEncoding encoding;
     };
     const FormatCase cases[] = {
-        {"8-bit mono", 1, 22050, 8, 16, 1, 1, false},
-        {"16-bit 5.1", 6, 48000, 16, 16, 1, 12, false},
-        {"16-bit 5.1 extensible", 6, 48000, 16, 40, 1, 12, false},
-        {"float stereo", 2, 44100, 32, 18, 3, 8, true},
-        {"float stereo extensible", 2, 44100, 32, 40, 3, 8, true},
-        {"24-bit mono parses; the decoder decides", 1, 96000, 24, 16, 1, 3, false},
+        {"8-bit mono", 1, 22050, 8, 16, 1, 1, WaveEncoding::Pcm},
+        {"16-bit 5.1", 6, 48000, 16, 16, 1, 12, WaveEncoding::Pcm},
+        {"16-bit 5.1 extensible", 6, 48000, 16, 40, 1, 12, WaveEncoding::Pcm},
+        {"24-bit mono", 1, 96000, 24, 16, 1, 3, WaveEncoding::Pcm},
+        {"24-bit stereo extensible", 2, 48000, 24, 40, 1, 6, WaveEncoding::Pcm},
+        {"32-bit integer stereo", 2, 44100, 32, 16, 1, 8, WaveEncoding::Pcm},
+        {"float stereo", 2, 44100, 32, 18, 3, 8, WaveEncoding::Float},
+        {"float stereo extensible", 2, 44100, 32, 40, 3, 8, WaveEncoding::Float},
+        {"double mono", 1, 44100, 64, 18, 3, 8, WaveEncoding::Float},
+        {"mu-law mono", 1, 8000, 8, 18, 7, 1, WaveEncoding::MuLaw},
+        {"A-law stereo", 2, 8000, 8, 18, 6, 2, WaveEncoding::ALaw},
+        {"mu-law extensible", 1, 8000, 8, 40, 7, 1, WaveEncoding::MuLaw},
+        {"IMA ADPCM with its longer fmt", 1, 22050, 16, 20, 0x11, 2, WaveEncoding::Compressed},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,9 +225,31 @@ TEST(WaveHeader, ReadsTheFormatFields) {
         EXPECT_EQ(parsed.sampleRate, static_cast<unsigned>(c.rate));
         EXPECT_EQ(parsed.bitsPerSample, static_cast<unsigned>(c.bits));
         EXPECT_EQ(parsed.blockAlign, c.blockAlign);
-        EXPECT_EQ(parsed.isFloat, c.isFloat);
+        EXPECT_EQ(parsed.encoding, c.encoding);
+        EXPECT_EQ(parsed.formatTag, static_cast<unsigned>(c.formatTag));
         EXPECT_EQ(static_cast<std::size_t>(parsed.dataOffset) + parsed.dataSize + (parsed.dataSize & 1u),
                   file.size());
+    }
+}
+
+TEST(WaveHeader, RefusesWidthsTheEncodingCannotHave) {
+    struct WidthCase {
+        const char* name;
+        int bits, formatTag;
+    };
+    const WidthCase cases[] = {
+        {"40-bit integers", 40, 1},
+        {"16-bit float", 16, 3},
+        {"16-bit mu-law", 16, 7},
+    };
+    for (const WidthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        WavLayout layout;
+        layout.fmtSize = 18;
+        layout.formatTag = c.formatTag;
+        const Bytes file = EncodeWav(Sine(1000.0, 0.01, 8000, 1), 1, 8000, c.bits, layout);
+        WaveLayout parsed;
+        EXPECT_EQ(static_cast<int>(Parse(file, parsed)), static_cast<int>(WaveParse::Unsupported));
     }
 }
 

@@ -118,16 +118,22 @@ TEST(ModuleAndSndFilePlayback, ModulePlaysOnceThroughAndStops) {
     EXPECT_LT(Rms(out, 0, {start + 6.5, -1.0}), 0.001) << "sound after the module's end";
 }
 
-// libsndfile reads three channels, but OpenAL has no format for them and
-// refuses every fill. The source's buffers still hold the file played before;
-// none of that may be heard again.
-TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForReplaysNothingOfTheLastFile) {
+// Files whose channel layout OpenAL has no format for (three channels, or
+// five) could only play as silence: Play refuses them at once, and nothing of
+// the file played before (still in the source's buffers) is heard again.
+TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForIsRefusedAndReplaysNothing) {
     TempDir dir;
     const std::string tone = dir.File("tone.wav");
-    const std::string three = dir.File("three.caf");
     const std::string render = dir.File("render.wav");
     WriteWav(tone, Sine(1000.0, 0.3, Rate, 1, 0.5), 1, Rate);
-    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", "3", "-b", "16", three, "synth", "1", "sine", "300", "gain", "-6"}));
+    std::vector<std::string> refused;
+    for (const char* name : {"three.caf", "three.ogg", "five.flac"}) {
+        const std::string path = dir.File(name);
+        const std::string channels = name[0] == 't' ? "3" : "5";
+        ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", channels, "-b", "16", path, "synth", "1", "sine",
+                              "300", "gain", "-6"}));
+        refused.push_back(path);
+    }
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -137,11 +143,14 @@ TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForReplaysNothingOfTheLastF
         ASSERT_TRUE(source->Play(tone, false));
         ASSERT_TRUE(WaitUntilStopped(*source, std::chrono::seconds(5)));
         ASSERT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; }));
-        for (bool loop : {false, true}) {
-            source->Play(three, loop);
-            // Whatever Play answered, the playback has nothing to play and ends.
-            EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying(); }, std::chrono::seconds(3)));
-            source->Stop();
+        for (const std::string& path : refused) {
+            for (bool loop : {false, true}) {
+                SCOPED_TRACE(path);
+                EXPECT_FALSE(source->Play(path, loop));
+                EXPECT_FALSE(source->IsPlaying());
+                EXPECT_EQ(source->GetDuration(), 0.0f);
+                EXPECT_FALSE(source->Stop()) << "a refused file left a playback behind";
+            }
         }
         TerminateAudioDevice();
     }));

@@ -149,7 +149,11 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"FiveOneSixteenBit", 6, 16, 48000, Layout(40), 1u},
         FormatCase{"DataSizeBeyondTheFile", 1, 16, RenderRate, Layout(16, false, false, 1, 1 << 28)},
         FormatCase{"Float32", 2, 32, RenderRate, Layout(18, false, false, 3)},
-        FormatCase{"Float32Extensible", 1, 32, RenderRate, Layout(40, true, false, 3)}),
+        FormatCase{"Float32Extensible", 1, 32, RenderRate, Layout(40, true, false, 3)},
+        FormatCase{"TwentyFourBit", 2, 24, RenderRate, Layout(16)},
+        FormatCase{"TwentyFourBitExtensible", 1, 24, 48000, Layout(40)},
+        FormatCase{"ThirtyTwoBitInteger", 2, 32, RenderRate, Layout(16)},
+        FormatCase{"Float64", 1, 64, RenderRate, Layout(18, false, false, 3)}),
     [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -66,7 +66,12 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int chann
     const int bytesPerSample = bits / 8;
     for (float s : samples) {
         const double c = std::max(-1.0, std::min(1.0, static_cast<double>(s)));
-        if (layout.formatTag == 3) {
+        if (layout.formatTag == 3 && bits == 64) {
+            std::uint64_t u;
+            std::memcpy(&u, &c, 8);
+            Put32(data, static_cast<std::uint32_t>(u));
+            Put32(data, static_cast<std::uint32_t>(u >> 32));
+        } else if (layout.formatTag == 3) {
             float f = static_cast<float>(c);
             std::uint32_t u;
             std::memcpy(&u, &f, 4);
@@ -90,7 +95,12 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int chann
     Put32(fmt, static_cast<std::uint32_t>(rate * channels * bytesPerSample));
     Put16(fmt, static_cast<unsigned>(channels * bytesPerSample));
     Put16(fmt, static_cast<unsigned>(bits));
-    if (layout.fmtSize >= 18) Put16(fmt, extensible ? 22u : 0u);
+    if (layout.fmtSize >= 18) {
+        // Compressed formats carry fields of their own after cbSize.
+        const unsigned extra = extensible ? 22u : static_cast<unsigned>(layout.fmtSize - 18);
+        Put16(fmt, extra);
+        if (!extensible) fmt.insert(fmt.end(), extra, 0);
+    }
     if (extensible) {
         Put16(fmt, static_cast<unsigned>(bits));
         Put32(fmt, channels == 6 ? 0x3Fu : channels == 2 ? 0x3u : 0x4u);

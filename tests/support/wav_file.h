@@ -23,7 +23,7 @@ struct Pcm {
 
 /// How a WAVE fixture is laid out, beyond its samples.
 struct WavLayout {
-    int fmtSize = 16;            ///< 16, 18 or 40 (40 writes WAVE_FORMAT_EXTENSIBLE)
+    int fmtSize = 16;            ///< 16, 18 or more (40 writes WAVE_FORMAT_EXTENSIBLE)
     bool listChunkFirst = false; ///< a LIST/INFO chunk (odd-sized, padded) before "fmt "
     bool listChunkBetween = false; ///< one between "fmt " and "data"
     bool trailingChunk = false;  ///< an extra chunk after "data"
@@ -37,7 +37,7 @@ std::vector<float> Sine(double frequency, double seconds, int rate, int channels
                         double amplitude = 0.5, unsigned channelMask = ~0u);
 
 /// Encodes float samples into a WAVE file image of the given bits (8, 16, 24,
-/// 32 integer, or 32 float when layout.formatTag is 3).
+/// 32 integer, or 32 or 64 float when layout.formatTag is 3).
 std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int channels, int rate,
                                     int bits, const WavLayout& layout = {});
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
