@@ -7,11 +7,8 @@
 
 #include <vector>
 
-#include "device/openal_device.h"
 #include "openal/al_capabilities.h"
-#include "playback/streaming_source.h"
-#include "runtime/staging_buffer.h"
-#include "runtime/worker_threads.h"
+#include "playback/playback_device.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
@@ -21,27 +18,6 @@ namespace {
 using test::WaitFor;
 
 constexpr int Rate = 44100;
-
-// Runs `body` with an open device on the null backend, as InitAudioDevice
-// would set it up.
-void WithDevice(const std::function<void(OpenAlDevice&)>& body) {
-    ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
-        PrepareSmallObjectAllocator();
-        StartThreadRuntime();
-        {
-            OpenAlDevice device;
-            ASSERT_TRUE(device.Open());
-            body(device);
-            device.Close();
-            EXPECT_EQ(ListedWorkerCount(), 0) << "a worker outlived its source";
-        }
-        StopThreadRuntime();
-    }));
-}
-
-StreamingSource& NewSource(OpenAlDevice& device) {
-    return *static_cast<StreamingSource*>(device.CreateSource());
-}
 
 ALint Queued(StreamingSource& source) {
     ALint queued = -1;
