@@ -64,6 +64,33 @@ TEST(StreamingSource, EndOfTheFileEndsTheWorker) {
     });
 }
 
+// A file that opens but holds no frames queues nothing; its worker ends the
+// playback by itself, looping or not, without the host's Stop.
+TEST(StreamingSource, FileWithoutFramesEndsItsOwnPlayback) {
+    test::TempDir dir;
+    test::WavLayout zero;
+    zero.declaredDataBytes = 0;
+    const std::string wav = dir.File("zero.wav");
+    test::WriteWav(wav, test::Sine(440.0, 0.1, Rate, 1), 1, Rate, 16, zero);
+    const std::string mp3 = dir.File("empty.mp3");
+    test::WriteFile(mp3, {});
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        for (const std::string& path : {wav, mp3}) {
+            for (bool loop : {false, true}) {
+                SCOPED_TRACE(path + (loop ? ", looping" : ", once"));
+                ASSERT_TRUE(source.Play(path, loop));
+                EXPECT_EQ(Queued(source), 0);
+                const int worker = source.WorkerId();
+                EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; }, std::chrono::seconds(3)))
+                    << "the worker did not end";
+                EXPECT_FALSE(source.Stop()) << "the playback was still there";
+                EXPECT_TRUE(source.IsStopped());
+            }
+        }
+    });
+}
+
 TEST(StreamingSource, QueueThatRanDryIsRestartedUntilTheRealEnd) {
     // OpenAL stops a source whose queue runs dry, exactly as a stop from
     // outside leaves it: every queued buffer processed. The playback must go
