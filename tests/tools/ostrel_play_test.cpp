@@ -61,7 +61,12 @@ double Onset(const Pcm& pcm) {
 struct Side {
     const char* position;
     int loudChannel;
+    const char* name;
 };
+
+void PrintTo(const Side& side, std::ostream* out) {
+    *out << "--pos " << side.position << ", loud in the " << (side.loudChannel == 0 ? "left" : "right");
+}
 
 class OstrelPlaySide : public OstrelPlay, public ::testing::WithParamInterface<Side> {};
 
@@ -79,8 +84,9 @@ TEST_P(OstrelPlaySide, PutsTheSoundOnTheSideThatPosAsksFor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, OstrelPlaySide,
-                         ::testing::Values(Side{"3,0,0", 1}, Side{"-3,0,0", 0}, Side{"2,1,-1", 1}),
-                         [](const auto& named) { return "At" + std::to_string(named.index); });
+                         ::testing::Values(Side{"3,0,0", 1, "Right"}, Side{"-3,0,0", 0, "Left"},
+                                           Side{"2,1,-1", 1, "RightAboveAhead"}),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(OstrelPlay, ReverbLeavesATailAfterTheSoundEnds) {
     const std::string tone = Tone("short.wav", 0.4);
@@ -117,6 +123,10 @@ struct FilterCase {
     bool cutsLow;
     bool cutsHigh;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* out) {
+    *out << "--filter " << c.filter << (c.cutsLow ? ", cuts lows" : "") << (c.cutsHigh ? ", cuts highs" : "");
+}
 
 class OstrelPlayFilter : public OstrelPlay, public ::testing::WithParamInterface<FilterCase> {};
 
