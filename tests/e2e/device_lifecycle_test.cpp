@@ -9,6 +9,10 @@
 #include <ostrel/ostrel.h>
 
 #include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <thread>
 
 #include "support/scenario.h"
 #include "support/wav_file.h"
@@ -65,15 +69,90 @@ TEST(DeviceLifecycle, InitTerminateInitGivesAFreshWorkingDevice) {
     }));
 }
 
+// What the process holds, by /proc: its threads, its open descriptors, and
+// whether libsndfile (loaded by InitAudioDevice) is mapped.
+struct ProcessHoldings {
+    std::size_t threads = 0;
+    std::size_t descriptors = 0;
+    bool sndfileMapped = false;
+    bool operator==(const ProcessHoldings& o) const {
+        return threads == o.threads && descriptors == o.descriptors && sndfileMapped == o.sndfileMapped;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const ProcessHoldings& h) {
+    return out << h.threads << " threads, " << h.descriptors << " descriptors, libsndfile "
+               << (h.sndfileMapped ? "mapped" : "not mapped");
+}
+
+std::size_t EntriesOf(const char* folder) {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++n;
+    }
+    return n;
+}
+
+ProcessHoldings Holdings() {
+    ProcessHoldings h;
+    h.threads = EntriesOf("/proc/self/task");
+    h.descriptors = EntriesOf("/proc/self/fd");
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find("libsndfile") != std::string::npos) h.sndfileMapped = true;
+    }
+    return h;
+}
+
+// A device that plays: its source starts and OpenAL reports it playing.
+void ExpectAWorkingDevice(const std::string& input) {
+    AudioDevice* device = InitAudioDevice();
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(alcGetCurrentContext(), nullptr);
+    SoundSource* source = device->CreateSource();
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->Play(input, true));
+    EXPECT_TRUE(WaitFor([&] { return source->IsPlaying(); }));
+}
+
+// The process's holdings once they have settled: a thread that has been
+// joined can still be listed for a moment while the kernel finishes it.
+ProcessHoldings SettledAt(const ProcessHoldings& expected) {
+    ProcessHoldings now;
+    WaitFor([&] { return (now = Holdings()) == expected; }, std::chrono::seconds(2));
+    return now;
+}
+
 TEST(DeviceLifecycle, TerminateWithoutADeviceDoesNothing) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
+    TempDir dir;
+    const std::string input = dir.File("tone.wav");
+    WriteWav(input, Sine(440.0, 0.2, 44100, 1), 1, 44100);
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
+        // ThreadSanitizer starts a helper thread of its own on a process's
+        // first thread; one made and joined here puts it in the baseline.
+        std::thread([] {}).join();
+        // Before any device: nothing is opened, started or loaded.
+        const ProcessHoldings untouched = SettledAt(Holdings());
+        ASSERT_FALSE(untouched.sndfileMapped);
         TerminateAudioDevice();
-        AudioDevice* device = InitAudioDevice();
-        ASSERT_NE(device, nullptr);
+        EXPECT_EQ(Holdings(), untouched);
+        EXPECT_EQ(alcGetCurrentContext(), nullptr);
+
+        ExpectAWorkingDevice(input);
+        EXPECT_TRUE(Holdings().sndfileMapped);
         TerminateAudioDevice();
+        EXPECT_EQ(alcGetCurrentContext(), nullptr);
+        // The device took all it held with it, and a second Terminate
+        // releases nothing more and starts nothing.
+        EXPECT_EQ(SettledAt(untouched), untouched) << "the device left something behind";
         TerminateAudioDevice();
-        ASSERT_NE(InitAudioDevice(), nullptr);
+        EXPECT_EQ(Holdings(), untouched);
+        EXPECT_EQ(alcGetCurrentContext(), nullptr);
+
+        ExpectAWorkingDevice(input);
         TerminateAudioDevice();
+        EXPECT_EQ(SettledAt(untouched), untouched) << "the next device left something behind";
     }));
 }
 

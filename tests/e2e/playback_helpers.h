@@ -1,8 +1,8 @@
 #pragma once
 
 // Helpers the playback scenarios share: a clock that maps what the host did
-// onto the rendered file, holds that check the source while time passes, and
-// a measure of clicks.
+// onto the rendered file, holds that check the source while time passes, a
+// timeline of changes rendered stretch by stretch, and a measure of clicks.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,5 +110,85 @@ inline long FirstAboveFrom(const Pcm& pcm, double threshold, double fromSeconds)
 }
 
 inline double Seconds(long frame) { return static_cast<double>(frame) / RenderRate; }
+
+/// Host times of each change, turned into render windows: the stretch from
+/// one change to the next, less its edges.
+struct Timeline {
+    std::vector<double> marks;
+    double latency = 0.0;
+    Window Stretch(std::size_t i) const {
+        return {marks[i] + latency + 0.06, marks[i + 1] + latency - 0.03};
+    }
+    /// `seconds` from the start of the stretch (after its leading edge): a
+    /// window of a fixed length, over which tones of whole-numbered
+    /// multiples of 1 / seconds Hz do not leak into each other's levels.
+    Window StretchOf(std::size_t i, double seconds) const {
+        const double start = marks[i] + latency + 0.06;
+        return {start, start + seconds};
+    }
+};
+
+/// Whether the host kept to the timeline: every change came `stepSeconds`
+/// after the one before it. On a loaded machine a thread can be held up for
+/// longer than a stretch, and the windows would then measure the wrong change.
+inline bool KeptToTime(const std::vector<double>& marks, double stepSeconds) {
+    for (std::size_t i = 1; i + 1 < marks.size(); ++i) {
+        if (std::abs(marks[i + 1] - marks[i] - stepSeconds) > 0.03) return false;
+    }
+    return marks.size() >= 2;
+}
+
+using TimelineStart = std::function<std::vector<SoundSource*>(AudioDevice&)>;
+using TimelineStep = std::function<void(AudioDevice&)>;
+/// Whether the render followed the host's marks: the wave backend mixes in
+/// real time, but a mixer thread held up on a loaded machine catches up
+/// later and puts the host's changes late in the file.
+using RenderKeptToTime = std::function<bool(const Timeline&)>;
+
+/// Renders a timeline: `start` sets up and plays the sources (looping, so
+/// that they sound throughout) and returns those that must keep playing;
+/// then `steps` run one after the other, `stepSeconds` apart. Marks the host
+/// time when `start` returns, after each step, and at the end. A run the
+/// host could not keep on time, or whose render `renderKept` finds out of
+/// step, is rendered again, up to three times.
+inline Timeline RunTimeline(const Rendered& r, const TimelineStart& start, const std::vector<TimelineStep>& steps,
+                            double stepSeconds, const RenderKeptToTime& renderKept = {}) {
+    Timeline timeline;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        EXPECT_TRUE(RunScenario(RenderTo(r.render), [&] {
+            AudioDevice* device = InitAudioDevice();
+            ASSERT_NE(device, nullptr);
+            HostClock clock;
+            const std::vector<SoundSource*> sources = start(*device);
+            ASSERT_FALSE(sources.empty());
+            std::vector<double> marks{clock.Now()};
+            for (const auto& step : steps) {
+                step(*device);
+                marks.push_back(clock.Now());
+                const auto span = std::chrono::milliseconds(static_cast<long>(stepSeconds * 1000.0));
+                EXPECT_FALSE(WaitFor([&] {
+                    for (SoundSource* source : sources) {
+                        if (!source->IsPlaying()) return true;
+                    }
+                    return false;
+                }, span)) << "a sound ended early";
+            }
+            marks.push_back(clock.Now());
+            WriteNumbers(r.numbers, marks);
+            TerminateAudioDevice();
+        }));
+        timeline.marks = ReadNumbers(r.numbers);
+        if (!KeptToTime(timeline.marks, stepSeconds)) continue;
+        if (!renderKept || renderKept(timeline)) break;
+    }
+    return timeline;
+}
+
+/// The latency of the render: the first sound in it, less the first mark.
+inline double LatencyOf(const Pcm& out, const Timeline& timeline) {
+    const long first = FirstAbove(out, 0.01);
+    EXPECT_GE(first, 0) << "nothing was rendered";
+    return first < 0 || timeline.marks.empty() ? 0.0 : Seconds(first) - timeline.marks[0];
+}
 
 }  // namespace ostrel::test

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "e2e/playback_helpers.h"
+#include "support/external_program.h"
 
 namespace ostrel::test {
 namespace {
@@ -67,28 +68,106 @@ TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
     });
 }
 
+// A file of each kind that holds no sound at all. What Play answers is the
+// decoder's: the WAVE reader, vorbisfile and libsndfile accept a well-formed
+// file with no frames, the MP3 reader accepts any file and finds no frame in
+// it, DUMB refuses an empty module. An accepted file plays nothing and its
+// playback ends by itself, looping or not, leaving the source as a finished
+// playback leaves it; either way the source plays the next file as usual.
 TEST(BadInput, FilesWithoutSoundEndCleanly) {
     TempDir dir;
-    const std::string zero = dir.File("zero.wav");
-    WavLayout zeroLayout;
-    zeroLayout.declaredDataBytes = 0;
-    WriteWav(zero, Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate, 16, zeroLayout);
+    struct Case {
+        const char* name;
+        std::string path;
+        bool plays;
+    };
+    std::vector<Case> cases;
+    {
+        WavLayout zero;
+        zero.declaredDataBytes = 0;
+        const std::string path = dir.File("zero-data.wav");
+        // The data chunk says 0 bytes; what follows it is not sound.
+        WriteWav(path, Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate, 16, zero);
+        cases.push_back({"WAVE with an empty data chunk", path, true});
+    }
+    {
+        const std::string path = dir.File("no-frames.wav");
+        WriteWav(path, {}, 2, RenderRate);
+        cases.push_back({"WAVE without frames", path, true});
+    }
+    {
+        const std::string path = dir.File("empty.mp3");
+        WriteFile(path, {});
+        cases.push_back({"MP3, an empty file", path, true});
+    }
+    {
+        // An ID3v2.3 tag of 100 bytes of padding and nothing after it.
+        std::vector<std::uint8_t> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 100};
+        tag.resize(tag.size() + 100, 0);
+        const std::string path = dir.File("only-a-tag.mp3");
+        WriteFile(path, tag);
+        cases.push_back({"MP3, only a tag", path, true});
+    }
+    if (!FindProgram("oggenc").empty()) {
+        const std::string silence = dir.File("no-frames-for-ogg.wav");
+        WriteWav(silence, {}, 1, RenderRate);
+        const std::string path = dir.File("no-audio.ogg");
+        EXPECT_EQ(RunProgram({"oggenc", "-Q", "-o", path, silence}), 0);
+        cases.push_back({"Ogg Vorbis without audio", path, true});
+    }
+    {
+        const std::string path = dir.File("empty.xm");
+        WriteFile(path, {});
+        cases.push_back({"XM module, an empty file", path, false});
+    }
+    {
+        // Sun/NeXT audio, which only libsndfile reads: a header of 24 bytes
+        // (16-bit linear, 44100 Hz, mono) and a data size of 0.
+        const std::vector<std::uint8_t> header = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 0,
+                                                  0,   0,   0,   3,   0, 0, 0xAC, 0x44, 0, 0, 0, 1};
+        const std::string path = dir.File("no-frames.au");
+        WriteFile(path, header);
+        cases.push_back({"Sun audio through libsndfile, no frames", path, true});
+    }
+    const std::string tone = dir.File("tone.wav");
+    WriteWav(tone, Sine(440.0, 0.3, RenderRate, 1), 1, RenderRate);
+
+    OnNullDevice([&](AudioDevice& device) {
+        ASSERT_TRUE(device.IsFormatSupported(KindSndFile)) << "libsndfile is installed";
+        for (const Case& c : cases) {
+            for (bool loop : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (loop ? ", looping" : ", once"));
+                SoundSource* source = device.CreateSource();
+                EXPECT_EQ(source->Play(c.path, loop), c.plays);
+                EXPECT_EQ(source->GetDuration(), 0.0f) << "a length for no frames";
+                EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying(); })) << "the source went on playing";
+                // An accepted file leaves the source as a finished playback
+                // does (OpenAL stops a source with nothing queued); a refused
+                // one leaves it as it was, never played.
+                EXPECT_EQ(source->IsStopped(), c.plays);
+                EXPECT_FALSE(source->IsPaused());
+                // The worker ends the playback by itself; the end is not
+                // visible from here, so Stop is asked until it finds none.
+                EXPECT_TRUE(WaitFor([&] { return !source->Stop(); }));
+                EXPECT_FALSE(source->Stop());
+                EXPECT_EQ(source->GetDuration(), 0.0f);
+                EXPECT_EQ(source->GetElapsed(), 0.0f);
+                // The source is not stuck: the next file plays.
+                ASSERT_TRUE(source->Play(tone, false));
+                EXPECT_TRUE(source->IsPlaying());
+                EXPECT_GT(source->GetDuration(), 0.25f);
+                EXPECT_TRUE(source->Stop());
+            }
+        }
+    });
+
+    // Claims 0x7FFFFFF0 bytes and holds 0.2 s: plays 0.2 s and ends.
     const std::string overclaimed = dir.File("overclaimed.wav");
     WavLayout big;
     big.declaredDataBytes = 0x7FFFFFF0;
     WriteWav(overclaimed, Sine(440.0, 0.2, RenderRate, 2), 2, RenderRate, 16, big);
-
     OnNullDevice([&](AudioDevice& device) {
         SoundSource* source = device.CreateSource();
-        for (bool loop : {false, true}) {
-            SCOPED_TRACE(loop ? "looping" : "once");
-            // Nothing to play: the playback ends by itself, looping or not.
-            if (source->Play(zero, loop)) {
-                EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying() && !source->Stop(); }));
-            }
-            EXPECT_EQ(source->GetDuration(), 0.0f);
-        }
-        // Claims 0x7FFFFFF0 bytes and holds 0.2 s: plays 0.2 s and ends.
         ASSERT_TRUE(source->Play(overclaimed, false));
         EXPECT_NEAR(source->GetDuration(), 0.2f, 1e-4);
         EXPECT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; }, std::chrono::seconds(3)))

@@ -13,55 +13,21 @@
 namespace ostrel::test {
 namespace {
 
-// Host times of each change, turned into render windows: the stretch from
-// one change to the next, less its edges.
-struct Timeline {
-    std::vector<double> marks;
-    double latency = 0.0;
-    Window Stretch(std::size_t i) const {
-        return {marks[i] + latency + 0.06, marks[i + 1] + latency - 0.03};
-    }
-};
-
-// Whether the host kept to the timeline: every change came `stepSeconds`
-// after the one before it. On a loaded machine a thread can be held up for
-// longer than a stretch, and the windows would then measure the wrong change.
-bool KeptToTime(const std::vector<double>& marks, double stepSeconds) {
-    for (std::size_t i = 1; i + 1 < marks.size(); ++i) {
-        if (std::abs(marks[i + 1] - marks[i] - stepSeconds) > 0.03) return false;
-    }
-    return marks.size() >= 2;
-}
-
-// Plays `input` looping on one source and runs `steps` one after the other,
-// `stepSeconds` apart; returns the host time of each step and of the end.
-// The first mark is taken when Play returns, which is when the source
-// starts. A run the host could not keep on time is rendered again.
+// Plays `input` looping on one source and runs `steps` on it, `stepSeconds`
+// apart. The first mark is taken when Play returns, which is when the
+// source starts.
 Timeline RunTimeline(const Rendered& r, const std::vector<std::function<void(AudioDevice&, SoundSource&)>>& steps,
                      double stepSeconds) {
-    Timeline timeline;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        EXPECT_TRUE(RunScenario(RenderTo(r.render), [&] {
-            AudioDevice* device = InitAudioDevice();
-            ASSERT_NE(device, nullptr);
-            SoundSource* source = device->CreateSource();
-            HostClock clock;
-            std::vector<double> marks;
-            ASSERT_TRUE(source->Play(r.input, true));
-            marks.push_back(clock.Now());
-            for (const auto& step : steps) {
-                step(*device, *source);
-                marks.push_back(clock.Now());
-                Hold(*source, stepSeconds);
-            }
-            marks.push_back(clock.Now());
-            WriteNumbers(r.numbers, marks);
-            TerminateAudioDevice();
-        }));
-        timeline.marks = ReadNumbers(r.numbers);
-        if (KeptToTime(timeline.marks, stepSeconds)) break;
+    SoundSource* source = nullptr;
+    std::vector<TimelineStep> onTheSource;
+    for (const auto& step : steps) {
+        onTheSource.push_back([&source, &step](AudioDevice& device) { step(device, *source); });
     }
-    return timeline;
+    return test::RunTimeline(r, [&](AudioDevice& device) -> std::vector<SoundSource*> {
+        source = device.CreateSource();
+        EXPECT_TRUE(source->Play(r.input, true));
+        return {source};
+    }, onTheSource, stepSeconds);
 }
 
 TEST(Spatial, LeftAndRightAndGain) {

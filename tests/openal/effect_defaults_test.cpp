@@ -249,15 +249,65 @@ TEST(EffectDefaults, NothingAppliesWithoutEfx) {
     }));
 }
 
-TEST(EffectDefaults, FilterGainsAreTheFixedOnes) {
-    const EffectDefaults& d = Defaults();
-    EXPECT_FLOAT_EQ(d.lowpass.gain, 1.0f);
-    EXPECT_FLOAT_EQ(d.lowpass.gainHf, 0.5f);
-    EXPECT_FLOAT_EQ(d.highpass.gain, 1.0f);
-    EXPECT_FLOAT_EQ(d.highpass.gainLf, 0.5f);
-    EXPECT_FLOAT_EQ(d.bandpass.gain, 1.0f);
-    EXPECT_FLOAT_EQ(d.bandpass.gainLf, 0.5f);
-    EXPECT_FLOAT_EQ(d.bandpass.gainHf, 0.5f);
+// What OpenAL holds on a source's filter after SetDirectFilter, read back
+// from OpenAL: the kind asked for and the gains of its cut band halved
+// (OpenAL's own default for every gain is 1, so a 0.5 proves it was set).
+TEST(EffectDefaults, ADirectFilterHoldsItsKindAndGains) {
+    struct Gain {
+        ALenum param;
+        float value;
+        const char* name;
+    };
+    struct FilterCase {
+        int kind;
+        ALint type;
+        std::vector<Gain> gains;
+        const char* name;
+    };
+    const FilterCase cases[] = {
+        {FilterLowpass, AL_FILTER_LOWPASS, {{AL_LOWPASS_GAIN, 1.0f, "gain"}, {AL_LOWPASS_GAINHF, 0.5f, "gain HF"}},
+         "low-pass"},
+        {FilterHighpass, AL_FILTER_HIGHPASS,
+         {{AL_HIGHPASS_GAIN, 1.0f, "gain"}, {AL_HIGHPASS_GAINLF, 0.5f, "gain LF"}}, "high-pass"},
+        {FilterBandpass, AL_FILTER_BANDPASS,
+         {{AL_BANDPASS_GAIN, 1.0f, "gain"}, {AL_BANDPASS_GAINLF, 0.5f, "gain LF"},
+          {AL_BANDPASS_GAINHF, 0.5f, "gain HF"}},
+         "band-pass"},
+    };
+    WithEfx([&](const EfxReadBack& efx) {
+        StartThreadRuntime();
+        {
+            for (const FilterCase& c : cases) {
+                SCOPED_TRACE(c.name);
+                StreamingSource source;
+                const ALuint placeholder = source.OpenAlFilter();
+                ASSERT_TRUE(source.SetDirectFilter(c.kind));
+                const ALuint filter = source.OpenAlFilter();
+                ASSERT_NE(filter, 0u);
+                ASSERT_EQ(efx.isFilter(filter), AL_TRUE);
+                if (placeholder != 0 && placeholder != filter) {
+                    EXPECT_EQ(efx.isFilter(placeholder), AL_FALSE) << "the placeholder filter was kept";
+                }
+                ALint type = 0;
+                efx.getFilteri(filter, AL_FILTER_TYPE, &type);
+                EXPECT_EQ(type, c.type);
+                for (const Gain& g : c.gains) {
+                    ALfloat got = -1.0f;
+                    efx.getFilterf(filter, g.param, &got);
+                    EXPECT_FLOAT_EQ(got, g.value) << g.name;
+                }
+                EXPECT_EQ(alGetError(), AL_NO_ERROR);
+
+                // The first filter stays: another kind changes nothing.
+                const int other = c.kind == FilterLowpass ? FilterHighpass : FilterLowpass;
+                EXPECT_TRUE(source.SetDirectFilter(other));
+                EXPECT_EQ(source.OpenAlFilter(), filter);
+                efx.getFilteri(filter, AL_FILTER_TYPE, &type);
+                EXPECT_EQ(type, c.type) << "a later call changed the filter";
+            }
+        }
+        StopThreadRuntime();
+    });
 }
 
 }  // namespace

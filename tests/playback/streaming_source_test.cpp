@@ -7,11 +7,8 @@
 
 #include <vector>
 
-#include "device/openal_device.h"
 #include "openal/al_capabilities.h"
-#include "playback/streaming_source.h"
-#include "runtime/staging_buffer.h"
-#include "runtime/worker_threads.h"
+#include "playback/playback_device.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
@@ -21,27 +18,6 @@ namespace {
 using test::WaitFor;
 
 constexpr int Rate = 44100;
-
-// Runs `body` with an open device on the null backend, as InitAudioDevice
-// would set it up.
-void WithDevice(const std::function<void(OpenAlDevice&)>& body) {
-    ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
-        PrepareSmallObjectAllocator();
-        StartThreadRuntime();
-        {
-            OpenAlDevice device;
-            ASSERT_TRUE(device.Open());
-            body(device);
-            device.Close();
-            EXPECT_EQ(ListedWorkerCount(), 0) << "a worker outlived its source";
-        }
-        StopThreadRuntime();
-    }));
-}
-
-StreamingSource& NewSource(OpenAlDevice& device) {
-    return *static_cast<StreamingSource*>(device.CreateSource());
-}
 
 ALint Queued(StreamingSource& source) {
     ALint queued = -1;
@@ -85,6 +61,33 @@ TEST(StreamingSource, EndOfTheFileEndsTheWorker) {
         EXPECT_EQ(Queued(source), 0);
         EXPECT_EQ(source.GetDuration(), 0.0f);
         EXPECT_FALSE(source.Stop());
+    });
+}
+
+// A file that opens but holds no frames queues nothing; its worker ends the
+// playback by itself, looping or not, without the host's Stop.
+TEST(StreamingSource, FileWithoutFramesEndsItsOwnPlayback) {
+    test::TempDir dir;
+    test::WavLayout zero;
+    zero.declaredDataBytes = 0;
+    const std::string wav = dir.File("zero.wav");
+    test::WriteWav(wav, test::Sine(440.0, 0.1, Rate, 1), 1, Rate, 16, zero);
+    const std::string mp3 = dir.File("empty.mp3");
+    test::WriteFile(mp3, {});
+    WithDevice([&](OpenAlDevice& device) {
+        StreamingSource& source = NewSource(device);
+        for (const std::string& path : {wav, mp3}) {
+            for (bool loop : {false, true}) {
+                SCOPED_TRACE(path + (loop ? ", looping" : ", once"));
+                ASSERT_TRUE(source.Play(path, loop));
+                EXPECT_EQ(Queued(source), 0);
+                const int worker = source.WorkerId();
+                EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; }, std::chrono::seconds(3)))
+                    << "the worker did not end";
+                EXPECT_FALSE(source.Stop()) << "the playback was still there";
+                EXPECT_TRUE(source.IsStopped());
+            }
+        }
     });
 }
 
