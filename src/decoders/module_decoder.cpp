@@ -92,7 +92,7 @@ int ModuleDecoder::GetFrequency() noexcept { return Frequency; }
 
 PcmBlock ModuleDecoder::Read() noexcept {
     if (!renderer_ || !stagingBuffer_) return {};
-    const long frames = duh_render(renderer_.get(), 16, 0, 1.0f, RenderDelta, FramesPerBlock,
+    const long frames = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, FramesPerBlock,
                                    stagingBuffer_.Data());
     if (frames <= 0 || frames > FramesPerBlock) return {};
     return CopyBlock(stagingBuffer_.Data(), static_cast<std::size_t>(frames) * BytesPerFrame);

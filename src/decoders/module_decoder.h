@@ -22,6 +22,13 @@ public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.
     static constexpr long FramesPerBlock = 5120;
     static constexpr int Frequency = 44100;
+    /// The volume DUMB renders at, 1 being its own full scale. DUMB adds the
+    /// voices up with no headroom: at 1, the modules of Debian's pingus and
+    /// tecnoballz games peak up to 7.6 dB over full scale and lose up to
+    /// 0.6 % of their samples to clipping. At 0.4 (-8 dB) the loudest of
+    /// them peaks just under full scale and the quietest keeps an RMS near
+    /// -30 dBFS.
+    static constexpr float RenderLevel = 0.4f;
 
     ModuleDecoder();
     ~ModuleDecoder() override;
