@@ -15,7 +15,9 @@ namespace ostrel {
 
 /// Renders a tracker module (IT, XM, S3M, MOD or DUMB's own format) once
 /// through, as 16-bit stereo at 44100 Hz: rendering ends where the module
-/// would loop back, and looping is left to the owner, which rewinds.
+/// would loop back, and looping is left to the owner, which rewinds. An S3M
+/// flagged mono gives the same signal on both channels: the centred mix,
+/// half the sum of what its stereo render would put left and right.
 /// DUMB's standard file access must be registered before Open.
 class ModuleDecoder final : public StreamDecoder {
 public:
@@ -66,6 +68,8 @@ private:
     StagingBuffer stagingBuffer_;
     std::string path_;
     int kind_ = SoundKindMod;
+    // Channels DUMB renders: 1 for a mono S3M, which Read spreads to both.
+    int renderChannels_ = 2;
 };
 
 }  // namespace ostrel
