@@ -3,6 +3,7 @@
 #include <dumb.h>
 
 #include "decoders/module_library.h"
+#include "decoders/s3m_header.h"
 
 namespace ostrel {
 
@@ -18,6 +19,24 @@ constexpr std::size_t StagingBytes = 40960;
 // DUMB measures time in 1/65536 s; a rendered frame advances it by this.
 constexpr long DumbUnitsPerSecond = 65536;
 constexpr float RenderDelta = static_cast<float>(DumbUnitsPerSecond) / ModuleDecoder::Frequency;
+constexpr int BytesPerSample = 2;
+
+// A one-channel render as stereo frames, each sample on both sides; empty
+// when memory runs out.
+PcmBlock SpreadMono(const unsigned char* mono, std::size_t frames) noexcept {
+    PcmBlock block;
+    try {
+        block.resize(frames * BytesPerFrame);
+    } catch (...) {
+        return {};
+    }
+    unsigned char* out = block.data();
+    for (std::size_t i = 0; i < frames; ++i, mono += BytesPerSample, out += BytesPerFrame) {
+        out[0] = out[2] = mono[0];
+        out[1] = out[3] = mono[1];
+    }
+    return block;
+}
 
 }  // namespace
 
@@ -52,6 +71,7 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     // DUMB's own format first, then the trackers' formats. MOD comes last:
     // with no signature of its own it is what remains.
     DUH* loaded = load_duh(path_.c_str());
+    bool isS3m = false;
     if (loaded == nullptr) {
         kind_ = SoundKindIt;
         loaded = dumb_load_it(path_.c_str());
@@ -63,6 +83,7 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     if (loaded == nullptr) {
         kind_ = SoundKindS3m;
         loaded = dumb_load_s3m(path_.c_str());
+        isS3m = loaded != nullptr;
     }
     if (loaded == nullptr) {
         kind_ = SoundKindMod;
@@ -71,7 +92,20 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     if (loaded == nullptr) return false;
     duh_.reset(loaded);
 
-    renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, Channels, 0));
+    // Scream Tracker plays an S3M whose stereo bit is clear in mono, but
+    // DUMB's loader ignores the bit and pans each channel left or right as
+    // its settings say. Asked for one channel, DUMB mixes each voice at its
+    // full volume; a stereo render gives it (2 - p) times that on the left
+    // and p times on the right, p running from 0 (left) to 2 (right). So
+    // the one channel is (L + R) / 2, the mix centred, which Read puts on
+    // both sides. Only a surround voice differs: a stereo render puts it on
+    // the right inverted, so it cancels out of L + R, but in mono it is
+    // heard, as a mono player would play it.
+    renderChannels_ = Channels;
+    S3mHeader header;
+    if (isS3m && ReadS3mHeader(path_.c_str(), header) && !header.stereo) renderChannels_ = 1;
+
+    renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, renderChannels_, 0));
     if (!renderer_) {
         duh_.reset();
         return false;
@@ -92,10 +126,12 @@ int ModuleDecoder::GetFrequency() noexcept { return Frequency; }
 
 PcmBlock ModuleDecoder::Read() noexcept {
     if (!renderer_ || !stagingBuffer_) return {};
-    const long frames = duh_render(renderer_.get(), 16, 0, 1.0f, RenderDelta, FramesPerBlock,
+    const long frames = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, FramesPerBlock,
                                    stagingBuffer_.Data());
     if (frames <= 0 || frames > FramesPerBlock) return {};
-    return CopyBlock(stagingBuffer_.Data(), static_cast<std::size_t>(frames) * BytesPerFrame);
+    const auto count = static_cast<std::size_t>(frames);
+    if (renderChannels_ == 1) return SpreadMono(stagingBuffer_.Data(), count);
+    return CopyBlock(stagingBuffer_.Data(), count * BytesPerFrame);
 }
 
 void ModuleDecoder::Rewind() noexcept {

@@ -15,13 +15,22 @@ namespace ostrel {
 
 /// Renders a tracker module (IT, XM, S3M, MOD or DUMB's own format) once
 /// through, as 16-bit stereo at 44100 Hz: rendering ends where the module
-/// would loop back, and looping is left to the owner, which rewinds.
+/// would loop back, and looping is left to the owner, which rewinds. An S3M
+/// flagged mono gives the same signal on both channels: the centred mix,
+/// half the sum of what its stereo render would put left and right.
 /// DUMB's standard file access must be registered before Open.
 class ModuleDecoder final : public StreamDecoder {
 public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.
     static constexpr long FramesPerBlock = 5120;
     static constexpr int Frequency = 44100;
+    /// The volume DUMB renders at, 1 being its own full scale. DUMB adds the
+    /// voices up with no headroom: at 1, the modules of Debian's pingus and
+    /// tecnoballz games peak up to 7.6 dB over full scale and lose up to
+    /// 0.6 % of their samples to clipping. At 0.4 (-8 dB) the loudest of
+    /// them peaks just under full scale and the quietest keeps an RMS near
+    /// -30 dBFS.
+    static constexpr float RenderLevel = 0.4f;
 
     ModuleDecoder();
     ~ModuleDecoder() override;
@@ -59,6 +68,8 @@ private:
     StagingBuffer stagingBuffer_;
     std::string path_;
     int kind_ = SoundKindMod;
+    // Channels DUMB renders: 1 for a mono S3M, which Read spreads to both.
+    int renderChannels_ = 2;
 };
 
 }  // namespace ostrel

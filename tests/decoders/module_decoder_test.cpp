@@ -1,6 +1,7 @@
 // The tracker-module decoder on real modules from Debian's game packages
 // (tecnoballz-data: Protracker MODs, one of them really an XM; pingus-data:
-// IT and one S3M), with lengths checked against openmpt123, another player.
+// IT and one S3M), with lengths checked against openmpt123, another player,
+// and on small S3Ms made here, flagged stereo or mono.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@
 #include "decoders/decoder_choice.h"
 #include "decoders/module_decoder.h"
 #include "decoders/module_library.h"
+#include "support/s3m_fixture.h"
 #include "support/scenario.h"
+#include "support/signal_analysis.h"
 #include "support/wav_file.h"
 
 // LeakSanitizer reads this hook in ASan builds. DUMB 0.9.3's XM reader
@@ -289,6 +292,213 @@ TEST_F(ModuleDecoding, TruncatedModulesEndCleanly) {
         }
     }
 }
+
+// ---- stereo and mono S3Ms ---------------------------------------------------
+
+// A whole render through the decoder, as samples, with its timing.
+struct Decoded {
+    std::vector<std::int16_t> samples;  // interleaved left, right
+    PcmBlock firstBlock;
+    float duration = 0.0f;
+    float elapsedAtEnd = 0.0f;
+};
+
+Decoded Decode(const std::string& path) {
+    Decoded decoded;
+    ModuleDecoder decoder;
+    EXPECT_TRUE(decoder.Open(path.c_str())) << path;
+    decoded.duration = decoder.GetDuration();
+    const std::vector<PcmBlock> blocks = ReadAll(decoder);
+    if (!blocks.empty()) decoded.firstBlock = blocks.front();
+    decoded.samples = test::Samples16(blocks);
+    decoded.elapsedAtEnd = decoder.GetElapsed();
+    return decoded;
+}
+
+test::Pcm AsPcm(const std::vector<std::int16_t>& samples) {
+    test::Pcm pcm;
+    pcm.channels = 2;
+    pcm.rate = ModuleDecoder::Frequency;
+    pcm.bits = 16;
+    for (const std::int16_t value : samples) pcm.samples.push_back(static_cast<float>(value) / 32768.0f);
+    return pcm;
+}
+
+// An S3M's bytes saved twice, with its stereo bit set and cleared.
+struct StereoAndMono {
+    std::string stereo;
+    std::string mono;
+};
+
+StereoAndMono SaveBothWays(const test::TempDir& dir, std::vector<std::uint8_t> bytes) {
+    StereoAndMono paths{dir.File("stereo.s3m"), dir.File("mono.s3m")};
+    bytes[test::S3mFixture::MasterVolumeOffset] |= 0x80;
+    test::WriteFile(paths.stereo, bytes);
+    bytes[test::S3mFixture::MasterVolumeOffset] &= 0x7F;
+    test::WriteFile(paths.mono, bytes);
+    return paths;
+}
+
+// Everything DUMB renders when asked for stereo at the decoder's level, the
+// way the decoder always rendered: the reference a stereo module must match.
+std::vector<std::int16_t> DumbStereo(const std::string& path) {
+    PrepareModuleLibrary();
+    DUH* duh = dumb_load_it(path.c_str());
+    if (duh == nullptr) duh = dumb_load_xm(path.c_str());
+    if (duh == nullptr) duh = dumb_load_s3m(path.c_str());
+    if (duh == nullptr) duh = dumb_load_mod(path.c_str());
+    EXPECT_NE(duh, nullptr) << path;
+    if (duh == nullptr) return {};
+    std::vector<std::int16_t> samples;
+    if (DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 2, 0)) {
+        DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer);
+        dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
+        dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
+        std::vector<std::int16_t> block(2 * ModuleDecoder::FramesPerBlock);
+        for (;;) {
+            const long frames = duh_render(renderer, 16, 0, ModuleDecoder::RenderLevel, 65536.0f / 44100,
+                                           ModuleDecoder::FramesPerBlock, block.data());
+            if (frames <= 0) break;
+            samples.insert(samples.end(), block.begin(), block.begin() + 2 * frames);
+        }
+        duh_end_sigrenderer(renderer);
+    }
+    unload_duh(duh);
+    return samples;
+}
+
+// A module to render: a real one from the game packages, or (with no path)
+// the S3M fixture.
+struct ModuleCase {
+    std::string name;
+    std::string path;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<ModuleCase>& module) { return module.param.name; }
+
+// The case's bytes; empty when its package is missing.
+std::vector<std::uint8_t> CaseBytes(const ModuleCase& module) {
+    if (module.path.empty()) return test::S3mFixture{}.Bytes();
+    if (!std::filesystem::exists(module.path)) return {};
+    return test::ReadFile(module.path);
+}
+
+class MonoS3mMix : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(MonoS3mMix, BothChannelsCarryHalfTheStereoSum) {
+    const std::vector<std::uint8_t> bytes = CaseBytes(GetParam());
+    if (bytes.empty()) GTEST_SKIP() << GetParam().path << " missing: run scripts/install-deps.sh";
+    test::TempDir dir;
+    const StereoAndMono paths = SaveBothWays(dir, bytes);
+    const Decoded stereo = Decode(paths.stereo);
+    const Decoded mono = Decode(paths.mono);
+    ASSERT_EQ(mono.samples.size(), stereo.samples.size());
+    ASSERT_FALSE(mono.samples.empty());
+    EXPECT_EQ(mono.duration, stereo.duration);
+    EXPECT_EQ(mono.elapsedAtEnd, stereo.elapsedAtEnd);
+
+    std::size_t unequal = 0;
+    long largestError = 0;
+    for (std::size_t i = 0; i + 1 < mono.samples.size(); i += 2) {
+        if (mono.samples[i] != mono.samples[i + 1]) ++unequal;
+        // Each of the three samples is rounded to 16 bits on its own.
+        const long sum = long{stereo.samples[i]} + stereo.samples[i + 1];
+        largestError = std::max(largestError, std::labs(2L * mono.samples[i] - sum));
+    }
+    EXPECT_EQ(unequal, 0u) << "frames whose left and right differ";
+    EXPECT_LE(largestError, 2) << "largest |2M - (L + R)|, in 16-bit steps";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, MonoS3mMix,
+                         ::testing::Values(ModuleCase{"PannedFixture", ""},
+                                           ModuleCase{"gd_giirm_s3m", Pingus + "gd-giirm.s3m"}),
+                         CaseName);
+
+TEST(MonoS3m, TheFixtureIsPannedInStereoAndCentredInMono) {
+    const test::S3mFixture fixture;
+    test::TempDir dir;
+    const StereoAndMono paths = SaveBothWays(dir, fixture.Bytes());
+    const test::Pcm stereo = AsPcm(Decode(paths.stereo).samples);
+    const test::Pcm mono = AsPcm(Decode(paths.mono).samples);
+    const double left = fixture.Frequency(fixture.leftNote);
+    const double right = fixture.Frequency(fixture.rightNote);
+    const test::Window middle{0.2, fixture.Seconds() - 0.2};
+    const auto level = [&](const test::Pcm& pcm, int channel, double tone) {
+        return test::ToneLevel(pcm, channel, tone, middle);
+    };
+
+    // DUMB pans Scream Tracker's left and right channels to 13 and 50 of 64:
+    // each tone is about 12 dB louder on its own side.
+    EXPECT_GT(test::Decibels(level(stereo, 0, left) / level(stereo, 1, left)), 10.0);
+    EXPECT_GT(test::Decibels(level(stereo, 1, right) / level(stereo, 0, right)), 10.0);
+    for (const double tone : {left, right}) {
+        SCOPED_TRACE(tone);
+        const double sides = level(stereo, 0, tone) + level(stereo, 1, tone);
+        EXPECT_GT(level(mono, 0, tone), 0.05);
+        EXPECT_NEAR(level(mono, 0, tone), sides / 2, 0.01 * sides);
+        EXPECT_NEAR(level(mono, 1, tone), sides / 2, 0.01 * sides);
+    }
+}
+
+// The surround command puts a voice on the right inverted, so it cancels
+// out of the stereo render's L + R; a mono render plays it instead, as
+// loud as it is on either side in stereo.
+TEST(MonoS3m, ASurroundVoiceIsHeardNotCancelled) {
+    test::S3mFixture fixture;
+    fixture.leftSurround = true;
+    test::TempDir dir;
+    const StereoAndMono paths = SaveBothWays(dir, fixture.Bytes());
+    const test::Pcm stereo = AsPcm(Decode(paths.stereo).samples);
+    const test::Pcm mono = AsPcm(Decode(paths.mono).samples);
+    const double tone = fixture.Frequency(fixture.leftNote);
+    const test::Window middle{0.2, fixture.Seconds() - 0.2};
+
+    for (std::size_t i = 0; i < mono.Frames(); ++i) {
+        ASSERT_EQ(mono.At(i, 0), mono.At(i, 1)) << "frame " << i;
+    }
+    const double onEachSide = test::ToneLevel(stereo, 0, tone, middle);
+    EXPECT_GT(onEachSide, 0.05);
+    EXPECT_NEAR(test::ToneLevel(stereo, 1, tone, middle), onEachSide, 0.01 * onEachSide);
+    EXPECT_NEAR(test::ToneLevel(mono, 0, tone, middle), onEachSide, 0.01 * onEachSide);
+    EXPECT_NEAR(test::ToneLevel(mono, 1, tone, middle), onEachSide, 0.01 * onEachSide);
+}
+
+TEST(MonoS3m, RewindStartsTheMonoRenderAgain) {
+    test::TempDir dir;
+    const StereoAndMono paths = SaveBothWays(dir, test::S3mFixture{}.Bytes());
+    const Decoded whole = Decode(paths.mono);
+    ModuleDecoder decoder;
+    ASSERT_TRUE(decoder.Open(paths.mono.c_str()));
+    decoder.Read();
+    decoder.Rewind();
+    EXPECT_EQ(decoder.GetKind(), SoundKindS3m);
+    EXPECT_TRUE(decoder.Read() == whole.firstBlock);
+}
+
+// Only a mono S3M renders differently: any other module, an S3M flagged
+// stereo included, is what DUMB renders in stereo, byte for byte.
+class StereoModules : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(StereoModules, RenderAsDumbRendersThemInStereo) {
+    test::TempDir dir;
+    std::string path = GetParam().path;
+    if (path.empty()) {
+        path = dir.File("fixture.s3m");
+        test::WriteFile(path, test::S3mFixture{}.Bytes());
+    }
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
+    const std::vector<std::int16_t> reference = DumbStereo(path);
+    ASSERT_FALSE(reference.empty());
+    EXPECT_TRUE(Decode(path).samples == reference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StereoModules,
+                         ::testing::Values(ModuleCase{"PannedFixture", ""},
+                                           ModuleCase{"gd_giirm_s3m", Pingus + "gd-giirm.s3m"},
+                                           ModuleCase{"success_2_it", Pingus + "success_2.it"},
+                                           ModuleCase{"area1_game2_xm", Tecnoballz + "area1-game2.mod"},
+                                           ModuleCase{"high_score_mod", Tecnoballz + "high-score.mod"}),
+                         CaseName);
 
 }  // namespace
 }  // namespace ostrel
