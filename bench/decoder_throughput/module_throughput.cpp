@@ -28,7 +28,7 @@ Pass DumbPass(const std::string& path, std::uint64_t limit) {
     std::vector<unsigned char> block(2 * BlockBytes);
     const float delta = 65536.0f / Rate;
     while (pass.bytes < limit) {
-        const long frames = duh_render(renderer, 16, 0, 1.0f, delta, ModuleFramesPerBlock,
+        const long frames = duh_render(renderer, 16, 0, ostrel::ModuleDecoder::RenderLevel, delta, ModuleFramesPerBlock,
                                        block.data());
         if (frames <= 0) break;
         const std::size_t bytes = static_cast<std::size_t>(frames) * Channels * 2;
