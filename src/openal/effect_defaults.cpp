@@ -9,6 +9,9 @@ namespace ostrel {
 
 namespace {
 
+// The values by position, a few to a line: clang-format would give every
+// number of the EAX reverb row a line of its own, because it nests lists.
+// clang-format off
 constexpr EffectDefaults Values{
     /* reverb */ {1.0f, 1.0f, 0.32f, 0.89f, 1.49f, 0.83f, 0.05f, 0.007f, 1.26f, 0.011f, 0.0f,
                   0.994f, true},
@@ -24,6 +27,7 @@ constexpr EffectDefaults Values{
     /* highpass */ {1.0f, 0.0f, 0.5f},
     /* bandpass */ {1.0f, 0.5f, 0.5f},
 };
+// clang-format on
 
 void ApplyReverb(const EfxEntryPoints& e, ALuint fx) {
     const auto& r = Values.reverb;
