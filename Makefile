@@ -5,7 +5,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo clean sanitize-address sanitize-thread
+.PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
+        format format-check
 
 all: build
 
@@ -23,6 +24,14 @@ test: build
 
 demo: build
 	@./scripts/demo.sh $(BUILD_DIR)
+
+# Layout by .clang-format: `format` rewrites what differs, `format-check`
+# lists it and fails.
+format: deps
+	@./scripts/format.sh
+
+format-check: deps
+	@./scripts/format.sh --check
 
 # The suite again under the sanitizers, each in its own build folder.
 sanitize-address:
