@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check
+        format format-check lint
 
 all: build
 
@@ -14,7 +14,7 @@ deps:
 	@./scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -32,6 +32,11 @@ format: deps
 
 format-check: deps
 	@./scripts/format.sh --check
+
+# clang-tidy by .clang-tidy over what the configure of $(BUILD_DIR) compiles;
+# fails on any warning.
+lint: configure
+	@./scripts/lint.sh $(BUILD_DIR)
 
 # The suite again under the sanitizers, each in its own build folder.
 sanitize-address:

@@ -7,7 +7,7 @@ PACKAGES="build-essential cmake pkg-config binutils
 libopenal-dev libopenal1 libvorbis-dev libogg-dev libmad0-dev libdumb1-dev
 libloki-dev libsndfile1 libsndfile1-dev libgtest-dev libgmock-dev
 sox vorbis-tools madplay lame flac espeak-ng openmpt123
-clang-format
+clang-format clang-tidy
 pulseaudio pulseaudio-utils
 sound-theme-freedesktop tecnoballz-data pingus-data"
 
