@@ -77,7 +77,7 @@ int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
 }
 
 int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept {
-    const std::uint32_t channels = static_cast<std::uint32_t>(info_.channels);
+    const auto channels = static_cast<std::uint32_t>(info_.channels);
     const std::uint32_t limit = bytes > static_cast<std::uint32_t>(INT_MAX)
         ? static_cast<std::uint32_t>(INT_MAX) : bytes;
     // The floats take twice the room of what they become.
