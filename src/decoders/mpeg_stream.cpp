@@ -1,7 +1,9 @@
 #include "decoders/mpeg_stream.h"
 
 #include <cstring>
+#include <optional>
 
+#include "decoders/mpeg_info_tag.h"
 #include "openal/sample_format.h"
 
 namespace ostrel {
@@ -10,11 +12,6 @@ namespace {
 
 constexpr std::size_t Id3v2HeaderBytes = 10;
 constexpr std::size_t Id3v1TagBytes = 128;
-
-std::uint32_t BigEndian32(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
 
 // The whole length of an ID3v2 tag from its 10-byte header (the size field
 // counts neither the header nor a v2.4 footer); 0 when there is none.
@@ -133,30 +130,12 @@ bool MpegStream::IsFrameCountHeader() noexcept {
         madStream_.next_frame == nullptr) {
         return false;
     }
-    const unsigned char* frame = madStream_.this_frame;
     const auto length = static_cast<std::size_t>(madStream_.next_frame - madStream_.this_frame);
-    // A Xing or "Info" header sits right after the side information, whose
-    // size depends on the MPEG version and the channel count.
-    const bool lowRate = (header.flags & MAD_FLAG_LSF_EXT) != 0;
-    const bool mono = header.mode == MAD_MODE_SINGLE_CHANNEL;
-    const std::size_t sideInfo = lowRate ? (mono ? 9 : 17) : (mono ? 17 : 32);
-    const std::size_t xingAt = 4 + sideInfo + ((header.flags & MAD_FLAG_PROTECTION) != 0 ? 2 : 0);
-    // A VBRI header (Fraunhofer's encoder) always sits 32 bytes after the
-    // frame header.
-    constexpr std::size_t VbriAt = 4 + 32;
-    std::uint32_t frames = 0;
-    if (length >= xingAt + 8 && (std::memcmp(frame + xingAt, "Xing", 4) == 0 ||
-                                 std::memcmp(frame + xingAt, "Info", 4) == 0)) {
-        const std::uint32_t flags = BigEndian32(frame + xingAt + 4);
-        if ((flags & 1u) != 0 && length >= xingAt + 12) frames = BigEndian32(frame + xingAt + 8);
-    } else if (length >= VbriAt + 18 && std::memcmp(frame + VbriAt, "VBRI", 4) == 0) {
-        frames = BigEndian32(frame + VbriAt + 14);
-    } else {
-        return false;
-    }
+    const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(madStream_.this_frame, length);
+    if (!tag) return false;
     // The count is read once, at the open: the length it gives stays put.
-    if (!headerChecked_ && frames > 0 && header.samplerate > 0) {
-        headerFrames_ = frames;
+    if (!headerChecked_ && tag->frames > 0 && header.samplerate > 0) {
+        headerFrames_ = tag->frames;
         headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
         headerRate_ = header.samplerate;
     }

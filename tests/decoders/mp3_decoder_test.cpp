@@ -16,6 +16,7 @@
 #include "decoders/buffered_file.h"
 #include "decoders/decoded_blocks.h"
 #include "decoders/mp3_decoder.h"
+#include "decoders/mpeg_fixtures.h"
 #include "decoders/mpeg_stream.h"
 #include "platform/file_handle.h"
 #include "support/external_program.h"
@@ -25,45 +26,16 @@
 namespace ostrel {
 namespace {
 
-using test::FindProgram;
+using test::Bytes;
+using test::Concat;
+using test::Decoded;
+using test::EncodeMp3;
+using test::Id3v1Tag;
+using test::Id3v2Tag;
 using test::RunProgram;
 using test::TempDir;
-using Bytes = std::vector<std::uint8_t>;
 
-// Encodes samples with lame into `name`.mp3; `options` choose rate mode and
-// channels.
-std::string EncodeMp3(const TempDir& dir, const std::string& name, const std::vector<float>& samples,
-                      int rate, int channels, const std::vector<std::string>& options) {
-    const std::string wav = dir.File(name + ".wav");
-    const std::string mp3 = dir.File(name + ".mp3");
-    test::WriteWav(wav, samples, channels, rate);
-    std::vector<std::string> argv = {"lame", "--quiet"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(wav);
-    argv.push_back(mp3);
-    EXPECT_EQ(RunProgram(argv), 0) << "lame failed";
-    return mp3;
-}
-
-// The same for a tone.
-std::string EncodeMp3(const TempDir& dir, const std::string& name, double frequency,
-                      double seconds, int rate, int channels, const std::vector<std::string>& options) {
-    return EncodeMp3(dir, name, test::Sine(frequency, seconds, rate, channels, 0.5), rate, channels,
-                     options);
-}
-
-struct Decoded {
-    std::vector<PcmBlock> blocks;
-    std::vector<std::int16_t> samples;  // interleaved stereo
-    std::vector<float> durations;       // GetDuration after each Read
-};
-
-Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) {
-    Decoded out;
-    out.blocks = test::ReadAll(decoder, limit, [&] { out.durations.push_back(decoder.GetDuration()); });
-    out.samples = test::Samples16(out.blocks);
-    return out;
-}
+Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) { return test::ReadDecoded(decoder, limit); }
 
 Decoded DecodeFile(const std::string& path) {
     Mp3Decoder decoder;
@@ -279,53 +251,6 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
 }
 
 // ---- tags -----------------------------------------------------------------
-
-void PutSyncSafe(Bytes& out, std::uint32_t value) {
-    for (int shift = 21; shift >= 0; shift -= 7) {
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0x7f));
-    }
-}
-
-// An ID3v2.3 tag holding a title, a "cover picture" and zero padding.
-Bytes Id3v2Tag(const Bytes& picture, std::size_t padding) {
-    Bytes frames;
-    auto putFrame = [&](const char* id, const Bytes& body) {
-        frames.insert(frames.end(), id, id + 4);
-        const auto size = static_cast<std::uint32_t>(body.size());
-        for (int shift = 24; shift >= 0; shift -= 8) frames.push_back(static_cast<std::uint8_t>(size >> shift));
-        frames.push_back(0);
-        frames.push_back(0);
-        frames.insert(frames.end(), body.begin(), body.end());
-    };
-    const char title[] = "\0A tagged tone";
-    putFrame("TIT2", Bytes(title, title + sizeof title - 1));
-    Bytes apic = {0};
-    const char mime[] = "image/jpeg";
-    apic.insert(apic.end(), mime, mime + sizeof mime);
-    apic.push_back(3);  // front cover
-    apic.push_back(0);  // empty description
-    apic.insert(apic.end(), picture.begin(), picture.end());
-    putFrame("APIC", apic);
-    frames.resize(frames.size() + padding, 0);
-
-    Bytes tag = {'I', 'D', '3', 3, 0, 0};
-    PutSyncSafe(tag, static_cast<std::uint32_t>(frames.size()));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    return tag;
-}
-
-Bytes Id3v1Tag() {
-    Bytes tag(128, 0);
-    std::memcpy(tag.data(), "TAG", 3);
-    std::memcpy(tag.data() + 3, "A tagged tone", 13);
-    return tag;
-}
-
-Bytes Concat(std::initializer_list<const Bytes*> parts) {
-    Bytes out;
-    for (const Bytes* part : parts) out.insert(out.end(), part->begin(), part->end());
-    return out;
-}
 
 // The picture of the tag below is another MP3 stream (a different tone):
 // passed to libmad as bytes, it would decode as sound of its own.
