@@ -18,6 +18,9 @@ public:
     Mp3Decoder& operator=(const Mp3Decoder&) = delete;
 
     /// Builds the decoding state on first use; refused while a file is open.
+    /// False when the file holds no run of MPEG frames within 64 KB of its
+    /// start (past ID3v2 tags): text, images and other formats are refused
+    /// here rather than played as silence.
     bool Open(const char* path) noexcept override;
     /// AL_FORMAT_STEREO16 once a frame has been decoded, whatever the
     /// stream's channel mode.

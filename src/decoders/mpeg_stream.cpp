@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include "decoders/mpeg_frame_run.h"
 #include "decoders/mpeg_info_tag.h"
 #include "openal/sample_format.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 constexpr std::size_t Id3v2HeaderBytes = 10;
 constexpr std::size_t Id3v1TagBytes = 128;
+// ID3v2 tags skipped one after another at most: each read is one seek, and a
+// file of nothing but tag headers must not take long to refuse.
+constexpr int MaxLeadingTags = 4;
 
 // The whole length of an ID3v2 tag from its 10-byte header (the size field
 // counts neither the header nor a v2.4 footer); 0 when there is none.
@@ -56,7 +61,8 @@ bool MpegStream::Open(const char* path) noexcept {
     file_ = platform::FileHandle::Open(path, "rb");
     if (!file_) return false;
     MeasureAudio();
-    if (!StartReader()) {
+    if (!FindAudio() || !StartReader()) {
+        reader_.reset();
         file_.Reset();
         return false;
     }
@@ -70,14 +76,20 @@ void MpegStream::MeasureAudio() noexcept {
         const long end = std::ftell(file);
         if (end > 0) fileSize_ = static_cast<std::uint64_t>(end);
     }
-    // The tags are measured only for the length estimate and so that the
-    // decoding starts at the audio: a tag's picture can hold bytes that look
-    // like frame headers, which libmad would decode as a burst of noise.
+    // The tags are measured for the length estimate and so that the search
+    // for the first frame starts at the audio: a tag's picture can hold bytes
+    // that look like frame headers, which libmad would decode as a burst of
+    // noise. Some taggers leave an old ID3v2 tag behind the one they wrote.
     audioStart_ = 0;
     unsigned char head[Id3v2HeaderBytes];
-    if (fileSize_ >= Id3v2HeaderBytes && ReadAt(file, 0, head, sizeof head)) {
+    for (int tag = 0; tag < MaxLeadingTags; ++tag) {
+        if (fileSize_ - audioStart_ < Id3v2HeaderBytes ||
+            !ReadAt(file, static_cast<long>(audioStart_), head, sizeof head)) {
+            break;
+        }
         const std::uint64_t tagBytes = Id3v2TagBytes(head);
-        if (tagBytes <= fileSize_) audioStart_ = tagBytes;
+        if (tagBytes == 0 || tagBytes > fileSize_ - audioStart_) break;
+        audioStart_ += tagBytes;
     }
     std::uint64_t trailing = 0;
     unsigned char tail[3];
@@ -87,6 +99,29 @@ void MpegStream::MeasureAudio() noexcept {
         trailing = Id3v1TagBytes;
     }
     audioBytes_ = fileSize_ - audioStart_ - trailing;
+}
+
+bool MpegStream::FindAudio() noexcept {
+    // A file whose length cannot be told (a device, a pipe) is no MP3 file;
+    // reading it in search of frames might never end.
+    const std::uint64_t wanted = audioBytes_ < FrameRunBytes ? audioBytes_ : FrameRunBytes;
+    if (wanted == 0) return false;
+    const bool endsAudio = wanted == audioBytes_;
+    const auto size = static_cast<std::size_t>(wanted);
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(size + MAD_BUFFER_GUARD);  // the guard bytes are zero
+    } catch (...) {
+        return false;
+    }
+    if (!ReadAt(file_.Get(), static_cast<long>(audioStart_), bytes.data(), size)) return false;
+    const std::optional<std::size_t> run = FindFrameRun(bytes.data(), size, endsAudio);
+    if (!run) return false;
+    // Junk before the first frame is left out, as the tags are: libmad would
+    // decode a header-like pattern in it as a frame of noise.
+    audioStart_ += *run;
+    audioBytes_ -= *run;
+    return true;
 }
 
 bool MpegStream::StartReader() noexcept {

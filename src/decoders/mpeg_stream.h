@@ -28,8 +28,9 @@ public:
     MpegStream(const MpegStream&) = delete;
     MpegStream& operator=(const MpegStream&) = delete;
 
-    /// Opens the file and measures where its audio lies; false when it
-    /// cannot be opened or this stream already holds a file.
+    /// Opens the file and finds where its audio lies; false when it cannot
+    /// be opened, holds no run of MPEG frames near its start (see
+    /// FindFrameRun), or this stream already holds a file.
     bool Open(const char* path) noexcept;
     /// The next decoded frame as 16-bit stereo PCM; empty at the end of the
     /// data or after an error that libmad cannot get past.
@@ -51,6 +52,7 @@ private:
     Refill RefillInput() noexcept;
     bool IsFrameCountHeader() noexcept;
     void MeasureAudio() noexcept;
+    bool FindAudio() noexcept;
     bool StartReader() noexcept;
 
     mad_stream madStream_;
@@ -60,7 +62,7 @@ private:
     platform::FileHandle file_;
     std::unique_ptr<BufferedFile> reader_;
     std::uint64_t fileSize_ = 0;
-    std::uint64_t audioStart_ = 0;  // past a leading ID3v2 tag
+    std::uint64_t audioStart_ = 0;  // the first frame, past leading tags and junk
     std::uint64_t audioBytes_ = 0;  // less the tags at both ends
     std::uint32_t bitRate_ = 0;
     // From a Xing, "Info" or VBRI header frame: the audio frames that follow

@@ -1,10 +1,12 @@
 #pragma once
 
 // MPEG audio fixtures the MP3 tests share: streams encoded by lame at test
-// time, ID3 tags, and reading a decoder to its end.
+// time, hand-built Layer I and Layer II streams (no Debian encoder for those
+// is installed here), ID3 tags, and reading a decoder to its end.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -100,6 +102,87 @@ inline Bytes Id3v1Tag() {
     return tag;
 }
 
+// ---- hand-built Layer I and II ---------------------------------------------
+
+class BitWriter {
+public:
+    void Put(std::uint32_t value, int bits) {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (used_ % 8 == 0) bytes_.push_back(0);
+            if (((value >> i) & 1u) != 0) bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80u >> (used_ % 8)));
+            ++used_;
+        }
+    }
+    /// The bits written, zero-filled to `size` bytes.
+    Bytes Take(std::size_t size) {
+        bytes_.resize(size, 0);
+        return bytes_;
+    }
+
+private:
+    Bytes bytes_;
+    std::size_t used_ = 0;
+};
+
+/// Layers I and II are plain subband coding: these streams carry one tone in
+/// the lowest of the 32 subbands (0 to 689 Hz at 44.1 kHz), which the
+/// synthesis filter turns back into that tone, and leave the others silent.
+/// 128 kbit/s at 44.1 kHz without padding: Layer I frames are 136 bytes
+/// (384 samples), Layer II frames 417 bytes (1152 samples).
+constexpr int HandMadeRate = 44100;
+constexpr std::size_t LayerOneFrameBytes = 136;
+constexpr std::size_t LayerTwoFrameBytes = 417;
+
+/// One subband sample, -1..1, of the tone at subband-sample index `t`
+/// (the subbands run at 1/32 of the sample rate).
+inline double SubbandTone(double frequency, std::size_t t) {
+    return 0.9 * std::sin(2.0 * M_PI * frequency * static_cast<double>(t) * 32.0 / HandMadeRate);
+}
+
+/// Layer I, stereo: 4-bit samples in subband 0 of both channels. A sample
+/// code c stands for (2c + 2 - 16) / 15; the all-ones code is forbidden.
+inline Bytes LayerOneStream(std::size_t frames, double frequency) {
+    Bytes out;
+    for (std::size_t f = 0; f < frames; ++f) {
+        BitWriter w;
+        w.Put(0xffff4000u, 32);  // MPEG-1 Layer I, no CRC, 128k, 44.1 kHz, stereo
+        for (int sb = 0; sb < 32; ++sb) {
+            for (int ch = 0; ch < 2; ++ch) w.Put(sb == 0 ? 3 : 0, 4);  // 3: 4 bits a sample
+        }
+        for (int ch = 0; ch < 2; ++ch) w.Put(3, 6);  // scale factor 1.0
+        for (std::size_t s = 0; s < 12; ++s) {
+            const double v = SubbandTone(frequency, 12 * f + s);
+            const auto code = static_cast<std::uint32_t>(std::lround(std::fmin(14.0, std::fmax(0.0, (v * 15.0 + 14.0) / 2.0))));
+            for (int ch = 0; ch < 2; ++ch) w.Put(code, 4);
+        }
+        const Bytes frame = w.Take(LayerOneFrameBytes);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+}
+
+/// Layer II, mono: 15-level samples in subband 0, under the allocation
+/// table MPEG-1 uses for 128 kbit/s a channel at 44.1 kHz (30 subbands:
+/// 4 allocation bits for the first 11, 3 for the next 12, 2 for the rest).
+/// A sample code c stands for 2 (c - 7) / 15.
+inline Bytes LayerTwoStream(std::size_t frames, double frequency) {
+    Bytes out;
+    for (std::size_t f = 0; f < frames; ++f) {
+        BitWriter w;
+        w.Put(0xfffd80c0u, 32);  // MPEG-1 Layer II, no CRC, 128k, 44.1 kHz, mono
+        for (int sb = 0; sb < 30; ++sb) w.Put(sb == 0 ? 3 : 0, sb < 11 ? 4 : sb < 23 ? 3 : 2);
+        w.Put(2, 2);  // one scale factor for the whole frame
+        w.Put(3, 6);  // 1.0
+        for (std::size_t s = 0; s < 36; ++s) {
+            const double v = SubbandTone(frequency, 36 * f + s);
+            w.Put(static_cast<std::uint32_t>(std::lround(std::fmin(14.0, std::fmax(0.0, v * 7.5 + 7.0)))), 4);
+        }
+        const Bytes frame = w.Take(LayerTwoFrameBytes);
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    return out;
+}
+
 // ---- reading ---------------------------------------------------------------
 
 struct Decoded {
@@ -112,6 +195,13 @@ inline Decoded ReadDecoded(StreamDecoder& decoder, std::size_t limit = 100000) {
     Decoded out;
     out.blocks = ReadAll(decoder, limit, [&] { out.durations.push_back(decoder.GetDuration()); });
     out.samples = Samples16(out.blocks);
+    return out;
+}
+
+/// One channel of interleaved 16-bit stereo, scaled to -1..1.
+inline std::vector<double> Channel(const std::vector<std::int16_t>& stereo, int channel) {
+    std::vector<double> out(stereo.size() / 2);
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i + static_cast<std::size_t>(channel)] / 32768.0;
     return out;
 }
 
