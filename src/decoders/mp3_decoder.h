@@ -9,7 +9,8 @@ namespace ostrel {
 class MpegStream;
 
 /// Decodes MPEG audio (Layers I to III) through libmad, one frame per Read,
-/// always as 16-bit stereo.
+/// always as 16-bit stereo. A stream with LAME's tag plays gaplessly: the
+/// encoder's delay and padding are cut, so a loop joins as its source would.
 class Mp3Decoder final : public StreamDecoder {
 public:
     Mp3Decoder();
@@ -27,12 +28,15 @@ public:
     int GetFormat() noexcept override;
     /// 44100 until a frame has been decoded, then that frame's rate.
     int GetFrequency() noexcept override;
-    /// One decoded frame: 1536, 4608 or 2304 bytes by layer and version.
+    /// One decoded frame: 1536, 4608 or 2304 bytes by layer and version;
+    /// with LAME's tag the first and last blocks are shorter, cut to the
+    /// source.
     PcmBlock Read() noexcept override;
     void Rewind() noexcept override;
     int GetKind() noexcept override;
     /// Exact for a stream that starts with a Xing, "Info" or VBRI frame
-    /// count; otherwise the audio bytes over the last frame's bit rate.
+    /// count (with LAME's tag, the source's length: the delay and padding
+    /// left out); otherwise the audio bytes over the last frame's bit rate.
     /// 0 before the first frame.
     float GetDuration() noexcept override;
     float GetElapsed() noexcept override;

@@ -159,7 +159,7 @@ MpegStream::Refill MpegStream::RefillInput() noexcept {
     return Refill::Data;
 }
 
-bool MpegStream::IsFrameCountHeader() noexcept {
+bool MpegStream::IsHeaderFrame() noexcept {
     const mad_header& header = madFrame_.header;
     if (header.layer != MAD_LAYER_III || madStream_.this_frame == nullptr ||
         madStream_.next_frame == nullptr) {
@@ -168,41 +168,81 @@ bool MpegStream::IsFrameCountHeader() noexcept {
     const auto length = static_cast<std::size_t>(madStream_.next_frame - madStream_.this_frame);
     const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(madStream_.this_frame, length);
     if (!tag) return false;
-    // The count is read once, at the open: the length it gives stays put.
-    if (!headerChecked_ && tag->frames > 0 && header.samplerate > 0) {
-        headerFrames_ = tag->frames;
-        headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
-        headerRate_ = header.samplerate;
+    // The tag is read once, at the open: the length it gives stays put.
+    if (headerChecked_ || tag->frames == 0 || header.samplerate == 0) return true;
+    headerFrames_ = tag->frames;
+    headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
+    headerRate_ = header.samplerate;
+    const std::uint64_t total = static_cast<std::uint64_t>(headerFrames_) * headerSamplesPerFrame_;
+    const std::uint64_t gap = static_cast<std::uint64_t>(tag->encoderDelay) + tag->encoderPadding;
+    if (tag->hasEncoderGap && gap < total) {
+        trimmed_ = true;
+        leadSamples_ = tag->encoderDelay + DecoderDelay;
+        // LAME pads by more than the decoder's delay, so the source ends
+        // inside the decoded frames; a padding that says otherwise gets no
+        // more than what is there.
+        sourceSamples_ = total - gap;
+        if (leadSamples_ + sourceSamples_ > total) {
+            sourceSamples_ = total > leadSamples_ ? total - leadSamples_ : 0;
+        }
+        StartTrimming();
     }
     return true;
 }
 
-PcmBlock MpegStream::DecodeFrame() noexcept {
-    if (!reader_) return {};
+void MpegStream::StartTrimming() noexcept {
+    leadLeft_ = leadSamples_;
+    handedOut_ = 0;
+}
+
+bool MpegStream::NextSoundFrame() noexcept {
     if ((madStream_.buffer == nullptr || dropCarried_) && RefillInput() == Refill::EndOfData) {
-        return {};
+        return false;
     }
     for (;;) {
         if (mad_frame_decode(&madFrame_, &madStream_) != 0) {
             if (MAD_RECOVERABLE(madStream_.error)) continue;
             if (madStream_.error == MAD_ERROR_BUFLEN) {
-                if (RefillInput() == Refill::EndOfData) return {};
+                if (RefillInput() == Refill::EndOfData) return false;
                 continue;
             }
-            return {};
+            return false;
         }
         if (expectFirstFrame_) {
             expectFirstFrame_ = false;
-            const bool isHeader = IsFrameCountHeader();
+            const bool isHeader = IsHeaderFrame();
             headerChecked_ = true;
             // The header frame carries no sound (libmad decodes it as silence)
             // and the frame count it gives leaves it out.
             if (isHeader) continue;
         }
-        break;
+        return true;
+    }
+}
+
+PcmBlock MpegStream::DecodeFrame() noexcept {
+    if (!reader_) return {};
+    // The frames that hold only padding are not even decoded.
+    if (trimmed_ && handedOut_ >= sourceSamples_) return {};
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (;;) {
+        if (!NextSoundFrame()) return {};
+        // Every frame goes through the filter, also one that is dropped
+        // whole: the next frame's sound depends on it.
+        mad_synth_frame(&madSynth_, &madFrame_);
+        count = madSynth_.pcm.length;
+        if (!trimmed_) break;
+        first = leadLeft_ < count ? static_cast<std::size_t>(leadLeft_) : count;
+        leadLeft_ -= first;
+        count -= first;
+        const std::uint64_t left = sourceSamples_ - handedOut_;
+        if (left < count) count = static_cast<std::size_t>(left);
+        handedOut_ += count;
+        if (count > 0) break;
+        if (handedOut_ >= sourceSamples_) return {};
     }
 
-    mad_synth_frame(&madSynth_, &madFrame_);
     const mad_pcm& pcm = madSynth_.pcm;
     sampleRate_ = static_cast<int>(pcm.samplerate);
     bitRate_ = static_cast<std::uint32_t>(madFrame_.header.bitrate);
@@ -212,14 +252,16 @@ PcmBlock MpegStream::DecodeFrame() noexcept {
     const bool stereo = pcm.channels >= 2 && madFrame_.header.mode != MAD_MODE_SINGLE_CHANNEL;
     PcmBlock block;
     try {
-        block.resize(static_cast<std::size_t>(pcm.length) * 4);
+        block.resize(count * 4);
     } catch (...) {
         return {};
     }
     unsigned char* out = block.data();
-    for (unsigned int i = 0; i < pcm.length; ++i) {
-        const std::int16_t left = ScaleMadSample(pcm.samples[0][i]);
-        const std::int16_t right = stereo ? ScaleMadSample(pcm.samples[1][i]) : left;
+    const mad_fixed_t* const leftIn = pcm.samples[0] + first;
+    const mad_fixed_t* const rightIn = pcm.samples[1] + first;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t left = ScaleMadSample(leftIn[i]);
+        const std::int16_t right = stereo ? ScaleMadSample(rightIn[i]) : left;
         const auto l = static_cast<std::uint16_t>(left);
         const auto r = static_cast<std::uint16_t>(right);
         out[0] = static_cast<unsigned char>(l & 0xff);
@@ -240,9 +282,11 @@ void MpegStream::Rewind() noexcept {
     // refill starts afresh at the first frame.
     dropCarried_ = true;
     expectFirstFrame_ = true;
+    StartTrimming();
 }
 
 float MpegStream::Duration() const {
+    if (trimmed_) return static_cast<float>(static_cast<double>(sourceSamples_) / headerRate_);
     if (headerFrames_ > 0 && headerRate_ > 0) {
         return static_cast<float>(static_cast<double>(headerFrames_) * headerSamplesPerFrame_ /
                                   headerRate_);
@@ -252,6 +296,8 @@ float MpegStream::Duration() const {
 }
 
 float MpegStream::Elapsed() const {
+    // Counted in samples, so that the end of a pass lands on the duration.
+    if (trimmed_) return static_cast<float>(static_cast<double>(handedOut_) / headerRate_);
     return static_cast<float>(mad_timer_count(elapsed_, MAD_UNITS_MILLISECONDS)) * 0.001f;
 }
 

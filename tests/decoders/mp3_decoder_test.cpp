@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "decoders/decoded_blocks.h"
 #include "decoders/mp3_decoder.h"
 #include "decoders/mpeg_fixtures.h"
+#include "decoders/mpeg_info_tag.h"
 #include "decoders/mpeg_stream.h"
 #include "platform/file_handle.h"
 #include "support/external_program.h"
@@ -148,7 +150,9 @@ struct ReferenceCase {
 // madplay -d rounds to nearest (adding half an LSB) and clips to
 // [-32768, 32767]; we truncate and floor at -32767. So madplay's sample is
 // ours or ours + 1, except at negative full scale where it is -32768 to our
-// -32767.
+// -32767. madplay drops the header frame but not the encoder's delay and
+// padding: where lame wrote them, ours is madplay's from the delay on, as
+// long as the source.
 TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     OSTREL_REQUIRE_PROGRAM("madplay", "madplay");
@@ -162,7 +166,8 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, 1.5, c.rate, c.channels, c.options);
+        const double seconds = 1.5;
+        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, seconds, c.rate, c.channels, c.options);
         Mp3Decoder decoder;
         ASSERT_TRUE(decoder.Open(mp3.c_str()));
         EXPECT_EQ(decoder.GetFrequency(), 44100) << "before the first frame";
@@ -172,24 +177,41 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
         EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_STEREO16);
         EXPECT_EQ(decoder.GetFrequency(), c.rate);
         for (std::size_t i = 0; i < ours.blocks.size(); ++i) {
-            ASSERT_EQ(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+            const bool trimmedEnd = i == 0 || i + 1 == ours.blocks.size();
+            if (trimmedEnd) {
+                ASSERT_LE(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+                ASSERT_EQ(ours.blocks[i].size() % 4, 0u) << "block " << i;
+            } else {
+                ASSERT_EQ(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+            }
         }
+
+        const Bytes file = test::ReadFile(mp3);
+        const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(file.data(), file.size());
+        const bool trimmed = tag && tag->hasEncoderGap;
+        EXPECT_EQ(trimmed, c.options[0] != "-t") << "lame writes the tag unless told not to";
+        const std::size_t lead = trimmed ? tag->encoderDelay + MpegStream::DecoderDelay : 0;
 
         const std::string raw = dir.File("madplay.raw");
         ASSERT_EQ(RunProgram({"madplay", "-q", "-d", "-o", "raw:" + raw, mp3}), 0);
         const std::vector<std::int16_t> reference = test::ReadRaw16(raw);
         const auto channels = static_cast<std::size_t>(c.channels);
-        ASSERT_EQ(ours.samples.size() / 2, reference.size() / channels)
-            << "frames decoded differ in number";
+        const std::size_t frames = ours.samples.size() / 2;
+        if (trimmed) {
+            EXPECT_EQ(frames, static_cast<std::size_t>(std::llround(seconds * c.rate))) << "the source's length";
+            ASSERT_LE(lead + frames, reference.size() / channels);
+        } else {
+            ASSERT_EQ(frames, reference.size() / channels) << "frames decoded differ in number";
+        }
         std::size_t roundedUp = 0;
         std::size_t mismatches = 0;
-        for (std::size_t frame = 0; frame < reference.size() / channels; ++frame) {
+        for (std::size_t frame = 0; frame < frames; ++frame) {
             const std::int16_t left = ours.samples[2 * frame];
             const std::int16_t right = ours.samples[2 * frame + 1];
             if (c.channels == 1 && left != right) ++mismatches;
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const int o = ours.samples[2 * frame + ch];
-                const int m = reference[frame * channels + (c.channels == 1 ? 0 : ch)];
+                const int m = reference[(lead + frame) * channels + (c.channels == 1 ? 0 : ch)];
                 if (m - o == 1) {
                     ++roundedUp;
                 } else if (!(m == o || (m == -32768 && o == -32767))) {
@@ -239,8 +261,9 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
         ASSERT_FALSE(decoded.durations.empty());
         const float duration = decoded.durations.front();
         for (float d : decoded.durations) ASSERT_EQ(d, duration) << "the duration moved";
-        // The encoder's delay and padding are part of the stream.
-        EXPECT_NEAR(duration, seconds, 0.1);
+        // Without a LAME tag, the encoder's delay and padding are part of the
+        // stream; with one, the duration is exactly the source's.
+        EXPECT_NEAR(duration, seconds, c.exact ? 1e-6 : 0.1);
         const double heard =
             static_cast<double>(decoded.samples.size() / 2) / decoder.GetFrequency();
         if (c.exact) {
@@ -334,35 +357,47 @@ TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
 // ---- rewinding --------------------------------------------------------------
 
 // The synthesis filter runs on across a rewind (the loop joins smoothly), so
-// the first two frames after it may differ; from the third on the decoding
-// is the same as the first time through.
+// without a LAME tag the first two frames after it may differ; from the
+// third on the decoding is the same as the first time through. With the tag,
+// what differs lies in the encoder's delay, which is dropped: every block is
+// the same.
 TEST(Mp3Decoder, RewindStartsOverAtEndAndMidway) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
-    TempDir dir;
-    const std::string mp3 = EncodeMp3(dir, "tone", 523.0, 1.0, 44100, 2, {"-V", "4"});
-    Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(mp3.c_str()));
-    const Decoded first = ReadAll(decoder);
-    ASSERT_GT(first.blocks.size(), 20u);
-    EXPECT_TRUE(decoder.Read().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::size_t sameFrom;
+    };
+    const Case cases[] = {{"LAME tag", {"-V", "4"}, 0}, {"no tag", {"-t", "-V", "4"}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string mp3 = EncodeMp3(dir, "tone", 523.0, 1.0, 44100, 2, c.options);
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.Open(mp3.c_str()));
+        const Decoded first = ReadAll(decoder);
+        ASSERT_GT(first.blocks.size(), 20u);
+        EXPECT_TRUE(decoder.Read().empty());
 
-    decoder.Rewind();
-    EXPECT_EQ(decoder.GetElapsed(), 0.0f);
-    const Decoded again = ReadAll(decoder);
-    ASSERT_EQ(again.blocks.size(), first.blocks.size());
-    for (std::size_t i = 2; i < first.blocks.size(); ++i) {
-        ASSERT_TRUE(again.blocks[i] == first.blocks[i]) << "frame " << i;
-    }
+        decoder.Rewind();
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        const Decoded again = ReadAll(decoder);
+        ASSERT_EQ(again.blocks.size(), first.blocks.size());
+        for (std::size_t i = c.sameFrom; i < first.blocks.size(); ++i) {
+            ASSERT_TRUE(again.blocks[i] == first.blocks[i]) << "frame " << i;
+        }
 
-    decoder.Rewind();
-    for (int i = 0; i < 10; ++i) ASSERT_FALSE(decoder.Read().empty());
-    decoder.Rewind();
-    ASSERT_FALSE(decoder.Read().empty());
-    EXPECT_NEAR(decoder.GetElapsed(), 1152.0 / 44100.0, 0.0011) << "one frame after the rewind";
-    const Decoded midway = ReadAll(decoder);
-    ASSERT_EQ(midway.blocks.size() + 1, first.blocks.size());
-    for (std::size_t i = 2; i < first.blocks.size(); ++i) {
-        ASSERT_TRUE(midway.blocks[i - 1] == first.blocks[i]) << "frame " << i;
+        decoder.Rewind();
+        for (int i = 0; i < 10; ++i) ASSERT_FALSE(decoder.Read().empty());
+        decoder.Rewind();
+        ASSERT_FALSE(decoder.Read().empty());
+        EXPECT_NEAR(decoder.GetElapsed(), static_cast<double>(first.blocks[0].size() / 4) / 44100.0, 0.0011)
+            << "one block after the rewind";
+        const Decoded midway = ReadAll(decoder);
+        ASSERT_EQ(midway.blocks.size() + 1, first.blocks.size());
+        for (std::size_t i = std::max<std::size_t>(c.sameFrom, 1); i < first.blocks.size(); ++i) {
+            ASSERT_TRUE(midway.blocks[i - 1] == first.blocks[i]) << "frame " << i;
+        }
     }
 }
 
@@ -591,7 +626,7 @@ TEST(Mp3Decoder, OpensOnceAndAnswersWithoutAFile) {
     EXPECT_FALSE(missing.Open(dir.File("no-such.mp3").c_str()));
     EXPECT_TRUE(missing.Read().empty());
 
-    const std::string a = EncodeMp3(dir, "a", 440.0, 0.5, 22050, 1, {"-m", "m", "-b", "64"});
+    const std::string a = EncodeMp3(dir, "a", 440.0, 0.5, 22050, 1, {"-t", "-m", "m", "-b", "64"});
     const std::string b = EncodeMp3(dir, "b", 440.0, 0.5, 44100, 2, {"-b", "128"});
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(a.c_str()));
