@@ -1,7 +1,11 @@
 #include "decoders/mpeg_stream.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
 
+#include "decoders/mpeg_frame_run.h"
+#include "decoders/mpeg_info_tag.h"
 #include "openal/sample_format.h"
 
 namespace ostrel {
@@ -10,11 +14,9 @@ namespace {
 
 constexpr std::size_t Id3v2HeaderBytes = 10;
 constexpr std::size_t Id3v1TagBytes = 128;
-
-std::uint32_t BigEndian32(const unsigned char* p) {
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-           (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
+// ID3v2 tags skipped one after another at most: each read is one seek, and a
+// file of nothing but tag headers must not take long to refuse.
+constexpr int MaxLeadingTags = 4;
 
 // The whole length of an ID3v2 tag from its 10-byte header (the size field
 // counts neither the header nor a v2.4 footer); 0 when there is none.
@@ -59,7 +61,8 @@ bool MpegStream::Open(const char* path) noexcept {
     file_ = platform::FileHandle::Open(path, "rb");
     if (!file_) return false;
     MeasureAudio();
-    if (!StartReader()) {
+    if (!FindAudio() || !StartReader()) {
+        reader_.reset();
         file_.Reset();
         return false;
     }
@@ -73,14 +76,20 @@ void MpegStream::MeasureAudio() noexcept {
         const long end = std::ftell(file);
         if (end > 0) fileSize_ = static_cast<std::uint64_t>(end);
     }
-    // The tags are measured only for the length estimate and so that the
-    // decoding starts at the audio: a tag's picture can hold bytes that look
-    // like frame headers, which libmad would decode as a burst of noise.
+    // The tags are measured for the length estimate and so that the search
+    // for the first frame starts at the audio: a tag's picture can hold bytes
+    // that look like frame headers, which libmad would decode as a burst of
+    // noise. Some taggers leave an old ID3v2 tag behind the one they wrote.
     audioStart_ = 0;
     unsigned char head[Id3v2HeaderBytes];
-    if (fileSize_ >= Id3v2HeaderBytes && ReadAt(file, 0, head, sizeof head)) {
+    for (int tag = 0; tag < MaxLeadingTags; ++tag) {
+        if (fileSize_ - audioStart_ < Id3v2HeaderBytes ||
+            !ReadAt(file, static_cast<long>(audioStart_), head, sizeof head)) {
+            break;
+        }
         const std::uint64_t tagBytes = Id3v2TagBytes(head);
-        if (tagBytes <= fileSize_) audioStart_ = tagBytes;
+        if (tagBytes == 0 || tagBytes > fileSize_ - audioStart_) break;
+        audioStart_ += tagBytes;
     }
     std::uint64_t trailing = 0;
     unsigned char tail[3];
@@ -90,6 +99,29 @@ void MpegStream::MeasureAudio() noexcept {
         trailing = Id3v1TagBytes;
     }
     audioBytes_ = fileSize_ - audioStart_ - trailing;
+}
+
+bool MpegStream::FindAudio() noexcept {
+    // A file whose length cannot be told (a device, a pipe) is no MP3 file;
+    // reading it in search of frames might never end.
+    const std::uint64_t wanted = audioBytes_ < FrameRunBytes ? audioBytes_ : FrameRunBytes;
+    if (wanted == 0) return false;
+    const bool endsAudio = wanted == audioBytes_;
+    const auto size = static_cast<std::size_t>(wanted);
+    std::vector<unsigned char> bytes;
+    try {
+        bytes.resize(size + MAD_BUFFER_GUARD);  // the guard bytes are zero
+    } catch (...) {
+        return false;
+    }
+    if (!ReadAt(file_.Get(), static_cast<long>(audioStart_), bytes.data(), size)) return false;
+    const std::optional<std::size_t> run = FindFrameRun(bytes.data(), size, endsAudio);
+    if (!run) return false;
+    // Junk before the first frame is left out, as the tags are: libmad would
+    // decode a header-like pattern in it as a frame of noise.
+    audioStart_ += *run;
+    audioBytes_ -= *run;
+    return true;
 }
 
 bool MpegStream::StartReader() noexcept {
@@ -127,68 +159,90 @@ MpegStream::Refill MpegStream::RefillInput() noexcept {
     return Refill::Data;
 }
 
-bool MpegStream::IsFrameCountHeader() noexcept {
+bool MpegStream::IsHeaderFrame() noexcept {
     const mad_header& header = madFrame_.header;
     if (header.layer != MAD_LAYER_III || madStream_.this_frame == nullptr ||
         madStream_.next_frame == nullptr) {
         return false;
     }
-    const unsigned char* frame = madStream_.this_frame;
     const auto length = static_cast<std::size_t>(madStream_.next_frame - madStream_.this_frame);
-    // A Xing or "Info" header sits right after the side information, whose
-    // size depends on the MPEG version and the channel count.
-    const bool lowRate = (header.flags & MAD_FLAG_LSF_EXT) != 0;
-    const bool mono = header.mode == MAD_MODE_SINGLE_CHANNEL;
-    const std::size_t sideInfo = lowRate ? (mono ? 9 : 17) : (mono ? 17 : 32);
-    const std::size_t xingAt = 4 + sideInfo + ((header.flags & MAD_FLAG_PROTECTION) != 0 ? 2 : 0);
-    // A VBRI header (Fraunhofer's encoder) always sits 32 bytes after the
-    // frame header.
-    constexpr std::size_t VbriAt = 4 + 32;
-    std::uint32_t frames = 0;
-    if (length >= xingAt + 8 && (std::memcmp(frame + xingAt, "Xing", 4) == 0 ||
-                                 std::memcmp(frame + xingAt, "Info", 4) == 0)) {
-        const std::uint32_t flags = BigEndian32(frame + xingAt + 4);
-        if ((flags & 1u) != 0 && length >= xingAt + 12) frames = BigEndian32(frame + xingAt + 8);
-    } else if (length >= VbriAt + 18 && std::memcmp(frame + VbriAt, "VBRI", 4) == 0) {
-        frames = BigEndian32(frame + VbriAt + 14);
-    } else {
-        return false;
-    }
-    // The count is read once, at the open: the length it gives stays put.
-    if (!headerChecked_ && frames > 0 && header.samplerate > 0) {
-        headerFrames_ = frames;
-        headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
-        headerRate_ = header.samplerate;
+    const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(madStream_.this_frame, length);
+    if (!tag) return false;
+    // The tag is read once, at the open: the length it gives stays put.
+    if (headerChecked_ || tag->frames == 0 || header.samplerate == 0) return true;
+    headerFrames_ = tag->frames;
+    headerSamplesPerFrame_ = 32u * MAD_NSBSAMPLES(&header);
+    headerRate_ = header.samplerate;
+    const std::uint64_t total = static_cast<std::uint64_t>(headerFrames_) * headerSamplesPerFrame_;
+    const std::uint64_t gap = static_cast<std::uint64_t>(tag->encoderDelay) + tag->encoderPadding;
+    if (tag->hasEncoderGap && gap < total) {
+        trimmed_ = true;
+        leadSamples_ = tag->encoderDelay + DecoderDelay;
+        // LAME pads by more than the decoder's delay, so the source ends
+        // inside the decoded frames; a padding that says otherwise gets no
+        // more than what is there.
+        sourceSamples_ = total - gap;
+        if (leadSamples_ + sourceSamples_ > total) {
+            sourceSamples_ = total > leadSamples_ ? total - leadSamples_ : 0;
+        }
+        StartTrimming();
     }
     return true;
 }
 
-PcmBlock MpegStream::DecodeFrame() noexcept {
-    if (!reader_) return {};
+void MpegStream::StartTrimming() noexcept {
+    leadLeft_ = leadSamples_;
+    handedOut_ = 0;
+}
+
+bool MpegStream::NextSoundFrame() noexcept {
     if ((madStream_.buffer == nullptr || dropCarried_) && RefillInput() == Refill::EndOfData) {
-        return {};
+        return false;
     }
     for (;;) {
         if (mad_frame_decode(&madFrame_, &madStream_) != 0) {
             if (MAD_RECOVERABLE(madStream_.error)) continue;
             if (madStream_.error == MAD_ERROR_BUFLEN) {
-                if (RefillInput() == Refill::EndOfData) return {};
+                if (RefillInput() == Refill::EndOfData) return false;
                 continue;
             }
-            return {};
+            return false;
         }
         if (expectFirstFrame_) {
             expectFirstFrame_ = false;
-            const bool isHeader = IsFrameCountHeader();
+            const bool isHeader = IsHeaderFrame();
             headerChecked_ = true;
             // The header frame carries no sound (libmad decodes it as silence)
             // and the frame count it gives leaves it out.
             if (isHeader) continue;
         }
-        break;
+        return true;
+    }
+}
+
+PcmBlock MpegStream::DecodeFrame() noexcept {
+    if (!reader_) return {};
+    // The frames that hold only padding are not even decoded.
+    if (trimmed_ && handedOut_ >= sourceSamples_) return {};
+    std::size_t first = 0;
+    std::size_t count = 0;
+    for (;;) {
+        if (!NextSoundFrame()) return {};
+        // Every frame goes through the filter, also one that is dropped
+        // whole: the next frame's sound depends on it.
+        mad_synth_frame(&madSynth_, &madFrame_);
+        count = madSynth_.pcm.length;
+        if (!trimmed_) break;
+        first = leadLeft_ < count ? static_cast<std::size_t>(leadLeft_) : count;
+        leadLeft_ -= first;
+        count -= first;
+        const std::uint64_t left = sourceSamples_ - handedOut_;
+        if (left < count) count = static_cast<std::size_t>(left);
+        handedOut_ += count;
+        if (count > 0) break;
+        if (handedOut_ >= sourceSamples_) return {};
     }
 
-    mad_synth_frame(&madSynth_, &madFrame_);
     const mad_pcm& pcm = madSynth_.pcm;
     sampleRate_ = static_cast<int>(pcm.samplerate);
     bitRate_ = static_cast<std::uint32_t>(madFrame_.header.bitrate);
@@ -198,14 +252,16 @@ PcmBlock MpegStream::DecodeFrame() noexcept {
     const bool stereo = pcm.channels >= 2 && madFrame_.header.mode != MAD_MODE_SINGLE_CHANNEL;
     PcmBlock block;
     try {
-        block.resize(static_cast<std::size_t>(pcm.length) * 4);
+        block.resize(count * 4);
     } catch (...) {
         return {};
     }
     unsigned char* out = block.data();
-    for (unsigned int i = 0; i < pcm.length; ++i) {
-        const std::int16_t left = ScaleMadSample(pcm.samples[0][i]);
-        const std::int16_t right = stereo ? ScaleMadSample(pcm.samples[1][i]) : left;
+    const mad_fixed_t* const leftIn = pcm.samples[0] + first;
+    const mad_fixed_t* const rightIn = pcm.samples[1] + first;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::int16_t left = ScaleMadSample(leftIn[i]);
+        const std::int16_t right = stereo ? ScaleMadSample(rightIn[i]) : left;
         const auto l = static_cast<std::uint16_t>(left);
         const auto r = static_cast<std::uint16_t>(right);
         out[0] = static_cast<unsigned char>(l & 0xff);
@@ -226,9 +282,11 @@ void MpegStream::Rewind() noexcept {
     // refill starts afresh at the first frame.
     dropCarried_ = true;
     expectFirstFrame_ = true;
+    StartTrimming();
 }
 
 float MpegStream::Duration() const {
+    if (trimmed_) return static_cast<float>(static_cast<double>(sourceSamples_) / headerRate_);
     if (headerFrames_ > 0 && headerRate_ > 0) {
         return static_cast<float>(static_cast<double>(headerFrames_) * headerSamplesPerFrame_ /
                                   headerRate_);
@@ -238,6 +296,8 @@ float MpegStream::Duration() const {
 }
 
 float MpegStream::Elapsed() const {
+    // Counted in samples, so that the end of a pass lands on the duration.
+    if (trimmed_) return static_cast<float>(static_cast<double>(handedOut_) / headerRate_);
     return static_cast<float>(mad_timer_count(elapsed_, MAD_UNITS_MILLISECONDS)) * 0.001f;
 }
 

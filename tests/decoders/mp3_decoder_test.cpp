@@ -6,16 +6,25 @@
 
 #include <AL/al.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "decoders/buffered_file.h"
 #include "decoders/decoded_blocks.h"
 #include "decoders/mp3_decoder.h"
+#include "decoders/mpeg_fixtures.h"
+#include "decoders/mpeg_info_tag.h"
 #include "decoders/mpeg_stream.h"
 #include "platform/file_handle.h"
 #include "support/external_program.h"
@@ -25,45 +34,16 @@
 namespace ostrel {
 namespace {
 
-using test::FindProgram;
+using test::Bytes;
+using test::Concat;
+using test::Decoded;
+using test::EncodeMp3;
+using test::Id3v1Tag;
+using test::Id3v2Tag;
 using test::RunProgram;
 using test::TempDir;
-using Bytes = std::vector<std::uint8_t>;
 
-// Encodes samples with lame into `name`.mp3; `options` choose rate mode and
-// channels.
-std::string EncodeMp3(const TempDir& dir, const std::string& name, const std::vector<float>& samples,
-                      int rate, int channels, const std::vector<std::string>& options) {
-    const std::string wav = dir.File(name + ".wav");
-    const std::string mp3 = dir.File(name + ".mp3");
-    test::WriteWav(wav, samples, channels, rate);
-    std::vector<std::string> argv = {"lame", "--quiet"};
-    argv.insert(argv.end(), options.begin(), options.end());
-    argv.push_back(wav);
-    argv.push_back(mp3);
-    EXPECT_EQ(RunProgram(argv), 0) << "lame failed";
-    return mp3;
-}
-
-// The same for a tone.
-std::string EncodeMp3(const TempDir& dir, const std::string& name, double frequency,
-                      double seconds, int rate, int channels, const std::vector<std::string>& options) {
-    return EncodeMp3(dir, name, test::Sine(frequency, seconds, rate, channels, 0.5), rate, channels,
-                     options);
-}
-
-struct Decoded {
-    std::vector<PcmBlock> blocks;
-    std::vector<std::int16_t> samples;  // interleaved stereo
-    std::vector<float> durations;       // GetDuration after each Read
-};
-
-Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) {
-    Decoded out;
-    out.blocks = test::ReadAll(decoder, limit, [&] { out.durations.push_back(decoder.GetDuration()); });
-    out.samples = test::Samples16(out.blocks);
-    return out;
-}
+Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) { return test::ReadDecoded(decoder, limit); }
 
 Decoded DecodeFile(const std::string& path) {
     Mp3Decoder decoder;
@@ -170,7 +150,9 @@ struct ReferenceCase {
 // madplay -d rounds to nearest (adding half an LSB) and clips to
 // [-32768, 32767]; we truncate and floor at -32767. So madplay's sample is
 // ours or ours + 1, except at negative full scale where it is -32768 to our
-// -32767.
+// -32767. madplay drops the header frame but not the encoder's delay and
+// padding: where lame wrote them, ours is madplay's from the delay on, as
+// long as the source.
 TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     OSTREL_REQUIRE_PROGRAM("madplay", "madplay");
@@ -184,7 +166,8 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
     for (const ReferenceCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, 1.5, c.rate, c.channels, c.options);
+        const double seconds = 1.5;
+        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, seconds, c.rate, c.channels, c.options);
         Mp3Decoder decoder;
         ASSERT_TRUE(decoder.Open(mp3.c_str()));
         EXPECT_EQ(decoder.GetFrequency(), 44100) << "before the first frame";
@@ -194,24 +177,41 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
         EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_STEREO16);
         EXPECT_EQ(decoder.GetFrequency(), c.rate);
         for (std::size_t i = 0; i < ours.blocks.size(); ++i) {
-            ASSERT_EQ(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+            const bool trimmedEnd = i == 0 || i + 1 == ours.blocks.size();
+            if (trimmedEnd) {
+                ASSERT_LE(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+                ASSERT_EQ(ours.blocks[i].size() % 4, 0u) << "block " << i;
+            } else {
+                ASSERT_EQ(ours.blocks[i].size(), c.blockBytes) << "block " << i;
+            }
         }
+
+        const Bytes file = test::ReadFile(mp3);
+        const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(file.data(), file.size());
+        const bool trimmed = tag && tag->hasEncoderGap;
+        EXPECT_EQ(trimmed, c.options[0] != "-t") << "lame writes the tag unless told not to";
+        const std::size_t lead = trimmed ? tag->encoderDelay + MpegStream::DecoderDelay : 0;
 
         const std::string raw = dir.File("madplay.raw");
         ASSERT_EQ(RunProgram({"madplay", "-q", "-d", "-o", "raw:" + raw, mp3}), 0);
         const std::vector<std::int16_t> reference = test::ReadRaw16(raw);
         const auto channels = static_cast<std::size_t>(c.channels);
-        ASSERT_EQ(ours.samples.size() / 2, reference.size() / channels)
-            << "frames decoded differ in number";
+        const std::size_t frames = ours.samples.size() / 2;
+        if (trimmed) {
+            EXPECT_EQ(frames, static_cast<std::size_t>(std::llround(seconds * c.rate))) << "the source's length";
+            ASSERT_LE(lead + frames, reference.size() / channels);
+        } else {
+            ASSERT_EQ(frames, reference.size() / channels) << "frames decoded differ in number";
+        }
         std::size_t roundedUp = 0;
         std::size_t mismatches = 0;
-        for (std::size_t frame = 0; frame < reference.size() / channels; ++frame) {
+        for (std::size_t frame = 0; frame < frames; ++frame) {
             const std::int16_t left = ours.samples[2 * frame];
             const std::int16_t right = ours.samples[2 * frame + 1];
             if (c.channels == 1 && left != right) ++mismatches;
             for (std::size_t ch = 0; ch < 2; ++ch) {
                 const int o = ours.samples[2 * frame + ch];
-                const int m = reference[frame * channels + (c.channels == 1 ? 0 : ch)];
+                const int m = reference[(lead + frame) * channels + (c.channels == 1 ? 0 : ch)];
                 if (m - o == 1) {
                     ++roundedUp;
                 } else if (!(m == o || (m == -32768 && o == -32767))) {
@@ -261,8 +261,9 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
         ASSERT_FALSE(decoded.durations.empty());
         const float duration = decoded.durations.front();
         for (float d : decoded.durations) ASSERT_EQ(d, duration) << "the duration moved";
-        // The encoder's delay and padding are part of the stream.
-        EXPECT_NEAR(duration, seconds, 0.1);
+        // Without a LAME tag, the encoder's delay and padding are part of the
+        // stream; with one, the duration is exactly the source's.
+        EXPECT_NEAR(duration, seconds, c.exact ? 1e-6 : 0.1);
         const double heard =
             static_cast<double>(decoded.samples.size() / 2) / decoder.GetFrequency();
         if (c.exact) {
@@ -279,53 +280,6 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
 }
 
 // ---- tags -----------------------------------------------------------------
-
-void PutSyncSafe(Bytes& out, std::uint32_t value) {
-    for (int shift = 21; shift >= 0; shift -= 7) {
-        out.push_back(static_cast<std::uint8_t>((value >> shift) & 0x7f));
-    }
-}
-
-// An ID3v2.3 tag holding a title, a "cover picture" and zero padding.
-Bytes Id3v2Tag(const Bytes& picture, std::size_t padding) {
-    Bytes frames;
-    auto putFrame = [&](const char* id, const Bytes& body) {
-        frames.insert(frames.end(), id, id + 4);
-        const auto size = static_cast<std::uint32_t>(body.size());
-        for (int shift = 24; shift >= 0; shift -= 8) frames.push_back(static_cast<std::uint8_t>(size >> shift));
-        frames.push_back(0);
-        frames.push_back(0);
-        frames.insert(frames.end(), body.begin(), body.end());
-    };
-    const char title[] = "\0A tagged tone";
-    putFrame("TIT2", Bytes(title, title + sizeof title - 1));
-    Bytes apic = {0};
-    const char mime[] = "image/jpeg";
-    apic.insert(apic.end(), mime, mime + sizeof mime);
-    apic.push_back(3);  // front cover
-    apic.push_back(0);  // empty description
-    apic.insert(apic.end(), picture.begin(), picture.end());
-    putFrame("APIC", apic);
-    frames.resize(frames.size() + padding, 0);
-
-    Bytes tag = {'I', 'D', '3', 3, 0, 0};
-    PutSyncSafe(tag, static_cast<std::uint32_t>(frames.size()));
-    tag.insert(tag.end(), frames.begin(), frames.end());
-    return tag;
-}
-
-Bytes Id3v1Tag() {
-    Bytes tag(128, 0);
-    std::memcpy(tag.data(), "TAG", 3);
-    std::memcpy(tag.data() + 3, "A tagged tone", 13);
-    return tag;
-}
-
-Bytes Concat(std::initializer_list<const Bytes*> parts) {
-    Bytes out;
-    for (const Bytes* part : parts) out.insert(out.end(), part->begin(), part->end());
-    return out;
-}
 
 // The picture of the tag below is another MP3 stream (a different tone):
 // passed to libmad as bytes, it would decode as sound of its own.
@@ -403,60 +357,195 @@ TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
 // ---- rewinding --------------------------------------------------------------
 
 // The synthesis filter runs on across a rewind (the loop joins smoothly), so
-// the first two frames after it may differ; from the third on the decoding
-// is the same as the first time through.
+// without a LAME tag the first two frames after it may differ; from the
+// third on the decoding is the same as the first time through. With the tag,
+// what differs lies in the encoder's delay, which is dropped: every block is
+// the same.
 TEST(Mp3Decoder, RewindStartsOverAtEndAndMidway) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
-    TempDir dir;
-    const std::string mp3 = EncodeMp3(dir, "tone", 523.0, 1.0, 44100, 2, {"-V", "4"});
-    Mp3Decoder decoder;
-    ASSERT_TRUE(decoder.Open(mp3.c_str()));
-    const Decoded first = ReadAll(decoder);
-    ASSERT_GT(first.blocks.size(), 20u);
-    EXPECT_TRUE(decoder.Read().empty());
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        std::size_t sameFrom;
+    };
+    const Case cases[] = {{"LAME tag", {"-V", "4"}, 0}, {"no tag", {"-t", "-V", "4"}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string mp3 = EncodeMp3(dir, "tone", 523.0, 1.0, 44100, 2, c.options);
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.Open(mp3.c_str()));
+        const Decoded first = ReadAll(decoder);
+        ASSERT_GT(first.blocks.size(), 20u);
+        EXPECT_TRUE(decoder.Read().empty());
 
-    decoder.Rewind();
-    EXPECT_EQ(decoder.GetElapsed(), 0.0f);
-    const Decoded again = ReadAll(decoder);
-    ASSERT_EQ(again.blocks.size(), first.blocks.size());
-    for (std::size_t i = 2; i < first.blocks.size(); ++i) {
-        ASSERT_TRUE(again.blocks[i] == first.blocks[i]) << "frame " << i;
-    }
+        decoder.Rewind();
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        const Decoded again = ReadAll(decoder);
+        ASSERT_EQ(again.blocks.size(), first.blocks.size());
+        for (std::size_t i = c.sameFrom; i < first.blocks.size(); ++i) {
+            ASSERT_TRUE(again.blocks[i] == first.blocks[i]) << "frame " << i;
+        }
 
-    decoder.Rewind();
-    for (int i = 0; i < 10; ++i) ASSERT_FALSE(decoder.Read().empty());
-    decoder.Rewind();
-    ASSERT_FALSE(decoder.Read().empty());
-    EXPECT_NEAR(decoder.GetElapsed(), 1152.0 / 44100.0, 0.0011) << "one frame after the rewind";
-    const Decoded midway = ReadAll(decoder);
-    ASSERT_EQ(midway.blocks.size() + 1, first.blocks.size());
-    for (std::size_t i = 2; i < first.blocks.size(); ++i) {
-        ASSERT_TRUE(midway.blocks[i - 1] == first.blocks[i]) << "frame " << i;
+        decoder.Rewind();
+        for (int i = 0; i < 10; ++i) ASSERT_FALSE(decoder.Read().empty());
+        decoder.Rewind();
+        ASSERT_FALSE(decoder.Read().empty());
+        EXPECT_NEAR(decoder.GetElapsed(), static_cast<double>(first.blocks[0].size() / 4) / 44100.0, 0.0011)
+            << "one block after the rewind";
+        const Decoded midway = ReadAll(decoder);
+        ASSERT_EQ(midway.blocks.size() + 1, first.blocks.size());
+        for (std::size_t i = std::max<std::size_t>(c.sameFrom, 1); i < first.blocks.size(); ++i) {
+            ASSERT_TRUE(midway.blocks[i - 1] == first.blocks[i]) << "frame " << i;
+        }
     }
 }
 
-// ---- bad input ------------------------------------------------------------
+// ---- what Open takes and refuses ------------------------------------------
 
-TEST(Mp3Decoder, FileWithoutAudioOpensAndReadsEmpty) {
+// Files named .mp3 that hold no MPEG audio are refused at the open, and
+// quickly: the search reads no more than the start of the file, also from a
+// file without end.
+TEST(Mp3Decoder, RefusesFilesWithoutAudio) {
     TempDir dir;
-    const std::pair<const char*, Bytes> cases[] = {
+    const std::string text =
+        "Track list\n1. Overture (3:12)\n2. The long goodbye (4:45)\n\xff\xfe notes in UTF-16 follow\n";
+    Bytes textBytes;
+    while (textBytes.size() < 20000) textBytes.insert(textBytes.end(), text.begin(), text.end());
+    // PNG signature, IHDR, then compressed-looking bytes.
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                 0, 0, 1, 0, 0, 0, 1, 0, 8, 6, 0, 0, 0, 0x5c, 0x72, 0xa8, 0x66};
+    const Bytes pixels = test::RandomBytes(30000, 11);
+    png.insert(png.end(), pixels.begin(), pixels.end());
+    const Bytes wave = test::EncodeWav(test::Sine(441.0, 1.0, 44100, 2, 0.8), 2, 44100, 16);
+    std::vector<float> noise(2 * 44100);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (float& v : noise) v = uniform(random);
+    const Bytes noiseWave = test::EncodeWav(noise, 2, 44100, 16);
+    Bytes headersOnly;
+    for (int i = 0; i < 20000; ++i) headersOnly.insert(headersOnly.end(), {0xff, 0xfb, 0x90, 0x64});
+    const Bytes tag = Id3v2Tag(Bytes(1000, 0x11), 100);
+    const Bytes twoTags = Concat({&tag, &tag});
+
+    std::vector<std::pair<std::string, Bytes>> cases = {
         {"empty", {}},
-        {"text", Bytes(5000, 'a')},
-        {"zeros", Bytes(70000, 0)},
-        {"only an ID3v2 tag", Id3v2Tag(Bytes(1000, 0x11), 100)},
+        {"text", textBytes},
+        {"PNG", png},
+        {"WAVE of a tone", wave},
+        {"WAVE of noise", noiseWave},
+        {"random bytes", test::RandomBytes(1 << 20, 1234)},
+        {"zeros", Bytes(1 << 20, 0)},
+        {"all 0xff", Bytes(50000, 0xff)},
+        {"frame headers without bodies", headersOnly},
+        {"only an ID3v2 tag", tag},
+        {"only ID3v2 tags", twoTags},
         {"a tag claiming more than the file", {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 1, 2}},
     };
+    if (!test::FindProgram("oggenc").empty()) {
+        const std::string wav = dir.File("tone.wav");
+        test::WriteWav(wav, test::Sine(441.0, 1.0, 44100, 2), 2, 44100);
+        ASSERT_EQ(RunProgram({"oggenc", "-Q", "-o", dir.File("tone.ogg"), wav}), 0);
+        cases.emplace_back("Ogg Vorbis", test::ReadFile(dir.File("tone.ogg")));
+    }
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         const std::string path = dir.File("none.mp3");
         test::WriteFile(path, bytes);
         Mp3Decoder decoder;
-        ASSERT_TRUE(decoder.Open(path.c_str()));
+        EXPECT_FALSE(decoder.Open(path.c_str()));
         EXPECT_TRUE(decoder.Read().empty());
         EXPECT_EQ(decoder.GetDuration(), 0.0f);
         EXPECT_EQ(decoder.GetElapsed(), 0.0f);
-        decoder.Rewind();
-        EXPECT_TRUE(decoder.Read().empty());
+    }
+
+    // Endless zeros: the length cannot be told, so nothing is searched.
+    const std::string endless = dir.File("endless.mp3");
+    ASSERT_EQ(::symlink("/dev/zero", endless.c_str()), 0);
+    Mp3Decoder decoder;
+    EXPECT_FALSE(decoder.Open(endless.c_str()));
+}
+
+// Every kind of real stream opens and gives its sound: the variants of
+// MPEG audio libmad decodes, and files whose first frame lies behind tags or
+// junk, which must come out as the bare stream does.
+TEST(Mp3Decoder, OpensEveryKindOfRealStream) {
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
+    TempDir dir;
+    struct Stream {
+        std::string name;
+        Bytes bytes;
+        int rate;
+        std::size_t blockBytes;  // of a whole frame
+    };
+    auto lame = [&](const std::string& name, int rate, int channels, double seconds,
+                    const std::vector<std::string>& options) {
+        return test::ReadFile(EncodeMp3(dir, name, 441.0, seconds, rate, channels, options));
+    };
+    const Bytes cbr = lame("cbr", 44100, 2, 1.0, {"-b", "128"});
+    const Bytes bare = lame("bare", 44100, 2, 1.0, {"-t", "-b", "128"});
+    std::vector<Stream> streams = {
+        {"MPEG-1 CBR", cbr, 44100, 4608},
+        {"MPEG-1 VBR", lame("vbr", 48000, 2, 1.0, {"-V", "2"}), 48000, 4608},
+        {"MPEG-1 with CRC", lame("crc", 32000, 1, 1.0, {"-p", "-m", "m", "-b", "96"}), 32000, 4608},
+        {"MPEG-1 free format", lame("free", 44100, 2, 1.0, {"--freeformat", "-b", "320"}), 44100, 4608},
+        {"MPEG-1 free format, no tag", lame("freebare", 44100, 2, 1.0, {"-t", "--freeformat", "-b", "320"}), 44100, 4608},
+        {"MPEG-2 24 kHz", lame("m24", 24000, 2, 1.0, {"-b", "64"}), 24000, 2304},
+        {"MPEG-2 16 kHz mono", lame("m16", 16000, 1, 1.0, {"-m", "m", "-b", "32"}), 16000, 2304},
+        {"MPEG-2.5 8 kHz mono", lame("m8", 8000, 1, 1.0, {"-m", "m", "-b", "8"}), 8000, 2304},
+        {"MPEG-2.5 12 kHz", lame("m12", 12000, 2, 1.0, {"-V", "6"}), 12000, 2304},
+        {"a tenth of a second", lame("short", 44100, 2, 0.1, {"-b", "128"}), 44100, 4608},
+        {"two frames, no tag", lame("two", 44100, 2, 0.01, {"-t", "-b", "128"}), 44100, 4608},
+        {"Layer I", test::LayerOneStream(200, 441.0), 44100, 1536},
+        {"Layer II", test::LayerTwoStream(60, 441.0), 44100, 4608},
+    };
+    const std::size_t plain = streams.size();
+    // Wrapped around the bare stream, which has no header frame that a
+    // misplaced start could skip: the decoding must be the same.
+    const Bytes picture = test::RandomBytes(200 * 1024, 9);
+    const Bytes bigTag = Id3v2Tag(picture, 4096);
+    const Bytes smallTag = Id3v2Tag(Bytes(300, 0x22), 0);
+    const Bytes v1 = Id3v1Tag();
+    const Bytes junk = test::RandomBytes(700, 21);
+    const Bytes zeros(3000, 0);
+    const Bytes text(400, 'j');
+    const std::pair<const char*, Bytes> wrapped[] = {
+        {"ID3v2 with a 200 KB picture", Concat({&bigTag, &bare})},
+        {"two ID3v2 tags", Concat({&smallTag, &bigTag, &bare})},
+        {"ID3v1 at the end", Concat({&bare, &v1})},
+        {"junk before the first frame", Concat({&junk, &bare})},
+        {"zeros before the first frame", Concat({&zeros, &bare})},
+        {"ID3v2, then junk", Concat({&bigTag, &text, &bare})},
+        {"a cut first frame", Bytes(bare.begin() + 200, bare.end())},
+    };
+    for (const auto& [name, bytes] : wrapped) streams.push_back({name, bytes, 44100, 4608});
+
+    const std::string barePath = dir.File("bare.mp3");
+    const Decoded bareDecoded = DecodeFile(barePath);
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const Stream& s = streams[i];
+        SCOPED_TRACE(s.name);
+        const std::string path = dir.File("variant.mp3");
+        test::WriteFile(path, s.bytes);
+        Mp3Decoder decoder;
+        ASSERT_TRUE(decoder.Open(path.c_str()));
+        const Decoded decoded = ReadAll(decoder);
+        ASSERT_FALSE(decoded.blocks.empty());
+        EXPECT_EQ(decoder.GetFrequency(), s.rate);
+        std::size_t largest = 0;
+        for (const PcmBlock& block : decoded.blocks) {
+            ASSERT_EQ(block.size() % 4, 0u);
+            largest = std::max(largest, block.size());
+        }
+        EXPECT_EQ(largest, s.blockBytes);
+        // The tone is there: a sine of amplitude 0.5 has an RMS of 0.35.
+        const std::vector<double> left = test::Channel(decoded.samples, 0);
+        double power = 0.0;
+        for (double v : left) power += v * v;
+        EXPECT_GT(std::sqrt(power / static_cast<double>(left.size())), 0.1) << "the tone is missing";
+        if (i >= plain && s.name != "a cut first frame") {
+            EXPECT_TRUE(decoded.samples == bareDecoded.samples) << "not the bare stream's sound";
+        }
     }
 }
 
@@ -468,44 +557,51 @@ TEST(Mp3Decoder, GarbageAndCutFilesEndCleanly) {
     const Decoded whole = DecodeFile(goodPath);
 
     // Cut anywhere: what comes out is the start of the whole decoding, but
-    // for the last frame, which may lack its tail.
-    for (std::size_t cut : {std::size_t{1}, std::size_t{4}, std::size_t{100}, std::size_t{417},
-                            std::size_t{418}, good.size() / 3, good.size() / 2 + 7, good.size() - 1}) {
-        SCOPED_TRACE(testing::Message() << "cut at " << cut);
+    // for the last frame, which may lack its tail. A cut that leaves no
+    // audio frame whole (the first 417 bytes are the Info frame) is refused.
+    struct Cut {
+        std::size_t bytes;
+        bool opens;
+    };
+    for (const Cut cut : {Cut{1, false}, Cut{4, false}, Cut{100, false}, Cut{417, false},
+                          Cut{418, false}, Cut{good.size() / 3, true}, Cut{good.size() / 2 + 7, true},
+                          Cut{good.size() - 1, true}}) {
+        SCOPED_TRACE(testing::Message() << "cut at " << cut.bytes);
         const std::string path = dir.File("cut.mp3");
-        test::WriteFile(path, Bytes(good.begin(), good.begin() + static_cast<long>(cut)));
-        const Decoded part = DecodeFile(path);
+        test::WriteFile(path, Bytes(good.begin(), good.begin() + static_cast<long>(cut.bytes)));
+        Mp3Decoder decoder;
+        ASSERT_EQ(decoder.Open(path.c_str()), cut.opens);
+        const Decoded part = ReadAll(decoder);
         ASSERT_LE(part.blocks.size(), whole.blocks.size());
         for (std::size_t i = 0; i + 1 < part.blocks.size(); ++i) {
             ASSERT_TRUE(part.blocks[i] == whole.blocks[i]) << "frame " << i;
         }
     }
 
-    std::mt19937 random(1234);
-    Bytes noise(100000);
-    for (auto& b : noise) b = static_cast<std::uint8_t>(random());
-    Bytes syncs;
-    for (int i = 0; i < 20000; ++i) {
-        const std::uint8_t header[] = {0xff, 0xfb, 0x90, 0x64};
-        syncs.insert(syncs.end(), header, header + 4);
-    }
+    const Bytes noise = test::RandomBytes(100000, 1234);
+    std::mt19937 random(4321);
     Bytes middle = good;
     for (std::size_t i = good.size() / 3; i < good.size() / 3 + 3000; ++i) {
         middle[i] = static_cast<std::uint8_t>(random());
     }
-    const std::pair<const char*, Bytes> cases[] = {
-        {"noise", noise},
-        {"all 0xff", Bytes(50000, 0xff)},
-        {"frame headers without bodies", syncs},
-        {"noise in the middle", middle},
-        {"noise then audio", Concat({&noise, &good})},
+    const Bytes shortNoise(noise.begin(), noise.begin() + 500);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool opens;
     };
-    for (const auto& [name, bytes] : cases) {
-        SCOPED_TRACE(name);
+    const Case cases[] = {
+        {"noise in the middle", middle, true},
+        {"noise, then audio", Concat({&shortNoise, &good}), true},
+        // The first frame is looked for in the first 64 KB only.
+        {"100 KB of noise, then audio", Concat({&noise, &good}), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = dir.File("bad.mp3");
-        test::WriteFile(path, bytes);
+        test::WriteFile(path, c.bytes);
         Mp3Decoder decoder;
-        ASSERT_TRUE(decoder.Open(path.c_str()));
+        ASSERT_EQ(decoder.Open(path.c_str()), c.opens);
         const Decoded decoded = ReadAll(decoder, 20000);
         for (const PcmBlock& block : decoded.blocks) ASSERT_EQ(block.size() % 4, 0u);
         decoder.Rewind();
@@ -530,7 +626,7 @@ TEST(Mp3Decoder, OpensOnceAndAnswersWithoutAFile) {
     EXPECT_FALSE(missing.Open(dir.File("no-such.mp3").c_str()));
     EXPECT_TRUE(missing.Read().empty());
 
-    const std::string a = EncodeMp3(dir, "a", 440.0, 0.5, 22050, 1, {"-m", "m", "-b", "64"});
+    const std::string a = EncodeMp3(dir, "a", 440.0, 0.5, 22050, 1, {"-t", "-m", "m", "-b", "64"});
     const std::string b = EncodeMp3(dir, "b", 440.0, 0.5, 44100, 2, {"-b", "128"});
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(a.c_str()));

@@ -98,7 +98,8 @@ TEST(BadInput, FilesWithoutSoundEndCleanly) {
     {
         const std::string path = dir.File("empty.mp3");
         WriteFile(path, {});
-        cases.push_back({"MP3, an empty file", path, true});
+        // No MPEG frames at all: refused, as for any file that cannot sound.
+        cases.push_back({"MP3, an empty file", path, false});
     }
     {
         // An ID3v2.3 tag of 100 bytes of padding and nothing after it.
@@ -106,7 +107,7 @@ TEST(BadInput, FilesWithoutSoundEndCleanly) {
         tag.resize(tag.size() + 100, 0);
         const std::string path = dir.File("only-a-tag.mp3");
         WriteFile(path, tag);
-        cases.push_back({"MP3, only a tag", path, true});
+        cases.push_back({"MP3, only a tag", path, false});
     }
     if (!FindProgram("oggenc").empty()) {
         const std::string silence = dir.File("no-frames-for-ogg.wav");

@@ -64,8 +64,9 @@ TEST(StreamingSource, EndOfTheFileEndsTheWorker) {
     });
 }
 
-// A file that opens but holds no frames queues nothing; its worker ends the
-// playback by itself, looping or not, without the host's Stop.
+// A file that opens but holds no frames (a WAVE file whose data chunk is
+// empty) queues nothing; its worker ends the playback by itself, looping or
+// not, without the host's Stop. An MP3 without frames is refused at Open.
 TEST(StreamingSource, FileWithoutFramesEndsItsOwnPlayback) {
     test::TempDir dir;
     test::WavLayout zero;
@@ -76,7 +77,9 @@ TEST(StreamingSource, FileWithoutFramesEndsItsOwnPlayback) {
     test::WriteFile(mp3, {});
     WithDevice([&](OpenAlDevice& device) {
         StreamingSource& source = NewSource(device);
-        for (const std::string& path : {wav, mp3}) {
+        EXPECT_FALSE(source.Play(mp3, true));
+        EXPECT_FALSE(source.Stop());
+        for (const std::string& path : {wav}) {
             for (bool loop : {false, true}) {
                 SCOPED_TRACE(path + (loop ? ", looping" : ", once"));
                 ASSERT_TRUE(source.Play(path, loop));
