@@ -77,9 +77,9 @@ TEST(CompressedPlayback, Mp3PlaysItsToneForItsLength) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     Rendered r;
     const std::string mp3 = EncodeMp3(r, 660.0, 1.5, 44100, 2);
-    // The stream is longer than the tone by the encoder's delay and padding,
-    // which stay near silence.
-    ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] { Play(mp3, 0, 1.5, 0.06); }));
+    // lame's tag gives the encoder's delay and padding, which the decoder
+    // drops: the stream is exactly as long as the tone.
+    ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] { Play(mp3, 0, 1.5, 0.001); }));
     ExpectTone(ReadWav(r.render), 660.0, 1.5, 0.02);
 }
 
