@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test demo clean sanitize-address sanitize-thread
+.PHONY: all deps configure build test demo clean sanitize-address sanitize-thread bench bench-under-load
 
 all: build
 
@@ -23,6 +23,18 @@ test: build
 
 demo: build
 	@./scripts/demo.sh $(BUILD_DIR)
+
+# The yardstick: this library beside ALURE and SFML and the floor of its
+# design, with its plot. Installs the peers and gnuplot first where it can.
+bench:
+	@./scripts/install-deps.sh bench
+	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick
+	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --plot $(BUILD_DIR)/bench/yardstick.png
+
+# 128 streams on two cores beside a spinning process per core, for 60 s.
+bench-under-load: build
+	@taskset -c 0,1 $(BUILD_DIR)/bench/ostrel-bench-yardstick --under-load 60 --cores 2
 
 # The suite again under the sanitizers, each in its own build folder.
 sanitize-address:
