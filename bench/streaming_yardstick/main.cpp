@@ -49,9 +49,9 @@ namespace {
 namespace yardstick = ostrel::bench::yardstick;
 
 constexpr const char* Program = "ostrel-bench-yardstick";
-// The stream count of the memory account (and of the existing streaming
-// benchmark's memory figure).
-constexpr int AccountStreams = 32;
+// The stream counts of the memory account: that of the streaming
+// benchmark's memory figure, and the most.
+constexpr int AccountCounts[] = {32, 128};
 
 std::string MakeOgg(const ostrel::bench::ScratchFolder& folder) {
     const std::string wave = folder.File("stream.wav");
@@ -169,20 +169,21 @@ int main(int argc, char** argv) {
     yardstick::PrintYardstick(contenders, counts);
 
     int status = 0;
-    if (most >= AccountStreams) {
+    for (int n : AccountCounts) {
+        if (n > most) continue;
         yardstick::MemoryFloor floor;
         std::size_t slot = 0;
-        while (yardstick::StreamCounts[slot] != AccountStreams) ++slot;
+        while (yardstick::StreamCounts[slot] != n) ++slot;
         const yardstick::Cell& ours = contenders[0].cells[slot];
         const yardstick::Cell& bare = contenders[3].cells[slot];
-        if (ours.runs == 0 || bare.runs == 0 || !yardstick::MeasureMemoryFloor(path, AccountStreams, rounds, floor)) {
-            std::printf("\nMemory account: not measured\n");
+        if (ours.runs == 0 || bare.runs == 0 || !yardstick::MeasureMemoryFloor(path, n, rounds, floor)) {
+            std::printf("\nMemory account at N=%d: not measured\n", n);
             status = 1;
-        } else {
-            yardstick::PrintMemoryAccount(floor, AccountStreams, ostrel::bench::Median(ours.residentKiB),
-                                          ostrel::bench::Median(bare.residentKiB));
-            std::printf("  (OpenAL: %s)\n", floor.openAlVersion.c_str());
+            continue;
         }
+        yardstick::PrintMemoryAccount(floor, n, ostrel::bench::Median(ours.residentKiB),
+                                      ostrel::bench::Median(bare.residentKiB));
+        std::printf("  (%s)\n", floor.openAlVersion.c_str());
     }
     if (!plot.empty()) {
         std::string why;

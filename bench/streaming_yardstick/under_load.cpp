@@ -47,6 +47,34 @@ pid_t StartHog(int core) {
     for (;;) spin = spin + 1;
 }
 
+// Checks the instrument before relying on its zeros: a source of its own
+// with one 10 ms buffer runs dry at once, and the watch must see it.
+bool WatchSeesARunDrySource() {
+    ALuint source = 0;
+    ALuint buffer = 0;
+    alGenSources(1, &source);
+    alGenBuffers(1, &buffer);
+    std::vector<short> silence(441 * 2, 0);
+    alBufferData(buffer, AL_FORMAT_STEREO16, silence.data(), static_cast<ALsizei>(silence.size() * sizeof(short)),
+                 44100);
+    alSourceQueueBuffers(source, 1, &buffer);
+    bool seen = false;
+    {
+        SourceWatch watch({source});
+        watch.Arm();
+        alSourcePlay(source);
+        const double deadline = WallSeconds() + 2.0;
+        while (watch.Available() && watch.Underruns() == 0 && WallSeconds() < deadline) Sleep(0.001);
+        seen = watch.Underruns() == 1;
+        watch.Disarm();
+    }
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    alDeleteSources(1, &source);
+    alDeleteBuffers(1, &buffer);
+    return seen;
+}
+
 }  // namespace
 
 int RunUnderLoad(const LoadSettings& settings, const char* program) {
@@ -86,6 +114,13 @@ int RunUnderLoad(const LoadSettings& settings, const char* program) {
         std::fprintf(stderr, "%s: the device or its sources could not be opened\n", program);
         return 1;
     }
+    if (!WatchSeesARunDrySource()) {
+        streams->Close();
+        endHogs();
+        std::printf("the underrun watch did not see a source run dry: its count would mean nothing\n");
+        return 1;
+    }
+    std::printf("underrun watch                  sees a source that runs dry (checked first)\n");
     int started = 0;
     for (int i = 0; i < settings.streams; ++i) started += streams->Play(i, settings.path) ? 1 : 0;
     int underruns = 0;
