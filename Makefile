@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check lint
+        format format-check lint bench bench-under-load
 
 all: build
 
@@ -37,6 +37,18 @@ format-check: deps
 # fails on any warning.
 lint: configure
 	@./scripts/lint.sh $(BUILD_DIR)
+
+# The yardstick: this library beside ALURE and SFML and the floor of its
+# design, with its plot. Installs the peers and gnuplot first where it can.
+bench:
+	@./scripts/install-deps.sh bench
+	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick
+	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --plot $(BUILD_DIR)/bench/yardstick.png
+
+# 128 streams on two cores beside a spinning process per core, for 60 s.
+bench-under-load: build
+	@taskset -c 0,1 $(BUILD_DIR)/bench/ostrel-bench-yardstick --under-load 60 --cores 2
 
 # The suite again under the sanitizers, each in its own build folder.
 sanitize-address:

@@ -13,6 +13,9 @@ set(cases
     "ostrel-bench-latency|a,b|2|one FILE at most"
     "ostrel-bench-latency|--repeat,99999999999|2|--repeat wants a whole number"
     "ostrel-bench-latency|--help|0|usage: ostrel-bench-latency \\[--repeat R\\] \\[--output\\] \\[FILE\\]"
+    "ostrel-bench-yardstick|--rounds,two|2|--rounds wants a whole number, not 'two'"
+    "ostrel-bench-yardstick|a.ogg,b.ogg|2|one FILE at most"
+    "ostrel-bench-yardstick|/nonexistent/x.ogg|1|cannot read /nonexistent/x.ogg"
     "ostrel-bench-streaming|-h|0|usage: ostrel-bench-streaming \\[--seconds S\\] \\[--repeat R\\] \\[--output\\] \\[FILE...\\]")
 
 set(failures 0)

@@ -1,11 +1,34 @@
 #include "decoders/wav_decoder.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
 #include "openal/sample_format.h"
 #include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
+
+namespace {
+
+// Up to `size` bytes of `file` from `offset`, whatever its stdio position;
+// fewer only at the end of the file or on a read error.
+std::size_t ReadAt(std::FILE* file, long offset, unsigned char* out, std::size_t size) noexcept {
+    const int descriptor = fileno(file);
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = pread(descriptor, out + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+}  // namespace
 
 WavDecoder::WavDecoder() : stagingBuffer_(BlockBytes) {}
 
@@ -110,15 +133,27 @@ PcmBlock WavDecoder::Read() noexcept {
 
 PcmBlock WavDecoder::ReadStored() noexcept {
     const std::uint32_t wanted = remainingBytes_ < blockBytes_ ? remainingBytes_ : blockBytes_;
-    std::size_t got = std::fread(stagingBuffer_.Data(), 1, wanted, file_.Get());
+    const long offset = layout_.dataOffset + static_cast<long>(layout_.dataSize - remainingBytes_);
+    PcmBlock block;
+    try {
+        block.resize(wanted);
+    } catch (...) {
+        return {};
+    }
+    // Straight from the file into the block, at the block's own offset: the
+    // stdio buffer, which the header parse left a few bytes into a page,
+    // would split every block into two reads and a copy, and a copy through
+    // the staging buffer would add one more.
+    std::size_t got = ReadAt(file_.Get(), offset, block.data(), wanted);
     remainingBytes_ -= wanted;
     if (got < wanted) {
         // The file shrank under us: what is left is gone, and a partial frame
         // must not reach OpenAL.
         remainingBytes_ = 0;
         got -= got % layout_.blockAlign;
+        block.resize(got);
     }
-    return CopyBlock(stagingBuffer_.Data(), got);
+    return block;
 }
 
 std::uint32_t WavDecoder::ReadStoredFrames(std::uint32_t frames) noexcept {

@@ -1,5 +1,8 @@
 #include "platform/thread.h"
 
+#include <limits.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -46,6 +49,34 @@ struct FinishOnExit {
     ~FinishOnExit() { state.MarkFinished(); }
 };
 
+// The process's default thread attributes (those a host may have set with
+// pthread_setattr_default_np: guard size, scheduling) with the stack size
+// asked for; released with the object.
+class StackAttributes {
+public:
+    explicit StackAttributes(std::size_t stackBytes) {
+        if (stackBytes == 0 || pthread_getattr_default_np(&attributes_) != 0) return;
+        initialised_ = true;
+        const long page = sysconf(_SC_PAGESIZE);
+        const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
+        std::size_t bytes = (stackBytes + pageBytes - 1) / pageBytes * pageBytes;
+        if (bytes < static_cast<std::size_t>(PTHREAD_STACK_MIN)) bytes = PTHREAD_STACK_MIN;
+        // A size the system will not take leaves its default in place.
+        (void)pthread_attr_setstacksize(&attributes_, bytes);
+    }
+    ~StackAttributes() {
+        if (initialised_) pthread_attr_destroy(&attributes_);
+    }
+    StackAttributes(const StackAttributes&) = delete;
+    StackAttributes& operator=(const StackAttributes&) = delete;
+
+    const pthread_attr_t* Get() const { return initialised_ ? &attributes_ : nullptr; }
+
+private:
+    pthread_attr_t attributes_{};
+    bool initialised_ = false;
+};
+
 void* Trampoline(void* raw) {
     // The trampoline holds its own reference: the state outlives every owner.
     std::shared_ptr<Thread::State> state;
@@ -67,7 +98,7 @@ bool ThreadId::operator==(const ThreadId& other) const {
 
 ThreadId CurrentThreadId() { return ThreadId(pthread_self()); }
 
-std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) noexcept {
+std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument, std::size_t stackBytes) noexcept {
     if (TakeRefusal()) return nullptr;
     // Running out of memory here is a refusal like any other: the callers
     // answer the host with results, never with exceptions.
@@ -80,7 +111,8 @@ std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument) noexcept {
         thread->state_->entry = entry;
         thread->state_->argument = argument;
         auto handOver = std::make_unique<std::shared_ptr<State>>(thread->state_);
-        if (pthread_create(&thread->handle_, nullptr, &Trampoline, handOver.get()) != 0) {
+        const StackAttributes attributes(stackBytes);
+        if (pthread_create(&thread->handle_, attributes.Get(), &Trampoline, handOver.get()) != 0) {
             return nullptr;
         }
         thread->joined_ = false;

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace ostrel::platform {
@@ -30,9 +31,11 @@ class Thread {
 public:
     using Entry = void (*)(void*);
 
-    /// Starts `entry(argument)` on a new thread with the default stack.
-    /// Null when the system refuses the thread or memory runs out.
-    static std::shared_ptr<Thread> Start(Entry entry, void* argument) noexcept;
+    /// Starts `entry(argument)` on a new thread, with a stack of
+    /// `stackBytes` (rounded up to whole pages, and to the system's least)
+    /// or, for 0, the system's default. Null when the system refuses the
+    /// thread or memory runs out.
+    static std::shared_ptr<Thread> Start(Entry entry, void* argument, std::size_t stackBytes = 0) noexcept;
 
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

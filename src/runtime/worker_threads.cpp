@@ -1,5 +1,6 @@
 #include "runtime/worker_threads.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "platform/critical_section.h"
@@ -9,6 +10,16 @@
 namespace ostrel {
 
 namespace {
+
+// The workers' stack, chosen rather than inherited (8 MiB on most systems).
+// The deepest call a worker makes, a decoder's Read into libvorbis, libmad,
+// DUMB or libsndfile and then alBufferData, needs a few tens of KiB; a
+// quarter of this is enough for every decoder (the worker tests run them
+// there). Only the pages a thread touches are resident, so the size costs no
+// memory as such, but it bounds the address space (128 workers: 32 MiB, not
+// 1 GiB) and, below 2 MiB, it can never be backed by a transparent huge page
+// on systems that give them to every large mapping.
+constexpr std::size_t WorkerStackBytes = 256 * 1024;
 
 // The list owns its records: a record is freed where it is unlinked, by the
 // worker that ends or by the runtime's stop. It is an intrusive list because
@@ -136,7 +147,7 @@ int CreateWorkerThread(WorkerEntry entry, void* argument) {
     const int id = nextId++;
     record->id = id;
     record->entry = entry;
-    record->handle = platform::Thread::Start(&StartRoutine, argument);
+    record->handle = platform::Thread::Start(&StartRoutine, argument, WorkerStackBytes);
     if (!record->handle) return -1;
     record->systemId = record->handle->Id();
     ThreadRecord* tail = &head;

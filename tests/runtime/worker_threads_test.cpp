@@ -96,7 +96,9 @@ TEST_F(WorkerThreads, ASystemRefusalUsesUpItsIdToo) {
         pthread_attr_t original, huge;
         ASSERT_EQ(pthread_getattr_default_np(&original), 0);
         ASSERT_EQ(pthread_attr_init(&huge), 0);
-        ASSERT_EQ(pthread_attr_setstacksize(&huge, std::size_t{1} << 50), 0);
+        // Workers choose their stack size but keep the process's default
+        // guard: a guard larger than the address space cannot be mapped.
+        ASSERT_EQ(pthread_attr_setguardsize(&huge, std::size_t{1} << 50), 0);
         ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
         Job job;
         job.release = true;
