@@ -12,6 +12,9 @@ namespace ostrel::bench::decoders {
 
 // WavDecoder against a plain fread loop over the whole file.
 Row WaveRow(const Fixture& wave);
+// WavDecoder on an encoding it converts (or reads through libsndfile)
+// against libsndfile reading the same file into the same sample type.
+Row WaveEncodingRow(const std::string& name, const Fixture& wave, bool asFloat);
 // OggDecoder against ov_read.
 Row OggRow(const Fixture& ogg);
 // Mp3Decoder against the textbook libmad loop.

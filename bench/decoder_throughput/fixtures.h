@@ -17,6 +17,11 @@ struct Fixture {
 
 struct Fixtures {
     Fixture wave;
+    // The same sound in the WAVE encodings the decoder converts.
+    Fixture wave24;
+    Fixture wave64;
+    Fixture waveMuLaw;
+    Fixture waveAdpcm;
     Fixture ogg;
     Fixture mp3;
     Fixture flac;

@@ -9,6 +9,9 @@
 // of tecnoballz-data's). Each decoder family and its reference loop is in a
 // file of its own (decoder_rows.h); measure.h times a pair.
 
+#include <AL/al.h>
+#include <AL/alc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +25,7 @@
 #include "measure.h"
 #include "runtime/staging_buffer.h"
 #include "support/cpu_model.h"
+#include "support/null_backend.h"
 #include "support/options.h"
 #include "support/scratch_folder.h"
 #include "support/table.h"
@@ -35,6 +39,32 @@ const char* const DefaultModule = "/usr/share/games/tecnoballz/musics/tecnoballz
 
 // Where the checks end up, so that they count as used.
 volatile unsigned checkSink = 0;
+
+// OpenAL's default device with a current context, for the formats the
+// decoders ask about; nothing is played.
+class NullContext {
+public:
+    NullContext() {
+        device_ = alcOpenDevice(nullptr);
+        if (device_ != nullptr) context_ = alcCreateContext(device_, nullptr);
+        if (context_ != nullptr && alcMakeContextCurrent(context_) != ALC_TRUE) {
+            alcDestroyContext(context_);
+            context_ = nullptr;
+        }
+    }
+    ~NullContext() {
+        alcMakeContextCurrent(nullptr);
+        if (context_ != nullptr) alcDestroyContext(context_);
+        if (device_ != nullptr) alcCloseDevice(device_);
+    }
+    NullContext(const NullContext&) = delete;
+    NullContext& operator=(const NullContext&) = delete;
+    bool Ready() const { return context_ != nullptr; }
+
+private:
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+};
 
 }  // namespace
 
@@ -56,8 +86,12 @@ int main(int argc, char** argv) {
     if (!(seconds > 0.0)) seconds = 30.0;
     if (!(minTime >= 0.0)) minTime = 0.2;
 
-    // What InitAudioDevice would do for the decoders; no OpenAL is needed,
-    // since 16-bit mono and stereo formats need no driver extension.
+    // What InitAudioDevice would do for the decoders. A context on the null
+    // backend makes OpenAL's float formats known, so wide WAVE samples take
+    // the float path a real device gives them.
+    ostrel::bench::UseNullBackend();
+    NullContext context;
+    const bool floats = context.Ready() && alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     ostrel::PrepareSmallObjectAllocator();
     ostrel::PrepareModuleLibrary();
     const bool sndFileLoaded = ostrel::LoadSndFileLibrary();
@@ -70,8 +104,12 @@ int main(int argc, char** argv) {
     const decoders::Fixtures fixtures = decoders::MakeFixtures(folder, seconds);
     std::vector<decoders::Row> rows;
     rows.push_back(decoders::WaveRow(fixtures.wave));
+    rows.push_back(decoders::WaveEncodingRow("WAVE 24-bit", fixtures.wave24, floats));
+    rows.push_back(decoders::WaveEncodingRow("WAVE 64-bit float", fixtures.wave64, floats));
+    rows.push_back(decoders::WaveEncodingRow("WAVE mu-law", fixtures.waveMuLaw, false));
+    rows.push_back(decoders::WaveEncodingRow("WAVE IMA ADPCM", fixtures.waveAdpcm, false));
     rows.push_back(decoders::OggRow(fixtures.ogg));
-    rows.push_back(decoders::Mp3Row(fixtures.mp3));
+    rows.push_back(decoders::Mp3Row(fixtures.mp3));  // lame's tag: the gapless path
     rows.push_back(decoders::ModuleRow(module, seconds));
     rows.push_back(decoders::SndFileRow("libsndfile FLAC", fixtures.flac, sndFileLoaded));
     rows.push_back(decoders::SndFileRow("libsndfile AIFF", fixtures.aiff, sndFileLoaded));
@@ -119,7 +157,9 @@ int main(int argc, char** argv) {
                             " bytes, the reference " + std::to_string(result.theirBytes));
         }
     }
-    std::printf("\nReferences: WAVE a plain fread loop over the whole file, Ogg ov_read, MP3 libmad\n"
+    std::printf("\nReferences: WAVE a plain fread loop over the whole file; the other WAVE\n"
+                "encodings libsndfile reading the same file into the sample type ours hands OpenAL\n"
+                "(float where the driver has it); Ogg ov_read, MP3 libmad\n"
                 "with a clip-and-shift 16-bit conversion, modules duh_render with the decoder's\n"
                 "parameters (the first %.1f s at most), libsndfile sf_readf_short; all in %zu-byte\n"
                 "blocks (MP3: one frame a call, as ours).\n",

@@ -74,7 +74,7 @@ bool Measure(Row& row, int repeat, double minTime, Result& result) {
     result.ratio = Summarise(ratios);
     result.oursBytes = ours.bytes;
     result.theirBytes = theirs.bytes;
-    result.audioSeconds = static_cast<double>(ours.bytes) / BytesPerAudioSecond;
+    result.audioSeconds = static_cast<double>(ours.bytes) / row.bytesPerAudioSecond;
     return true;
 }
 

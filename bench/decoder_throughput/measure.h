@@ -18,6 +18,9 @@ struct Row {
     Loop ours;
     Loop theirs;
     std::string skipped;  // why the row could not run, empty when it ran
+    // What one second of the file is in the blocks our loop hands out
+    // (16-bit stereo 44.1 kHz; twice that where they are 32-bit float).
+    double bytesPerAudioSecond = BytesPerAudioSecond;
 };
 
 struct Result {

@@ -1,34 +1,14 @@
 #include "decoders/wav_decoder.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
 #include "openal/sample_format.h"
+#include "platform/positioned_read.h"
 #include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
-
-namespace {
-
-// Up to `size` bytes of `file` from `offset`, whatever its stdio position;
-// fewer only at the end of the file or on a read error.
-std::size_t ReadAt(std::FILE* file, long offset, unsigned char* out, std::size_t size) noexcept {
-    const int descriptor = fileno(file);
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = pread(descriptor, out + got, size - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return got;
-}
-
-}  // namespace
 
 WavDecoder::WavDecoder() : stagingBuffer_(BlockBytes) {}
 
@@ -133,7 +113,7 @@ PcmBlock WavDecoder::Read() noexcept {
 
 PcmBlock WavDecoder::ReadStored() noexcept {
     const std::uint32_t wanted = remainingBytes_ < blockBytes_ ? remainingBytes_ : blockBytes_;
-    const long offset = layout_.dataOffset + static_cast<long>(layout_.dataSize - remainingBytes_);
+    const std::uint64_t offset = DataPosition();
     PcmBlock block;
     try {
         block.resize(wanted);
@@ -144,7 +124,7 @@ PcmBlock WavDecoder::ReadStored() noexcept {
     // stdio buffer, which the header parse left a few bytes into a page,
     // would split every block into two reads and a copy, and a copy through
     // the staging buffer would add one more.
-    std::size_t got = ReadAt(file_.Get(), offset, block.data(), wanted);
+    std::size_t got = platform::ReadAt(file_.Get(), offset, block.data(), wanted);
     remainingBytes_ -= wanted;
     if (got < wanted) {
         // The file shrank under us: what is left is gone, and a partial frame
@@ -156,13 +136,18 @@ PcmBlock WavDecoder::ReadStored() noexcept {
     return block;
 }
 
+std::uint64_t WavDecoder::DataPosition() const noexcept {
+    return static_cast<std::uint64_t>(layout_.dataOffset) + (layout_.dataSize - remainingBytes_);
+}
+
 std::uint32_t WavDecoder::ReadStoredFrames(std::uint32_t frames) noexcept {
     const std::uint32_t left = remainingBytes_ / layout_.blockAlign;
     if (frames > left) frames = left;
-    const std::size_t got = std::fread(stagingBuffer_.Data(), layout_.blockAlign, frames, file_.Get());
+    const std::size_t wanted = std::size_t{frames} * layout_.blockAlign;
+    const std::size_t got = platform::ReadAt(file_.Get(), DataPosition(), stagingBuffer_.Data(), wanted);
     remainingBytes_ -= frames * layout_.blockAlign;
-    if (got < frames) remainingBytes_ = 0;
-    return static_cast<std::uint32_t>(got);
+    if (got < wanted) remainingBytes_ = 0;
+    return static_cast<std::uint32_t>(got / layout_.blockAlign);
 }
 
 PcmBlock WavDecoder::ReadConverted() noexcept {

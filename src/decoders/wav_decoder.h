@@ -55,6 +55,8 @@ private:
     /// Reads up to `frames` stored frames into the staging buffer; the
     /// frames read. A short read means the file shrank: the rest is gone.
     std::uint32_t ReadStoredFrames(std::uint32_t frames) noexcept;
+    /// Where in the file the next stored byte is.
+    std::uint64_t DataPosition() const noexcept;
 
     platform::FileHandle file_;
     WaveLayout layout_;
