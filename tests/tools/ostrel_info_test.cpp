@@ -103,7 +103,10 @@ TEST(OstrelInfo, HelpSaysWhatItDoes) {
         const ToolResult result = RunTool(command);
         SCOPED_TRACE(args.back());
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, "usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
+        EXPECT_EQ(result.out.rfind("usage: ostrel-info [--json]\nOpens the audio device and prints what it offers.\n", 0), 0u)
+            << result.out;
+        EXPECT_NE(result.out.find("\n  --json       print the report as one JSON object\n"), std::string::npos)
+            << result.out;
         EXPECT_EQ(result.err, "");
     }
 }

@@ -43,9 +43,11 @@ protected:
         return command;
     }
 
-    // Waits until the recorder's file holds data: the capture loop runs.
+    // Waits until the recording holds data: the capture loop runs. Until it
+    // is complete the recording grows in a private folder beside take.wav.
     bool RecordingUnderWay() const {
-        return WaitFor([&] { return FileSize(path) > 46 + 4410; }, std::chrono::seconds(10));
+        return WaitFor([&] { return FileSize(PendingRecording(dir, "take.wav")) > 46 + 4410; },
+                       std::chrono::seconds(10));
     }
 
     TempDir dir;
@@ -119,7 +121,7 @@ TEST_F(OstrelRecord, InterruptFinishesTheFile) {
     EXPECT_NE(result.out.find("Wrote " + path), std::string::npos) << result.out;
 }
 
-TEST(OstrelRecordWithoutCapture, SaysSoAndStillFinishesTheFile) {
+TEST(OstrelRecordWithoutCapture, SaysSoAndLeavesNoFile) {
     // OpenAL Soft's null backend plays but cannot capture.
     TempDir dir;
     ToolCommand command;
@@ -128,8 +130,10 @@ TEST(OstrelRecordWithoutCapture, SaysSoAndStillFinishesTheFile) {
     const ToolResult result = RunTool(command, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-    EXPECT_NE(result.err.find("no sound arrived from the capture device"), std::string::npos) << result.err;
-    EXPECT_EQ(FinishedSeconds(dir.File("silence.wav")), 0.0);
+    EXPECT_EQ(result.err, "ostrel-record: " + dir.File("silence.wav") +
+                              ": no sound arrived from the capture device (is there a microphone or a sound server?)\n");
+    EXPECT_EQ(result.out.find("Wrote"), std::string::npos) << result.out;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{}) << "nothing recorded, nothing left";
 }
 
 TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {

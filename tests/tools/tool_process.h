@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
@@ -52,6 +54,37 @@ struct ToolResult {
         return lines;
     }
 };
+
+/// The names in a folder, hidden ones too (not "." and ".."), sorted; empty
+/// for a folder that is not there.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The file a tool is still writing for `target` (a name in `folder`): the
+/// tools write into a private folder ".TARGET.ostrel-XXXXXX" beside the
+/// target until the file is complete. Empty when there is none.
+inline std::string PendingFile(const std::string& folder, const std::string& target, const std::string& file) {
+    const std::string prefix = "." + target + ".ostrel-";
+    for (const std::string& name : FolderEntries(folder)) {
+        if (name.rfind(prefix, 0) == 0) return folder + "/" + name + "/" + file;
+    }
+    return {};
+}
+
+/// A recording ostrel-record is still making for `target` in the folder.
+inline std::string PendingRecording(const TempDir& dir, const std::string& target) {
+    return PendingFile(dir.Path(), target, "recording.wav");
+}
 
 inline std::string FileText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);

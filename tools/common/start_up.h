@@ -9,13 +9,9 @@ class AudioDevice;
 
 namespace ostrel::tools {
 
-/// How a tool opens the audio device.
+/// How a tool opens the audio device. A tool that stops on Ctrl-C calls
+/// CatchInterrupts() (interrupts.h) first, before it makes any file.
 struct DeviceStartUp {
-    /// Route SIGINT and SIGTERM to Interrupted() before the device opens, so
-    /// that the tool's own loop stops the playback and terminates the
-    /// device: neither is safe to do inside a signal handler. Without it the
-    /// signals end the program as usual.
-    bool catchInterrupts = true;
     /// Standard error on /dev/null while InitAudioDevice() runs, unless the
     /// user asked OpenAL Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE).
     /// A failed open of the default device makes ALSA and OpenAL Soft print
@@ -35,8 +31,5 @@ int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostre
 /// A noDevice that prints "PROGRAM: MESSAGE" on standard error and gives
 /// ExitNoDevice.
 std::function<int()> SayNoDevice(std::string program, std::string message);
-
-/// SIGINT or SIGTERM has arrived since RunOnAudioDevice() caught them.
-bool Interrupted();
 
 }  // namespace ostrel::tools
