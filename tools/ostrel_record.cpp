@@ -132,10 +132,10 @@ CommandLine RecordCommandLine(Options& options) {
         "recording is complete; a recording cut short keeps what was captured.\n";
     line.helpRow = "show this help";
     line.footer =
-        "Exit status: 0 recorded, 1 nothing could be recorded (no file is left then) or the\n"
-        "recording was cut short (the file holds what was captured), 2 bad command line,\n"
-        "3 OpenAL could not be opened, 128+N ended by signal N (130 for Ctrl-C; the file is\n"
-        "finished all the same).\n";
+        "Exit status: 0 recorded, 1 nothing could be recorded (no file is left then)\n"
+        "or the recording was cut short (the file holds what was captured), 2 bad\n"
+        "command line, 3 OpenAL could not be opened, 128+N ended by signal N (130 for\n"
+        "Ctrl-C; the file is finished all the same).\n";
     // No option takes a value, so "--help=x" stays one unknown word.
     line.valueAfterEquals = false;
     line.operands = Operands::WordsAndNumbers;
