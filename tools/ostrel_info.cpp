@@ -375,6 +375,8 @@ int RerunOnTheNullBackend(char** argv, bool json) {
     }
     setenv(FallbackVariable, WhyNoOutput().c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
+    // The re-run keeps OpenAL's log: what it says is all the user will learn.
+    if (!OpenAlLogWanted()) unsetenv("ALSOFT_LOGLEVEL");
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
     return ExitFailed;

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -49,6 +50,9 @@ constexpr float GainStep = 0.1f;
 constexpr float MoveStep = 1.0f;
 constexpr double NoteSeconds = 2.0;
 constexpr std::size_t MaxExtension = 16;
+// What the wave backend writes at a time, about: a mixing period of 16-bit
+// stereo.
+constexpr std::uint64_t RenderStepBytes = 4096 * 4;
 
 // "0 none, 1 inverse, ..." on two lines, the first taking the larger half.
 std::string DistanceModelList() {
@@ -334,8 +338,9 @@ struct PlayResult {
 class Player {
 public:
     Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
-           const std::string& played, bool placed, Keyboard& keys)
+           const std::string& played, bool placed, Keyboard& keys, const std::string& renderPath)
         : options_(options),
+          renderPath_(renderPath),
           device_(device),
           source_(source),
           played_(played),
@@ -383,8 +388,7 @@ public:
             if (quit) break;
             if (options_.time && played >= *options_.time) break;
             if (!DeviceConnected()) {
-                result.failure = options_.render ? *options_.render + ": OpenAL stopped writing the render (is the disk full?)"
-                                                 : "the sound output went away";
+                result.failure = LostOutput();
                 break;
             }
             if (!paused_) {
@@ -435,6 +439,17 @@ public:
     }
 
 private:
+    // The wave backend disconnects the device when it cannot write on.
+    std::string LostOutput() const {
+        if (!options_.render) return "the sound output went away";
+        struct stat info {};
+        const std::uint64_t size = stat(renderPath_.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        const std::string folder = renderPath_.substr(0, renderPath_.rfind('/'));
+        const std::string why = WhyWritingStopped(folder, size, RenderStepBytes);
+        return *options_.render + ": OpenAL could not write the render to its end" +
+               (why.empty() ? std::string(" (is the disk full?)") : ": " + why);
+    }
+
     double PlayedSeconds(double now) const { return (paused_ ? pausedAt_ : now) - started_ - pausedTotal_; }
 
     void Note(const std::string& text, double now) {
@@ -528,6 +543,7 @@ private:
     }
 
     const Options& options_;
+    const std::string renderPath_;
     ostrel::AudioDevice& device_;
     ostrel::SoundSource& source_;
     const std::string& played_;
@@ -546,7 +562,7 @@ private:
 };
 
 PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device, const std::string& played,
-                        bool placed, Keyboard& keys) {
+                        bool placed, Keyboard& keys, const std::string& renderPath) {
     PlayResult result;
     if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
     device.GetListener(0.0f, 0.0f, 0.0f);
@@ -573,7 +589,7 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device, con
         result.failure = options.file + ": the " + options.filter->name + " filter is not available on this OpenAL device";
         return result;
     }
-    return Player(options, device, *source, played, placed, keys).Run();
+    return Player(options, device, *source, played, placed, keys, renderPath).Run();
 }
 
 int CheckReadable(const std::string& path) {
@@ -683,7 +699,7 @@ int main(int argc, char** argv) {
                                                            : "no sound output could be opened (try --render OUT.wav)");
     const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
         output.KeepOnSecondInterrupt();
-        result = PlayOnDevice(options, device, played.Path(), placed, keys);
+        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
         return result.status;
     });
     if (status == ExitNoDevice) return status;

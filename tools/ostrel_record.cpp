@@ -4,8 +4,6 @@
 #include <ostrel/ostrel.h>
 
 #include <poll.h>
-#include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +21,7 @@
 #include "common/interrupts.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
+#include "common/quiet_stderr.h"
 #include "common/start_up.h"
 #include "common/status_text.h"
 #include "common/terminal.h"
@@ -169,25 +168,40 @@ CommandLine RecordCommandLine(Options& options) {
 
 void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", Program, message.c_str()); }
 
-// Why a file stopped growing: the recorder ends its writing at the first
-// write that fails, and only the file shows it.
+// Why a recording's file stopped growing: the recorder ends its writing at
+// the first write that fails, and only the file shows it.
 std::string WhyItStopped(const std::string& folder, long size) {
-    struct statvfs disk {};
-    if (statvfs(folder.c_str(), &disk) == 0 &&
-        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < static_cast<std::uint64_t>(BlockBytes)) {
-        return "the disk is full";
-    }
-    rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        static_cast<std::uint64_t>(size) + BlockBytes > limit.rlim_cur) {
-        return "the file size limit (ulimit -f) is reached";
-    }
-    if (static_cast<std::uint64_t>(size) + BlockBytes > LargestWave) return "a WAVE file can hold no more";
+    const auto bytes = static_cast<std::uint64_t>(size);
+    if (std::string why = WhyWritingStopped(folder, bytes, BlockBytes); !why.empty()) return why;
+    if (bytes + BlockBytes > LargestWave) return "a WAVE file can hold no more";
     return "the capture device stopped delivering sound";
 }
 
+// The end of a recording whose file stopped growing: kept as it is, with a
+// line on why.
+int KeepCutShort(PendingOutput& output, long size, FILE* watch) {
+    if (watch != nullptr) std::fclose(watch);
+    const std::string why = WhyItStopped(output.Folder(), size);
+    std::string error;
+    if (!output.Commit(error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    const std::string length = FormatTime(static_cast<double>(size - HeaderBytes) / BytesPerSecond);
+    std::printf("Wrote %s: %s of sound\n", output.Target().c_str(), length.c_str());
+    std::fflush(stdout);
+    Say(output.Target() + ": the recording stopped after " + length + ": " + why +
+        " (the file holds what was captured)");
+    return ExitFailed;
+}
+
 int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& output) {
-    ostrel::Recorder* recorder = device.CreateRecorder(output.Folder() + "/recording");
+    ostrel::Recorder* recorder = nullptr;
+    {
+        // Opening the capture device is as noisy as opening the output.
+        const QuietStderr quiet;
+        recorder = device.CreateRecorder(output.Folder() + "/recording");
+    }
     if (recorder == nullptr) {
         Say("out of memory");
         return ExitFailed;
@@ -235,6 +249,14 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
         SleepSeconds(TickSeconds);
     }
     status.Finish();
+    if (stalled) {
+        // A capture device that went away can leave OpenAL unable to stop
+        // it (OpenAL Soft's PulseAudio backend waits on the dead server for
+        // ever), so the file is put in place as it stands before anything
+        // asks OpenAL to stop: renamed, it is the same open file, which the
+        // library finishes again when the device terminates.
+        return KeepCutShort(output, FileSize(watch), watch);
+    }
     recorder->StopRecording();
     const long size = FileSize(watch);
     if (watch != nullptr) std::fclose(watch);
@@ -249,19 +271,13 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
         output.Discard();
         return interrupted ? InterruptedStatus() : ExitFailed;
     }
-    const std::string why = stalled ? WhyItStopped(output.Folder(), size) : std::string();
     std::string error;
     if (!output.Commit(error)) {
         Say(error);
         return ExitFailed;
     }
-    const std::string length = FormatTime(static_cast<double>(data) / BytesPerSecond);
-    std::printf("Wrote %s: %s of sound\n", output.Target().c_str(), length.c_str());
-    if (stalled) {
-        Say(output.Target() + ": the recording stopped after " + length + ": " + why +
-            " (the file holds what was captured)");
-        return ExitFailed;
-    }
+    std::printf("Wrote %s: %s of sound\n", output.Target().c_str(),
+                FormatTime(static_cast<double>(data) / BytesPerSecond).c_str());
     return interrupted ? InterruptedStatus() : ExitOk;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,6 +87,25 @@ inline std::string PendingRecording(const TempDir& dir, const std::string& targe
     return PendingFile(dir.Path(), target, "recording.wav");
 }
 
+/// Whether `signal` sent to `pid` has been taken (is no longer pending).
+/// A second signal sent before the first is taken merges with it.
+inline bool SignalTaken(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long bit = 1ull << (signal - 1);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            if (std::stoull(line.substr(7), nullptr, 16) & bit) return false;
+        }
+    }
+    return true;
+}
+
+/// Sends `signal` and waits until the process has taken it.
+inline bool SignalAndWaitTaken(pid_t pid, int signal) {
+    if (pid <= 0 || kill(pid, signal) != 0) return false;
+    return WaitFor([&] { return SignalTaken(pid, signal); }, std::chrono::seconds(10));
+}
+
 inline std::string FileText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -114,6 +134,7 @@ public:
         if (pid_ > 0) kill(pid_, signal);
     }
     std::string OutSoFar() const { return FileText(outPath_); }
+    pid_t Pid() const { return pid_; }
 
     /// Waits for the end; kills the child and fails the test at the deadline.
     ToolResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60)) {

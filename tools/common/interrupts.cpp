@@ -1,5 +1,6 @@
 #include "common/interrupts.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
@@ -40,9 +41,13 @@ unsigned slotSerial[SlotCount];
 std::atomic<int> firstSignal{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
+char programName[64] = "";
 char message[160] = "interrupted again: stopping at once\n";
 std::size_t messageLength = std::strlen(message);
 bool stdoutIsTerminal = false;
+// Standard error as it was at the start: while the device opens, fd 2 may
+// be pointed at /dev/null (QuietStderr), which is just when a tool hangs.
+int messageFd = STDERR_FILENO;
 
 void Say(int fd, const char* text, std::size_t length) {
     while (length > 0) {
@@ -96,7 +101,7 @@ extern "C" void OnInterrupt(int signal) {
     RunLastResorts();
     // The status line may have been left half drawn.
     if (stdoutIsTerminal) Say(STDOUT_FILENO, "\n", 1);
-    Say(STDERR_FILENO, message, messageLength);
+    Say(messageFd, message, messageLength);
     errno = saved;
     _exit(128 + signal);
 }
@@ -123,9 +128,11 @@ void Arm(int slot) {
 }  // namespace
 
 void CatchInterrupts(const std::string& program) {
+    std::snprintf(programName, sizeof programName, "%s", program.c_str());
     std::snprintf(message, sizeof message, "%s: interrupted again: stopping at once\n", program.c_str());
     messageLength = std::strlen(message);
     stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
+    if (const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); saved >= 0) messageFd = saved;
 
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
@@ -147,6 +154,16 @@ bool Interrupted() { return firstSignal.load(std::memory_order_relaxed) != 0; }
 int InterruptedStatus() {
     const int signal = firstSignal.load(std::memory_order_relaxed);
     return signal == 0 ? ExitInterrupted : 128 + signal;
+}
+
+void EndNow(int status, const char* text) {
+    RunLastResorts();
+    if (stdoutIsTerminal) Say(STDOUT_FILENO, "\n", 1);
+    Say(messageFd, programName, std::strlen(programName));
+    Say(messageFd, ": ", 2);
+    Say(messageFd, text, std::strlen(text));
+    Say(messageFd, "\n", 1);
+    _exit(status);
 }
 
 LastResort& LastResort::operator=(LastResort&& other) noexcept {

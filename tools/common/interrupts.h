@@ -27,6 +27,12 @@ bool Interrupted();
 /// (130 for SIGINT, 143 for SIGTERM, 129 for SIGHUP); 130 before any.
 int InterruptedStatus();
 
+/// Runs the armed LastResort cleanups, as a second interrupt would, prints
+/// "PROGRAM: MESSAGE" on the standard error the tool started with, and ends
+/// the process at once with `status`. For a tool whose work is done but that
+/// a library call will not let go of; any thread may call it.
+[[noreturn]] void EndNow(int status, const char* message);
+
 /// A cleanup the second signal runs, armed while the object lives. It keeps
 /// its own copies of the paths in storage fixed in advance, and runs only
 /// system calls that are safe in a signal handler. Cleanups run newest first.

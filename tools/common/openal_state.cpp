@@ -20,6 +20,13 @@ ALCdevice* CurrentDevice() {
 
 std::string Text(const char* text) { return text == nullptr ? std::string() : std::string(text); }
 
+// The device's own name: OpenAL Soft answers ALC_DEVICE_SPECIFIER with
+// "OpenAL Soft" for every device, and names it only in the full list.
+std::string DeviceName(ALCdevice* device) {
+    const bool all = alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
+    return Text(alcGetString(device, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+}
+
 // ALC's lists: strings one after the other, ended by an empty one.
 std::vector<std::string> SplitList(const ALCchar* list) {
     std::vector<std::string> names;
@@ -93,9 +100,7 @@ OpenAlReport ReadOpenAlReport() {
     ALCdevice* device = CurrentDevice();
     if (device == nullptr) return report;
     report.haveContext = true;
-    report.deviceName = Text(alcGetString(device, alcIsExtensionPresent(device, "ALC_ENUMERATE_ALL_EXT")
-                                                      ? ALC_ALL_DEVICES_SPECIFIER
-                                                      : ALC_DEVICE_SPECIFIER));
+    report.deviceName = DeviceName(device);
     report.vendor = Text(alGetString(AL_VENDOR));
     report.version = Text(alGetString(AL_VERSION));
     report.renderer = Text(alGetString(AL_RENDERER));
@@ -151,7 +156,7 @@ bool DeviceConnected() {
 DevicePause::DevicePause() {
     ALCdevice* device = CurrentDevice();
     if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) return;
-    if (Text(alcGetString(device, ALC_DEVICE_SPECIFIER)) == WaveWriterDevice) return;
+    if (DeviceName(device) == WaveWriterDevice) return;
     auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
     auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
     if (pause == nullptr || resume == nullptr) return;

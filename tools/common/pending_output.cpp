@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +53,18 @@ std::string FollowLinks(std::string path) {
 std::string Reason(const std::string& target) { return target + ": " + std::strerror(errno); }
 
 }  // namespace
+
+std::string WhyWritingStopped(const std::string& folder, std::uint64_t size, std::uint64_t step) {
+    struct statvfs disk {};
+    if (statvfs(folder.c_str(), &disk) == 0 && static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < step) {
+        return "the disk is full";
+    }
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size + step > limit.rlim_cur) {
+        return "the file size limit (ulimit -f) is reached";
+    }
+    return {};
+}
 
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};

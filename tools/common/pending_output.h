@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "common/interrupts.h"
@@ -9,6 +10,11 @@ namespace ostrel::tools {
 /// Both paths name one existing file: the same path, a hard or symbolic link
 /// to it (same device and inode).
 bool SameFile(const std::string& a, const std::string& b);
+
+/// Why a file in `folder` that has reached `size` bytes could not grow by
+/// `step` more: "the disk is full", "the file size limit (ulimit -f) is
+/// reached", or empty when neither is the reason.
+std::string WhyWritingStopped(const std::string& folder, std::uint64_t size, std::uint64_t step);
 
 /// A WAVE file a tool writes, made in a private folder beside its target and
 /// renamed over the target only once it is complete. Until then an existing

@@ -8,8 +8,13 @@
 
 namespace ostrel::tools {
 
+bool OpenAlLogWanted() {
+    static const bool wanted = getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr;
+    return wanted;
+}
+
 QuietStderr::QuietStderr() {
-    if (getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr) return;
+    if (OpenAlLogWanted()) return;
     const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (null < 0) return;
     std::fflush(stderr);

@@ -2,6 +2,11 @@
 
 namespace ostrel::tools {
 
+/// The user asked for OpenAL Soft's log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE
+/// set) before the tool itself touched either. Thread safety: first call on
+/// the main thread, before any setenv.
+bool OpenAlLogWanted();
+
 /// Standard error on /dev/null while it lives, unless the user asked OpenAL
 /// Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE). A failed open of the
 /// default device makes ALSA and OpenAL Soft print screens of diagnostics,

@@ -2,10 +2,17 @@
 
 #include <ostrel/ostrel.h>
 
+#include <stdlib.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "common/exit_status.h"
+#include "common/interrupts.h"
 #include "common/quiet_stderr.h"
 
 namespace ostrel::tools {
@@ -16,9 +23,34 @@ ostrel::AudioDevice* InitAudioDeviceQuietly() {
     return InitAudioDevice();
 }
 
+// Terminates the device on this thread while a watchdog waits; should the
+// call not return in time, the watchdog ends the process.
+void TerminateWithin(double seconds, int status) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!finished.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) {
+            EndNow(status, "OpenAL does not let go of the sound device; ending without it");
+        }
+    });
+    TerminateAudioDevice();
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+    }
+    finished.notify_one();
+    watchdog.join();
+}
+
 }  // namespace
 
 int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostrel::AudioDevice&)>& work) {
+    // OpenAL Soft logs its errors on standard error by default, also long
+    // after the open (a wave file it cannot write, say); the tools report
+    // what went wrong themselves, in one line.
+    if (startUp.quiet && !OpenAlLogWanted()) setenv("ALSOFT_LOGLEVEL", "0", 1);
     ostrel::AudioDevice* device = startUp.quiet ? InitAudioDeviceQuietly() : InitAudioDevice();
     if (device == nullptr) {
         // A failed open leaves the library's run-time state (its threads,
@@ -27,7 +59,7 @@ int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostre
         return startUp.noDevice();
     }
     const int status = work(*device);
-    TerminateAudioDevice();
+    TerminateWithin(startUp.terminateSeconds, status);
     return status;
 }
 
