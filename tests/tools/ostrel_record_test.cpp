@@ -19,6 +19,7 @@
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
+#include "tools/pty_session.h"
 #include "tools/silent_server.h"
 #include "tools/tool_process.h"
 
@@ -134,6 +135,24 @@ TEST_F(OstrelRecord, AnExistingFileIsReplacedOnlyOnceTheRecordingIsComplete) {
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     EXPECT_NEAR(FinishedSeconds(path), 2.0, 0.4);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST_F(OstrelRecord, TheMeterFitsANarrowTerminal) {
+    ToolCommand command = Command({base, "1.5"});
+    command.environment["TERM"] = "xterm";
+    PtySession session(command, 40);
+    const ToolResult result = session.Wait(std::chrono::seconds(30));
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    std::size_t redraws = 0;
+    for (std::string::size_type at = result.out.find('\r'); at != std::string::npos; at = result.out.find('\r', at + 1)) {
+        std::string line = result.out.substr(at + 1, result.out.find_first_of("\r\n", at + 1) - at - 1);
+        if (const auto erase = line.find("\033[K"); erase != std::string::npos) line.erase(erase);
+        if (line.empty()) continue;
+        ++redraws;
+        EXPECT_LT(line.size(), 40u) << line;
+        EXPECT_EQ(line.rfind("REC 0:0", 0), 0u) << line;
+    }
+    EXPECT_GE(redraws, 5u) << result.out;
 }
 
 TEST_F(OstrelRecord, TwoInterruptsInARowStillLeaveAValidWave) {

@@ -74,6 +74,7 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
         }
         forms.push_back(wide + tail);
         forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, false) + " " + Position(status, true));
+        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, true) + " " + Position(status, true));
         forms.push_back(narrow + (paused ? " || " : " ") + Gain(status.gain, true) + " " + Position(status, true));
     }
     for (const std::string& form : forms) {
