@@ -85,6 +85,10 @@ struct Options {
     bool PlacementAsked() const { return !placing.empty(); }
 };
 
+void NotePlacing(Options& options, const char* option) {
+    if (options.placing.empty()) options.placing = option;
+}
+
 CommandLine PlayCommandLine(Options& options) {
     CommandLine line;
     line.program = Program;
@@ -92,9 +96,6 @@ CommandLine PlayCommandLine(Options& options) {
     line.description =
         "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile\n"
         "reads) through OpenAL, or renders it into a WAVE file.\n";
-    const auto placing = [&](const char* name) {
-        if (options.placing.empty()) options.placing = name;
-    };
     line.options = {
         {"--loop", "", "play the file again and again (until q, Ctrl-C\nor --time)",
          [&](const std::string&) -> Refusal {
@@ -110,7 +111,7 @@ CommandLine PlayCommandLine(Options& options) {
         {"--pos", "X,Y,Z", "place the source; the listener is at the origin,\nlooking along -z",
          [&](const std::string& value) -> Refusal {
              options.position = ParseVector(value);
-             placing("--pos");
+             NotePlacing(options, "--pos");
              if (options.position) return {};
              return "--pos takes X,Y,Z, not '" + value + "'";
          }},
@@ -120,7 +121,7 @@ CommandLine PlayCommandLine(Options& options) {
          "R/2 in front of the listener)",
          [&](const std::string& value) -> Refusal {
              options.orbitRadius = ParseFloat(value);
-             placing("--orbit");
+             NotePlacing(options, "--orbit");
              if (options.orbitRadius && *options.orbitRadius > 0.0f) return {};
              return "--orbit takes a radius above 0, not '" + value + "'";
          }},
@@ -149,7 +150,7 @@ CommandLine PlayCommandLine(Options& options) {
         {"--distance-model", "N", DistanceModelList(),
          [&](const std::string& value) -> Refusal {
              const auto model = ParseInt(value);
-             placing("--distance-model");
+             NotePlacing(options, "--distance-model");
              if (model && *model >= 0 && *model < ostrel::DistanceModelCount) {
                  options.distanceModel = model;
                  return {};
