@@ -235,6 +235,10 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
             return file + " holds " + ContentDescription(content.kind) + notThat +
                    ", and reading it needs libsndfile, which is not installed";
         }
+        // Named for what it holds, it was --as that chose the wrong decoder.
+        if (LowerExtension(file) == extension) {
+            return file + " holds " + ContentDescription(content.kind) + notThat + "; play it without --as";
+        }
         return file + " holds " + ContentDescription(content.kind) + notThat + "; rename it " +
                WithExtension(file, extension) + ", or play it with --as " + extension;
     }

@@ -28,8 +28,8 @@ std::vector<std::string> Complete(const std::vector<std::string>& words, const s
                     "shift\n"
                     "COMP_WORDS=(\"$@\")\n"
                     "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n"
-                    "spec=$(complete -p \"$1\") || exit 4\n"
-                    "function=${spec#*-F }\n"
+                    "registered=$(complete -p \"$1\") || exit 4\n"
+                    "function=${registered#*-F }\n"
                     "\"${function%% *}\" \"$1\" \"${COMP_WORDS[COMP_CWORD]}\" || exit 5\n"
                     "printf '%s\\n' \"${COMPREPLY[@]}\"\n",
                     Completion, folder};

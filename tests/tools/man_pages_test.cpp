@@ -134,6 +134,10 @@ TEST_P(ManPages, ListsTheExitStatusesOfTheHelp) {
     EXPECT_EQ(Tags(Section(PageOf(GetParam()), "EXIT STATUS")), help);
 }
 
+TEST_P(ManPages, HaveAHelpThatFitsEightyColumns) {
+    for (const std::string& line : Lines(HelpOf(GetParam()))) EXPECT_LT(line.size(), 80u) << line;
+}
+
 TEST_P(ManPages, ReadsWithoutAWarning) {
     OSTREL_REQUIRE_PROGRAM("groff", "groff-base");
     TempDir dir;

@@ -434,6 +434,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayTemporaries,
                                            Temporary{"MonoDownmix", {"--mono"}}),
                          [](const auto& named) { return std::string(named.param.name); });
 
+TEST_F(OstrelPlayControls, AWrongAsIsNamedAsTheCause) {
+    const std::string wave = dir_.File("tone.wav");
+    WaveTone(wave, dir_);
+    const Played played = Render({"--as", "ogg", wave});
+    EXPECT_EQ(played.result.exitCode, 1) << Transcript(played.result);
+    EXPECT_EQ(played.result.err, "ostrel-play: " + wave + " holds RIFF/WAVE data, not Ogg Vorbis; play it without --as\n");
+}
+
 TEST_F(OstrelPlayControls, TextNamedMp3IsNoSuccessEvenWhenPlayedLive) {
     const std::string notes = dir_.File("notes.mp3");
     WriteFile(notes, {'j', 'u', 's', 't', ' ', 't', 'e', 'x', 't', '\n'});
