@@ -1,6 +1,8 @@
 // ostrel-info: opens the audio device through the library and reports what
-// it offers: version, maker, the kinds of sound file it plays, and which EFX
-// effects and filters the OpenAL driver accepts.
+// a support thread asks first: which device opened (and why, when the
+// default would not), the OpenAL behind it, the devices there are, HRTF,
+// EFX, sample formats, the kinds of sound file the library plays and where
+// libsndfile came from. As text, or as one JSON object with --json.
 
 #include <ostrel/ostrel.h>
 
@@ -10,114 +12,400 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/effect_choice.h"
 #include "common/exit_status.h"
+#include "common/openal_state.h"
 #include "common/option_table.h"
+#include "common/quiet_stderr.h"
+#include "common/sndfile_access.h"
 #include "common/start_up.h"
 
 namespace {
 
-// Set in the environment of the re-run, so that it runs only once.
-constexpr const char* FallbackVariable = "OSTREL_INFO_FALLBACK";
+using namespace ostrel::tools;
 
-// Nothing to choose: only --help, and every other word is an unknown option.
-ostrel::tools::CommandLine InfoCommandLine() {
-    ostrel::tools::CommandLine line;
+// Set in the environment of the re-run, so that it runs only once; its value
+// says why the default output did not open.
+constexpr const char* FallbackVariable = "OSTREL_INFO_FALLBACK";
+constexpr const char* FallbackLine =
+    "No sound output device could be opened; reporting through OpenAL Soft's null backend instead.";
+
+struct Options {
+    bool json = false;
+};
+
+CommandLine InfoCommandLine(Options& options) {
+    CommandLine line;
     line.program = "ostrel-info";
+    line.synopsis = "[--json]";
     line.description = "Opens the audio device and prints what it offers.\n";
-    line.operands = ostrel::tools::Operands::None;
+    line.options = {
+        {"--json", "", "print the report as one JSON object",
+         [&](const std::string&) -> Refusal {
+             options.json = true;
+             return {};
+         }},
+    };
+    line.helpRow = "show this help";
+    line.footer =
+        "Exit status: 0 reported, 1 not even OpenAL Soft's null backend opened,\n"
+        "2 bad command line.\n";
+    // Nothing to name: every other word is an unknown option.
+    line.operands = Operands::None;
     line.valueAfterEquals = false;
     return line;
 }
 
-const char* YesNo(bool value) { return value ? "yes" : "no"; }
+struct FileKindRow {
+    int kind;
+    const char* name;
+    const char* extensions;
+};
 
-void PrintReport(ostrel::AudioDevice& device, bool fallback) {
-    std::printf("Ostrel %s\n", device.GetVersion().c_str());
-    std::printf("Vendor: %s\n", device.GetVendor().c_str());
-    if (fallback) std::printf("Output: OpenAL Soft's null backend (no sound output device opened)\n");
+constexpr FileKindRow FileKinds[] = {
+    {ostrel::KindWave, "RIFF/WAVE", "wav"},
+    {ostrel::KindOggVorbis, "Ogg Vorbis", "ogg"},
+    {ostrel::KindMpeg, "MPEG audio layers I-III", "mp3"},
+    {ostrel::KindXm, "FastTracker 2 module", "xm"},
+    {ostrel::KindIt, "Impulse Tracker module", "it"},
+    {ostrel::KindMod, "ProTracker module", "mod"},
+    {ostrel::KindS3m, "Scream Tracker 3 module", "s3m"},
+    {ostrel::KindSndFile, "anything libsndfile reads", ""},
+};
 
-    struct KindRow {
-        int kind;
-        const char* name;
-    };
-    static const KindRow Kinds[] = {
-        {ostrel::KindWave, "RIFF/WAVE (.wav)"},
-        {ostrel::KindOggVorbis, "Ogg Vorbis (.ogg)"},
-        {ostrel::KindMpeg, "MPEG audio layers I-III (.mp3)"},
-        {ostrel::KindXm, "FastTracker 2 module (.xm)"},
-        {ostrel::KindIt, "Impulse Tracker module (.it)"},
-        {ostrel::KindMod, "ProTracker module (.mod)"},
-        {ostrel::KindS3m, "Scream Tracker 3 module (.s3m)"},
-        {ostrel::KindSndFile, "anything libsndfile reads (other extensions)"},
-    };
-    std::printf("\nSound files it plays:\n");
-    for (const KindRow& row : Kinds) {
-        const bool supported = device.IsFormatSupported(row.kind);
-        std::printf("  %-46s %s%s\n", row.name, YesNo(supported),
-                    !supported && row.kind == ostrel::KindSndFile ? " (libsndfile not found)" : "");
+struct EffectRow {
+    unsigned index;
+    bool driver;
+    bool attachable;
+};
+
+struct FilterRow {
+    int kind;
+    bool supported;
+};
+
+// Everything the report says, gathered once and then printed either way.
+struct Report {
+    std::string version, vendor;
+    bool fallback = false;
+    std::string fallbackReason;
+    OpenAlReport openal;
+    DeviceList devices;
+    std::vector<bool> kindSupported;
+    std::vector<EffectRow> effects;
+    std::vector<FilterRow> filters;
+    bool auxSendCountKnown = false;
+    float metersPerUnit = 1.0f;
+    std::optional<LoadedSndFile> sndFile;
+};
+
+Report Gather(ostrel::AudioDevice& device, bool fallback, const std::string& reason) {
+    Report report;
+    report.version = device.GetVersion();
+    report.vendor = device.GetVendor();
+    report.fallback = fallback;
+    report.fallbackReason = reason;
+    report.openal = ReadOpenAlReport();
+    {
+        // Listing probes every backend, which may complain on standard error.
+        const QuietStderr quiet;
+        report.devices = ListDevices();
     }
+    for (const FileKindRow& row : FileKinds) report.kindSupported.push_back(device.IsFormatSupported(row.kind));
 
     // Whether a source can actually be routed through the effect tells the
     // user more than the driver's answer alone: the library attaches only
     // the kinds it has settings for.
     ostrel::SoundSource* probe = device.CreateSource();
-    std::printf("\nEFX effects:                   driver   attachable to a source\n");
     for (unsigned index = 0; index < ostrel::EffectIndexCount; ++index) {
         const bool attachable = probe != nullptr && probe->AttachEffect(static_cast<int>(index));
         if (attachable) probe->DetachEffect();
-        std::printf("  %2u %-26s %-8s %s\n", index, ostrel::EffectIndexName(index),
-                    YesNo(device.IsEffectSupported(index)), YesNo(attachable));
+        report.effects.push_back({index, device.IsEffectSupported(index), attachable});
     }
-
     // A source keeps the first filter it is given, so each kind gets a source
     // of its own.
-    std::printf("\nEFX direct filters:\n");
     for (int kind = 0; kind < ostrel::FilterKindCount; ++kind) {
         ostrel::SoundSource* source = device.CreateSource();
-        std::printf("  %d %-27s %s\n", kind, ostrel::FilterKindName(kind),
-                    YesNo(source != nullptr && source->SetDirectFilter(kind)));
+        report.filters.push_back({kind, source != nullptr && source->SetDirectFilter(kind)});
+    }
+    report.auxSendCountKnown = device.IsAuxSendCountKnown();
+    report.metersPerUnit = device.GetMetersPerUnit();
+    report.sndFile = FindLoadedSndFile();
+    return report;
+}
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+
+const char* PlayFilterName(int kind) {
+    for (const FilterChoice& choice : FilterChoices()) {
+        if (choice.kind == kind) return choice.name;
+    }
+    return "";
+}
+
+std::string DeviceLine(const Report& report) {
+    if (!report.openal.haveContext) return "unknown (no OpenAL context is current)";
+    std::string line = "'" + report.openal.deviceName + "'";
+    if (report.fallback) return line + ", OpenAL Soft's null backend, because " + report.fallbackReason;
+    if (report.openal.deviceName == report.devices.defaultOutput) return line + ", OpenAL's default output";
+    return line + " (OpenAL's default output is '" + report.devices.defaultOutput + "')";
+}
+
+std::string HrtfLine(const OpenAlReport& openal) {
+    if (!openal.hrtfKnown) return "not offered by this OpenAL (no ALC_SOFT_HRTF)";
+    std::string line = openal.hrtfEnabled ? "on" : "off";
+    line += " (" + openal.hrtfStatus + ")";
+    if (!openal.hrtfName.empty()) line += ", " + openal.hrtfName;
+    return line;
+}
+
+void PrintList(const char* title, const std::vector<std::string>& names, const std::string& fallbackDefault) {
+    std::printf("\n%s:\n", title);
+    if (names.empty()) std::printf("  (none)\n");
+    for (const std::string& name : names) {
+        std::printf("  %s%s\n", name.c_str(), name == fallbackDefault ? "  (default)" : "");
+    }
+}
+
+void PrintText(const Report& report) {
+    std::printf("Ostrel %s\n", report.version.c_str());
+    std::printf("Vendor: %s\n", report.vendor.c_str());
+    const OpenAlReport& al = report.openal;
+    std::printf("\nDevice opened: %s\n", DeviceLine(report).c_str());
+    std::printf("OpenAL: %s, version %s, renderer %s (ALC %d.%d)\n", al.vendor.c_str(), al.version.c_str(),
+                al.renderer.c_str(), al.alcMajor, al.alcMinor);
+    std::printf("Mixing: %d Hz, room for %d mono and %d stereo sources\n", al.frequency, al.monoSources,
+                al.stereoSources);
+    std::printf("HRTF: %s\n", HrtfLine(al).c_str());
+    if (al.efx) {
+        std::printf("EFX: version %d.%d, %d auxiliary sends per source\n", al.efxMajor, al.efxMinor, al.sendsPerSource);
+    } else {
+        std::printf("EFX: not available\n");
+    }
+    if (report.sndFile) {
+        std::printf("libsndfile: %s%s\n", report.sndFile->path.c_str(),
+                    report.sndFile->version.empty() ? "" : (" (" + report.sndFile->version + ")").c_str());
+    } else {
+        std::printf("libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)\n");
+    }
+    PrintList("Output devices", report.devices.outputs, report.devices.defaultOutput);
+    PrintList("Capture devices", report.devices.captures, report.devices.defaultCapture);
+
+    std::printf("\nSound files it plays:\n");
+    for (std::size_t i = 0; i < std::size(FileKinds); ++i) {
+        const FileKindRow& row = FileKinds[i];
+        const std::string name = row.extensions[0] == '\0' ? std::string(row.name) + " (other extensions)"
+                                                            : std::string(row.name) + " (." + row.extensions + ")";
+        const bool supported = report.kindSupported[i];
+        std::printf("  %-46s %s%s\n", name.c_str(), YesNo(supported),
+                    !supported && row.kind == ostrel::KindSndFile ? " (libsndfile not found)" : "");
     }
 
-    std::printf("\nAuxiliary send count known: %s\n", YesNo(device.IsAuxSendCountKnown()));
-    std::printf("Meters per unit: %g\n", static_cast<double>(device.GetMetersPerUnit()));
+    std::printf("\nEFX effects:                   driver   attachable   ostrel-play --effect\n");
+    for (const EffectRow& row : report.effects) {
+        const EffectChoice* choice = EffectChoiceOf(row.index);
+        std::printf("  %2u %-26s %-8s %-12s %s\n", row.index, ostrel::EffectIndexName(row.index), YesNo(row.driver),
+                    YesNo(row.attachable), choice != nullptr ? choice->name : "-");
+    }
+    std::printf("\nEFX direct filters:                     ostrel-play --filter\n");
+    for (const FilterRow& row : report.filters) {
+        std::printf("  %d %-27s %-12s %s\n", row.kind, ostrel::FilterKindName(row.kind), YesNo(row.supported),
+                    PlayFilterName(row.kind));
+    }
+
+    std::printf("\nSample formats:\n");
+    for (const SampleFormat& format : al.formats) {
+        std::printf("  %-30s %s%s\n", format.name.c_str(), YesNo(format.supported),
+                    format.extension.empty() ? "" : ("  (" + format.extension + ")").c_str());
+    }
+
+    std::printf("\nAuxiliary send count known: %s\n", YesNo(report.auxSendCountKnown));
+    std::printf("Meters per unit: %g\n", static_cast<double>(report.metersPerUnit));
+}
+
+// --- JSON -----------------------------------------------------------------------
+
+// A JSON string. Text from drivers is taken for UTF-8; a byte that breaks it
+// becomes U+FFFD, so the output is always valid JSON.
+std::string Quoted(const std::string& text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            bool valid = length > 0 && c >= 0xC2 && c <= 0xF4 && i + length <= text.size();
+            for (std::size_t k = 1; valid && k < length; ++k) {
+                valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+            }
+            if (valid) {
+                out += text.substr(i, length);
+                i += length - 1;
+            } else {
+                out += "\xEF\xBF\xBD";
+            }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Bool(bool value) { return value ? "true" : "false"; }
+std::string OrNull(const std::string& text) { return text.empty() ? "null" : Quoted(text); }
+
+std::string Array(const std::vector<std::string>& items) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < items.size(); ++i) out += (i > 0 ? ", " : "") + items[i];
+    return out + "]";
+}
+
+std::vector<std::string> QuotedAll(const std::vector<std::string>& names) {
+    std::vector<std::string> quoted;
+    for (const std::string& name : names) quoted.push_back(Quoted(name));
+    return quoted;
+}
+
+std::string Number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", value);
+    return text;
+}
+
+void PrintJson(const Report& report) {
+    const OpenAlReport& al = report.openal;
+    std::vector<std::string> kinds;
+    for (std::size_t i = 0; i < std::size(FileKinds); ++i) {
+        const FileKindRow& row = FileKinds[i];
+        kinds.push_back("{\"kind\": " + std::to_string(row.kind) + ", \"name\": " + Quoted(row.name) +
+                        ", \"extensions\": " + (row.extensions[0] == '\0' ? "[]" : "[" + Quoted(row.extensions) + "]") +
+                        ", \"supported\": " + Bool(report.kindSupported[i]) + "}");
+    }
+    std::vector<std::string> effects;
+    for (const EffectRow& row : report.effects) {
+        const EffectChoice* choice = EffectChoiceOf(row.index);
+        effects.push_back("{\"index\": " + std::to_string(row.index) + ", \"name\": " +
+                          Quoted(ostrel::EffectIndexName(row.index)) + ", \"driver\": " + Bool(row.driver) +
+                          ", \"attachable\": " + Bool(row.attachable) +
+                          ", \"play_name\": " + (choice != nullptr ? Quoted(choice->name) : "null") + "}");
+    }
+    std::vector<std::string> filters;
+    for (const FilterRow& row : report.filters) {
+        filters.push_back("{\"kind\": " + std::to_string(row.kind) + ", \"name\": " +
+                          Quoted(ostrel::FilterKindName(row.kind)) + ", \"supported\": " + Bool(row.supported) +
+                          ", \"play_name\": " + Quoted(PlayFilterName(row.kind)) + "}");
+    }
+    std::vector<std::string> formats;
+    for (const SampleFormat& format : al.formats) {
+        formats.push_back("{\"name\": " + Quoted(format.name) + ", \"extension\": " + OrNull(format.extension) +
+                          ", \"supported\": " + Bool(format.supported) + "}");
+    }
+    const std::string device =
+        "{\"opened\": " + (al.haveContext ? Quoted(al.deviceName) : "null") +
+        ", \"default_output\": " + Quoted(report.devices.defaultOutput) + ", \"fallback\": " + Bool(report.fallback) +
+        ", \"fallback_reason\": " + (report.fallback ? Quoted(report.fallbackReason) : "null") +
+        ", \"outputs\": " + Array(QuotedAll(report.devices.outputs)) +
+        ", \"captures\": " + Array(QuotedAll(report.devices.captures)) +
+        ", \"default_capture\": " + OrNull(report.devices.defaultCapture) + "}";
+    const std::string openal = "{\"vendor\": " + Quoted(al.vendor) + ", \"version\": " + Quoted(al.version) +
+                               ", \"renderer\": " + Quoted(al.renderer) + ", \"alc_version\": " +
+                               Quoted(std::to_string(al.alcMajor) + "." + std::to_string(al.alcMinor)) +
+                               ", \"frequency\": " + std::to_string(al.frequency) +
+                               ", \"mono_sources\": " + std::to_string(al.monoSources) +
+                               ", \"stereo_sources\": " + std::to_string(al.stereoSources) +
+                               ", \"extensions\": " + Array(QuotedAll(al.extensions)) + "}";
+    const std::string hrtf = "{\"available\": " + Bool(al.hrtfKnown) + ", \"enabled\": " + Bool(al.hrtfEnabled) +
+                             ", \"status\": " + OrNull(al.hrtfStatus) + ", \"name\": " + OrNull(al.hrtfName) + "}";
+    const std::string efx =
+        "{\"available\": " + Bool(al.efx) + ", \"version\": " +
+        (al.efx ? Quoted(std::to_string(al.efxMajor) + "." + std::to_string(al.efxMinor)) : "null") +
+        ", \"sends_per_source\": " + std::to_string(al.sendsPerSource) +
+        ", \"aux_send_count_known\": " + Bool(report.auxSendCountKnown) +
+        ", \"meters_per_unit\": " + Number(report.metersPerUnit) + ", \"effects\": " + Array(effects) +
+        ", \"filters\": " + Array(filters) + "}";
+    const std::string sndFile =
+        report.sndFile ? "{\"loaded\": true, \"path\": " + OrNull(report.sndFile->path) +
+                             ", \"version\": " + OrNull(report.sndFile->version) + "}"
+                       : std::string("{\"loaded\": false, \"path\": null, \"version\": null}");
+    std::printf("{\"ostrel\": {\"version\": %s, \"vendor\": %s},\n \"device\": %s,\n \"openal\": %s,\n"
+                " \"hrtf\": %s,\n \"efx\": %s,\n \"sample_formats\": %s,\n \"file_kinds\": %s,\n"
+                " \"libsndfile\": %s}\n",
+                Quoted(report.version).c_str(), Quoted(report.vendor).c_str(), device.c_str(), openal.c_str(),
+                hrtf.c_str(), efx.c_str(), Array(formats).c_str(), Array(kinds).c_str(), sndFile.c_str());
 }
 
 int GiveUp() {
     std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
-    return ostrel::tools::ExitFailed;
+    return ExitFailed;
+}
+
+// Why the default output did not open, as far as OpenAL lets one tell.
+std::string WhyNoOutput() {
+    DeviceList devices;
+    {
+        const QuietStderr quiet;
+        devices = ListDevices();
+    }
+    const char* drivers = getenv("ALSOFT_DRIVERS");
+    if (devices.outputs.empty()) {
+        return std::string("OpenAL found no output device") +
+               (drivers != nullptr ? std::string(" (ALSOFT_DRIVERS=") + drivers + ")" : std::string());
+    }
+    return "OpenAL could not open its default output '" + devices.defaultOutput + "'";
 }
 
 // OpenAL Soft picks its backends once per process, so the null backend
 // needs a fresh process: this program again. Returns only when that fails.
-int RerunOnTheNullBackend(char** argv) {
-    std::printf("No sound output device could be opened; reporting through OpenAL Soft's null backend instead.\n");
-    std::fflush(stdout);
+int RerunOnTheNullBackend(char** argv, bool json) {
+    // In JSON the object itself says so: standard output stays one object.
+    if (!json) {
+        std::printf("%s\n", FallbackLine);
+        std::fflush(stdout);
+    }
+    setenv(FallbackVariable, WhyNoOutput().c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
-    setenv(FallbackVariable, "1", 1);
+    // The re-run keeps OpenAL's log: what it says is all the user will learn.
+    if (!OpenAlLogWanted()) unsetenv("ALSOFT_LOGLEVEL");
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
-    return ostrel::tools::ExitFailed;
+    return ExitFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (const int status = ostrel::tools::ParseCommandLine(InfoCommandLine(), argc, argv); status >= 0) {
-        return status;
-    }
+    Options options;
+    if (const int status = ParseCommandLine(InfoCommandLine(options), argc, argv); status >= 0) return status;
 
-    const bool fallback = getenv(FallbackVariable) != nullptr;
-    ostrel::tools::DeviceStartUp startUp;
-    // A report is over at once; Ctrl-C may end it the usual way.
-    startUp.catchInterrupts = false;
+    const char* fallbackReason = getenv(FallbackVariable);
+    const bool fallback = fallbackReason != nullptr;
+    // "1", or empty, is a marker without a reason.
+    const std::string reason = fallback && std::strlen(fallbackReason) > 1 ? fallbackReason
+                                                                           : std::string("the default output could not be opened");
+    DeviceStartUp startUp;
     // The re-run keeps standard error: whatever OpenAL says there is all
     // the user will learn.
     startUp.quiet = !fallback;
-    startUp.noDevice = [&] { return fallback ? GiveUp() : RerunOnTheNullBackend(argv); };
-    return ostrel::tools::RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
-        PrintReport(device, fallback);
-        return ostrel::tools::ExitOk;
+    startUp.noDevice = [&] { return fallback ? GiveUp() : RerunOnTheNullBackend(argv, options.json); };
+    // A report is over at once: Ctrl-C may end it the usual way.
+    return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
+        const Report report = Gather(device, fallback, reason);
+        if (options.json) {
+            PrintJson(report);
+        } else {
+            PrintText(report);
+        }
+        return ExitOk;
     });
 }

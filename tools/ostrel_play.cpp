@@ -1,80 +1,58 @@
 // ostrel-play: plays one sound file through the library's public interface,
-// with the 3D, effect and filter controls a host has, and shows its progress.
+// with the 3D, effect and filter controls a host has, keys on a terminal and
+// a status line; or renders it into a WAVE file.
 
 #include <ostrel/ostrel.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
+#include "common/effect_choice.h"
 #include "common/exit_status.h"
+#include "common/interrupts.h"
+#include "common/keyboard.h"
+#include "common/openal_state.h"
 #include "common/option_table.h"
+#include "common/pending_output.h"
 #include "common/render_config.h"
+#include "common/sndfile_access.h"
+#include "common/sound_content.h"
 #include "common/start_up.h"
+#include "common/status_text.h"
 #include "common/terminal.h"
+#include "common/wave_file.h"
 
 namespace {
 
 using namespace ostrel::tools;
 
+constexpr const char* Program = "ostrel-play";
 constexpr double TickSeconds = 0.02;
 constexpr double OrbitLapSeconds = 4.0;
 constexpr double Pi = 3.14159265358979323846;
-
-// The --effect names, in the order the help lists them.
-struct EffectChoice {
-    const char* name;
-    ostrel::EffectIndex index;
-    double ringSeconds;  // how long the effect sounds on after the source ends
-};
-constexpr EffectChoice Effects[] = {
-    {"reverb", ostrel::EffectReverb, 2.0},     {"eaxreverb", ostrel::EffectEaxReverb, 2.0},
-    {"chorus", ostrel::EffectChorus, 0.1},     {"echo", ostrel::EffectEcho, 1.0},
-    {"pitch", ostrel::EffectPitchShifter, 0.1}, {"distortion", ostrel::EffectDistortion, 0.1},
-};
-
-constexpr bool OffersOnlyAttachableEffects() {
-    for (const EffectChoice& effect : Effects) {
-        if (!ostrel::IsAttachableEffect(effect.index)) return false;
-    }
-    return true;
-}
-static_assert(OffersOnlyAttachableEffects(), "--effect names a kind that AttachEffect() refuses");
-
-struct FilterChoice {
-    const char* name;
-    ostrel::FilterKind kind;
-};
-constexpr FilterChoice Filters[] = {
-    {"lowpass", ostrel::FilterLowpass}, {"highpass", ostrel::FilterHighpass}, {"bandpass", ostrel::FilterBandpass}};
-static_assert(std::size(Filters) == ostrel::FilterKindCount, "--filter offers every filter kind");
-
-template <typename Choice, std::size_t N>
-const Choice* FindNamed(const Choice (&table)[N], const std::string& name) {
-    for (const Choice& entry : table) {
-        if (name == entry.name) return &entry;
-    }
-    return nullptr;
-}
-
-// "a, b, c" with `last` before the last name instead of ", ".
-template <typename Choice, std::size_t N>
-std::string NameList(const Choice (&table)[N], const char* last) {
-    std::string list;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (i > 0) list += i + 1 == N ? last : ", ";
-        list += table[i].name;
-    }
-    return list;
-}
+// OpenAL Soft mixes a source at most 16 times (+24 dB) louder, whatever its
+// maximum gain says.
+constexpr float MaxGain = 16.0f;
+constexpr float GainStep = 0.1f;
+constexpr float MoveStep = 1.0f;
+constexpr double NoteSeconds = 2.0;
+constexpr std::size_t MaxExtension = 16;
+// What the wave backend writes at a time, about: a mixing period of 16-bit
+// stereo.
+constexpr std::uint64_t RenderStepBytes = 4096 * 4;
 
 // "0 none, 1 inverse, ..." on two lines, the first taking the larger half.
 std::string DistanceModelList() {
@@ -86,66 +64,93 @@ std::string DistanceModelList() {
     return list;
 }
 
+enum class MonoChoice { Auto, Always, Never };
+
 struct Options {
     std::string file;
     bool loop = false;
     std::optional<float> gain;
     std::optional<Vector3> position;
     std::optional<float> orbitRadius;
-    const EffectChoice* effect = nullptr;
+    EffectRequest effect;
     const FilterChoice* filter = nullptr;
     std::optional<int> distanceModel;
     std::optional<double> time;
     std::optional<std::string> render;
+    std::optional<std::string> as;
+    MonoChoice mono = MonoChoice::Auto;
+
+    // The first option given that places the sound, for messages.
+    std::string placing;
+    bool PlacementAsked() const { return !placing.empty(); }
 };
+
+void NotePlacing(Options& options, const char* option) {
+    if (options.placing.empty()) options.placing = option;
+}
 
 CommandLine PlayCommandLine(Options& options) {
     CommandLine line;
-    line.program = "ostrel-play";
+    line.program = Program;
     line.synopsis = "[options] FILE";
     line.description =
-        "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile reads).\n";
+        "Plays a sound file (wav, ogg, mp3, mod, s3m, xm, it, or anything libsndfile\n"
+        "reads) through OpenAL, or renders it into a WAVE file.\n";
     line.options = {
-        {"--loop", "", "play the file again and again (until Ctrl-C or --time)",
+        {"--loop", "", "play the file again and again (until q, Ctrl-C\nor --time)",
          [&](const std::string&) -> Refusal {
              options.loop = true;
              return {};
          }},
-        {"--gain", "G", "source gain: 1 unchanged, 0.5 is -6 dB",
+        {"--gain", "G", "source gain from 0 to 16: 1 unchanged, 0.5 is\n-6 dB, 2 is +6 dB",
          [&](const std::string& value) -> Refusal {
              options.gain = ParseFloat(value);
-             if (options.gain && *options.gain >= 0.0f) return {};
-             return "--gain takes a number of 0 or more, not '" + value + "'";
+             if (options.gain && *options.gain >= 0.0f && *options.gain <= MaxGain) return {};
+             return "--gain takes a number from 0 to 16, not '" + value + "'";
          }},
-        {"--pos", "X,Y,Z", "place the source; the listener is at the origin looking along -z",
+        {"--pos", "X,Y,Z", "place the source; the listener is at the origin,\nlooking along -z",
          [&](const std::string& value) -> Refusal {
              options.position = ParseVector(value);
+             NotePlacing(options, "--pos");
              if (options.position) return {};
              return "--pos takes X,Y,Z, not '" + value + "'";
          }},
         {"--orbit", "R",
-         "circle round the listener at radius R, one lap every 4 s, with\n"
-         "Doppler (the circle's centre is R/2 in front of the listener)",
+         "circle round the listener at radius R, one lap\n"
+         "every 4 s, with Doppler (the circle's centre is\n"
+         "R/2 in front of the listener)",
          [&](const std::string& value) -> Refusal {
              options.orbitRadius = ParseFloat(value);
+             NotePlacing(options, "--orbit");
              if (options.orbitRadius && *options.orbitRadius > 0.0f) return {};
              return "--orbit takes a radius above 0, not '" + value + "'";
          }},
-        {"--effect", "KIND", NameList(Effects, " or "),
-         [&](const std::string& value) -> Refusal {
-             options.effect = FindNamed(Effects, value);
-             if (options.effect != nullptr) return {};
-             return "unknown effect '" + value + "' (" + NameList(Effects, ", ") + ")";
+        {"--mono", "",
+         "play a mono downmix of a stereo or multichannel\n"
+         "file (made with libsndfile); the default with\n"
+         "--pos, --orbit and --distance-model, as OpenAL\n"
+         "places only mono sound",
+         [&](const std::string&) -> Refusal {
+             options.mono = MonoChoice::Always;
+             return {};
          }},
-        {"--filter", "KIND", NameList(Filters, " or ") + " on the direct path",
+        {"--no-mono", "", "keep a stereo file's channels (OpenAL then does\nnot place it)",
+         [&](const std::string&) -> Refusal {
+             options.mono = MonoChoice::Never;
+             return {};
+         }},
+        {"--effect", "KIND[:P=V]", EffectNameList(" or ") + "\n(parameters P=V,... below)",
+         [&](const std::string& value) -> Refusal { return ParseEffect(value, options.effect); }},
+        {"--filter", "KIND", FilterNameList(" or ") + " on the direct path",
          [&](const std::string& value) -> Refusal {
-             options.filter = FindNamed(Filters, value);
+             options.filter = FindFilter(value);
              if (options.filter != nullptr) return {};
-             return "unknown filter '" + value + "' (" + NameList(Filters, ", ") + ")";
+             return "unknown filter '" + value + "' (" + FilterNameList(", ") + ")";
          }},
         {"--distance-model", "N", DistanceModelList(),
          [&](const std::string& value) -> Refusal {
              const auto model = ParseInt(value);
+             NotePlacing(options, "--distance-model");
              if (model && *model >= 0 && *model < ostrel::DistanceModelCount) {
                  options.distanceModel = model;
                  return {};
@@ -153,14 +158,31 @@ CommandLine PlayCommandLine(Options& options) {
              return "--distance-model takes 0 to " + std::to_string(ostrel::DistanceModelCount - 1) + ", not '" +
                     value + "'";
          }},
-        {"--time", "S", "stop after S seconds",
+        {"--time", "S", "stop after S seconds of playing (pauses do not\ncount)",
          [&](const std::string& value) -> Refusal {
              const auto seconds = ParseFloat(value);
              if (!seconds || *seconds <= 0.0f) return "--time takes seconds above 0, not '" + value + "'";
              options.time = *seconds;
              return {};
          }},
-        {"--render", "OUT.wav", "render 16-bit stereo 44.1 kHz into OUT.wav instead of playing",
+        {"--as", "EXT",
+         "read FILE with the decoder for files named .EXT\n"
+         "(wav, ogg, mp3, xm, it, mod, s3m; any other\n"
+         "extension goes to libsndfile)",
+         [&](const std::string& value) -> Refusal {
+             std::string extension = value.rfind('.', 0) == 0 ? value.substr(1) : value;
+             for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             const bool plain = !extension.empty() && extension.size() <= MaxExtension &&
+                                std::all_of(extension.begin(), extension.end(),
+                                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+             if (!plain) return "--as takes an extension such as wav or ogg, not '" + value + "'";
+             options.as = extension;
+             return {};
+         }},
+        {"--render", "OUT.wav",
+         "render 16-bit stereo 44.1 kHz into OUT.wav instead\n"
+         "of playing; OUT.wav is replaced only once the\n"
+         "render is complete",
          [&](const std::string& value) -> Refusal {
              if (value.empty()) return std::string("--render needs a file name");
              options.render = value;
@@ -169,8 +191,12 @@ CommandLine PlayCommandLine(Options& options) {
     };
     line.helpRow = "show this help";
     line.footer =
-        "Exit status: 0 played, 1 the file or an effect could not be played, 2 bad command line,\n"
-        "3 no sound output could be opened, 130 interrupted.\n";
+        "Keys, on a terminal: space pause and resume, q quit, + and - gain,\n"
+        "arrows move the source (left, right, up away from you, down nearer).\n" +
+        EffectParameterHelp() +
+        "Exit status: 0 played (or ended with q), 1 the file or an effect could not\n"
+        "be played, 2 bad command line (--render naming the file played, too), 3 no\n"
+        "sound output could be opened, 128+N ended by signal N (130 for Ctrl-C).\n";
     line.operand = [&](const std::string& word) -> Refusal {
         if (!options.file.empty()) return "only one file can be played, got '" + word + "' too";
         options.file = word;
@@ -186,112 +212,301 @@ CommandLine PlayCommandLine(Options& options) {
     return line;
 }
 
-const char* DecoderName(ostrel::SoundFormatKind kind) {
-    switch (kind) {
-    case ostrel::KindWave: return "WAVE";
-    case ostrel::KindOggVorbis: return "Ogg Vorbis";
-    case ostrel::KindMpeg: return "MPEG audio";
-    case ostrel::KindXm: return "XM module";
-    case ostrel::KindIt: return "IT module";
-    case ostrel::KindMod: return "MOD module";
-    case ostrel::KindS3m: return "S3M module";
-    case ostrel::KindSndFile: break;
-    }
-    return "libsndfile";
-}
+void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", Program, message.c_str()); }
 
-// The reason the library's Play() refused a readable file, as near as the
-// public interface lets us tell: the decoder is the one the library chose
-// for the path.
-std::string RefusalReason(ostrel::AudioDevice& device, const std::string& path) {
-    const ostrel::SoundFormatKind kind = FileKindOf(path);
-    if (kind != ostrel::KindSndFile) {
-        return std::string("the ") + DecoderName(kind) +
-               " decoder refused it (damaged, or an encoding it does not read)";
+// --- what the file holds ----------------------------------------------------
+
+std::string ChannelWord(int channels) { return channels == 2 ? "stereo" : std::to_string(channels) + "-channel"; }
+
+// What to tell a user whose file the library refused, or played without a
+// sound: what the first bytes hold when the name says otherwise, else the
+// decoder's refusal. `decoder` is the decoder the library chose for the
+// path it was given.
+std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind decoder, const ContentInfo& content,
+                           bool sndFileLoaded, bool playedAtAll) {
+    if (content.kind == Content::Empty) return file + ": is empty";
+    const std::optional<ostrel::SoundFormatKind> holds = ContentDecoder(content.kind);
+    const bool builtIn = decoder != ostrel::KindSndFile;
+    const std::string notThat = builtIn ? std::string(", not ") + DecoderName(decoder) : std::string();
+    if (content.kind == Content::Text) return file + " holds text" + (builtIn ? notThat : ", not sound");
+    if (holds && *holds != decoder) {
+        const std::string extension = ContentExtension(content.kind);
+        if (*holds == ostrel::KindSndFile && !sndFileLoaded) {
+            return file + " holds " + ContentDescription(content.kind) + notThat +
+                   ", and reading it needs libsndfile, which is not installed";
+        }
+        // Named for what it holds, it was --as that chose the wrong decoder.
+        if (LowerExtension(file) == extension) {
+            return file + " holds " + ContentDescription(content.kind) + notThat + "; play it without --as";
+        }
+        return file + " holds " + ContentDescription(content.kind) + notThat + "; rename it " +
+               WithExtension(file, extension) + ", or play it with --as " + extension;
     }
-    if (device.IsFormatSupported(ostrel::KindSndFile)) return "libsndfile cannot read it";
-    // The library reads a folder's dot as the start of an extension, but
-    // the user sees a file without one.
-    const std::string extension = LowerExtension(path);
+    if (content.kind == Content::OggOther && decoder == ostrel::KindOggVorbis) {
+        return file + " holds Ogg data that is not Vorbis, which the Ogg Vorbis decoder does not read" +
+               std::string(sndFileLoaded ? "; play it with --as oga to give it to libsndfile" : "");
+    }
+    if (builtIn) {
+        return file + ": " +
+               (playedAtAll ? std::string("no sound could be decoded from it")
+                            : std::string("the ") + DecoderName(decoder) +
+                                  " decoder refused it (damaged, or an encoding it does not read)");
+    }
+    if (sndFileLoaded) return file + ": " + (playedAtAll ? "libsndfile decoded no sound from it" : "libsndfile cannot read it");
+    // The library reads a folder's dot as the start of an extension, but the
+    // user sees a file without one.
+    const std::string extension = LowerExtension(file);
     const std::string what = extension.empty() || extension.find('/') != std::string::npos
                                  ? std::string("a file without an extension")
                                  : "'." + extension + "' files";
-    return "no decoder for " + what + " (they need libsndfile, which is not installed)";
+    return file + ": no decoder for " + what + " (they need libsndfile, which is not installed)";
 }
 
-std::string StatusText(double elapsed, double duration, bool loop, int pass, const Vector3& at) {
-    char position[96];
-    // Adding 0.0 turns -0.0 into 0.0, which prints without a minus.
-    const auto shown = [](float value) { return std::round(static_cast<double>(value) * 10.0) / 10.0 + 0.0; };
-    std::snprintf(position, sizeof position, "pos (%+.1f, %+.1f, %+.1f)", shown(at.x), shown(at.y), shown(at.z));
-    std::string text = FormatTime(elapsed) + " / " +
-                       (duration > 0.0 ? FormatTime(duration) : std::string("?:??.?"));
-    std::string tail = "  " + (loop ? "loop " + std::to_string(pass) : std::string("once")) + "  " + position;
-    const int columns = TerminalColumns();
-    const int barWidth = std::clamp(columns - 1 - static_cast<int>(text.size() + tail.size()) - 4, 10, 40);
-    text += "  " + ProgressBar(duration > 0.0 ? elapsed / duration : 0.0, barWidth) + tail;
-    return text;
-}
+// The file the library is given: the user's own, a link to it under another
+// extension (--as), or the tool's mono downmix of it; each made in a private
+// folder that goes with the object (and with a second interrupt).
+class PlayedFile {
+public:
+    explicit PlayedFile(std::string file) : path_(std::move(file)) {}
+    ~PlayedFile() { Remove(); }
+    PlayedFile(const PlayedFile&) = delete;
+    PlayedFile& operator=(const PlayedFile&) = delete;
+
+    const std::string& Path() const { return path_; }
+
+    bool LinkAs(const std::string& file, const std::string& extension, std::string& error) {
+        char* absolute = realpath(file.c_str(), nullptr);
+        if (absolute == nullptr) {
+            error = file + ": " + std::strerror(errno);
+            return false;
+        }
+        const std::string target = absolute;
+        free(absolute);
+        if (!MakeFolder(error)) return false;
+        // The folder's name has no dot, so the extension the library reads
+        // is the link's own.
+        made_ = folder_ + "/sound." + extension;
+        lastResort_ = LastResort::Remove(made_, folder_);
+        if (symlink(target.c_str(), made_.c_str()) != 0) {
+            error = "cannot make a link in " + folder_ + ": " + std::strerror(errno);
+            return false;
+        }
+        path_ = made_;
+        return true;
+    }
+
+    bool Downmix(const std::string& file, std::string& error) {
+        if (!MakeFolder(error)) return false;
+        made_ = folder_ + "/mono.wav";
+        lastResort_ = LastResort::Remove(made_, folder_);
+        if (!SndFileAccess::WriteMonoDownmix(file, made_, Interrupted, error)) return false;
+        path_ = made_;
+        return true;
+    }
+
+private:
+    bool MakeFolder(std::string& error) {
+        const char* tmp = getenv("TMPDIR");
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ostrel-play-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            error = "cannot make a temporary folder in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                    std::strerror(errno);
+            return false;
+        }
+        folder_ = pattern;
+        return true;
+    }
+
+    void Remove() {
+        lastResort_.Disarm();
+        if (!made_.empty()) unlink(made_.c_str());
+        if (!folder_.empty()) rmdir(folder_.c_str());
+    }
+
+    std::string path_;
+    std::string folder_;
+    std::string made_;
+    LastResort lastResort_;
+};
+
+// --- playing ------------------------------------------------------------------
+
+struct PlayResult {
+    int status = ExitOk;
+    bool sawPlaying = false;  // OpenAL was seen playing the source
+    double duration = 0.0;
+    bool sndFileLoaded = false;
+    bool refused = false;   // Play() said no
+    std::string failure;    // the message, when it failed after Play()
+};
 
 class Player {
 public:
-    Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source)
-        : options_(options), device_(device), source_(source), status_(StdoutIsTerminal()) {}
+    Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
+           const std::string& played, bool placed, Keyboard& keys, const std::string& renderPath)
+        : options_(options),
+          renderPath_(renderPath),
+          device_(device),
+          source_(source),
+          played_(played),
+          placed_(placed),
+          keys_(keys),
+          status_(StdoutIsTerminal()),
+          gain_(options.gain.value_or(1.0f)) {
+        if (options.position) at_ = *options.position;
+    }
 
-    // Returns the exit status.
-    int Run() {
+    PlayResult Run() {
+        PlayResult result;
+        result.sndFileLoaded = device_.IsFormatSupported(ostrel::KindSndFile);
         if (options_.orbitRadius) {
             // MoveTo() sets the velocity to the step since the last move, not
             // divided by time; scaling the Doppler factor by the number of
             // steps a second turns that back into units per second.
             device_.SetDoppler(static_cast<float>(1.0 / TickSeconds), 1.0f);
-            const Vector3 start = OrbitPoint(0.0);
-            source_.SetPosition(start.x, start.y, start.z);
+            at_ = OrbitPoint(0.0);
+            source_.SetPosition(at_.x, at_.y, at_.z);
         }
-        if (!source_.Play(options_.file, options_.loop)) {
-            std::fprintf(stderr, "ostrel-play: %s: %s\n", options_.file.c_str(),
-                         RefusalReason(device_, options_.file).c_str());
-            return ExitFailed;
+        if (!source_.Play(played_, options_.loop)) {
+            result.status = ExitFailed;
+            result.refused = true;
+            return result;
         }
-        const double started = MonotonicSeconds();
+        result.sawPlaying = source_.IsPlaying();
         double duration = source_.GetDuration();
+        DevicePause pause;
+        started_ = MonotonicSeconds();
         int silentTicks = 0;
         bool interrupted = false;
+        bool quit = false;
         for (;;) {
-            const double now = MonotonicSeconds() - started;
+            const double now = MonotonicSeconds();
+            const double played = PlayedSeconds(now);
             if (Interrupted()) {
                 interrupted = true;
                 break;
             }
-            if (options_.time && now >= *options_.time) break;
-            if (options_.orbitRadius) {
-                const Vector3 next = OrbitPoint(now);
-                source_.MoveTo(next.x, next.y, next.z);
+            for (const Key key : keys_.Pressed()) {
+                if (key == Key::Quit) quit = true;
+                Handle(key, pause, now);
             }
-            if (duration <= 0.0) duration = source_.GetDuration();
-            // A queue that ran dry shows as stopped for an instant before the
-            // engine restarts it; the end of the file stays stopped.
-            silentTicks = (!source_.IsPlaying() && !source_.IsPaused()) ? silentTicks + 1 : 0;
-            if (silentTicks >= 2) break;
-            ShowStatus(now, duration, false);
+            if (quit) break;
+            if (options_.time && played >= *options_.time) break;
+            if (!DeviceConnected()) {
+                result.failure = LostOutput();
+                break;
+            }
+            if (!paused_) {
+                if (options_.orbitRadius) {
+                    at_ = OrbitPoint(played);
+                    source_.MoveTo(at_.x, at_.y, at_.z);
+                }
+                if (duration <= 0.0) duration = source_.GetDuration();
+                const bool playing = source_.IsPlaying();
+                result.sawPlaying = result.sawPlaying || playing;
+                // A queue that ran dry shows as stopped for an instant before
+                // the engine restarts it; the end of the file stays stopped.
+                silentTicks = (!playing && !source_.IsPaused()) ? silentTicks + 1 : 0;
+                if (silentTicks >= 2) break;
+            }
+            // A file that yields no sound gets no status: it ends at once
+            // and the tool says why.
+            if (result.sawPlaying || duration > 0.0) ShowStatus(PlayedSeconds(now), duration, now, false);
             SleepSeconds(TickSeconds);
         }
         const bool ended = silentTicks >= 2;
-        const double playedFor = MonotonicSeconds() - started;
-        ShowStatus(ended && duration > 0.0 && !options_.loop ? duration : playedFor, duration, true);
+        const double now = MonotonicSeconds();
+        if (paused_) {
+            pause.Resume();
+            paused_ = false;
+        }
+        if (result.sawPlaying || duration > 0.0) {
+            ShowStatus(ended && duration > 0.0 && !options_.loop ? duration : PlayedSeconds(now), duration, now, true);
+        }
         status_.Finish();
-        if (!interrupted && ended && options_.effect != nullptr) {
+        if (ended && result.failure.empty() && options_.effect.effect != nullptr) {
             // The effect keeps sounding after the source has stopped; let its
             // tail reach the speakers (or the rendered file) before closing.
-            const double until = MonotonicSeconds() + options_.effect->ringSeconds;
+            const double until = MonotonicSeconds() + options_.effect.effect->ringSeconds;
             while (!Interrupted() && MonotonicSeconds() < until) SleepSeconds(TickSeconds);
             interrupted = Interrupted();
         }
         source_.Stop();
-        return interrupted ? ExitInterrupted : ExitOk;
+        result.duration = duration;
+        if (interrupted) {
+            result.status = InterruptedStatus();
+        } else if (!result.failure.empty()) {
+            result.status = ExitFailed;
+        } else {
+            result.status = ExitOk;
+        }
+        return result;
     }
 
 private:
+    // The wave backend disconnects the device when it cannot write on.
+    std::string LostOutput() const {
+        if (!options_.render) return "the sound output went away";
+        struct stat info {};
+        const std::uint64_t size = stat(renderPath_.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        const std::string folder = renderPath_.substr(0, renderPath_.rfind('/'));
+        const std::string why = WhyWritingStopped(folder, size, RenderStepBytes);
+        return *options_.render + ": OpenAL could not write the render to its end" +
+               (why.empty() ? std::string(" (is the disk full?)") : ": " + why);
+    }
+
+    double PlayedSeconds(double now) const { return (paused_ ? pausedAt_ : now) - started_ - pausedTotal_; }
+
+    void Note(const std::string& text, double now) {
+        note_ = text;
+        noteUntil_ = now + NoteSeconds;
+    }
+
+    void Handle(Key key, DevicePause& pause, double now) {
+        forceStatus_ = true;
+        switch (key) {
+        case Key::Quit: return;
+        case Key::PauseResume:
+            if (!pause.Available()) {
+                Note(options_.render ? "no pause while rendering" : "this sound output cannot pause", now);
+            } else if (paused_ && pause.Resume()) {
+                pausedTotal_ += now - pausedAt_;
+                paused_ = false;
+            } else if (!paused_ && pause.Pause()) {
+                pausedAt_ = now;
+                paused_ = true;
+            }
+            return;
+        case Key::GainUp:
+        case Key::GainDown: {
+            const float step = key == Key::GainUp ? GainStep : -GainStep;
+            gain_ = std::clamp(std::round((gain_ + step) * 100.0f) / 100.0f, 0.0f, MaxGain);
+            // Raised first: OpenAL caps the gain at the maximum gain.
+            source_.SetMaxGain(std::max(1.0f, gain_));
+            source_.SetGain(gain_);
+            return;
+        }
+        case Key::Left:
+        case Key::Right:
+        case Key::Forward:
+        case Key::Back:
+            if (options_.orbitRadius) {
+                Note("--orbit moves the source", now);
+                return;
+            }
+            if (!placed_) {
+                Note("OpenAL does not place this sound (--mono would)", now);
+                return;
+            }
+            if (key == Key::Left) at_.x -= MoveStep;
+            if (key == Key::Right) at_.x += MoveStep;
+            if (key == Key::Forward) at_.z -= MoveStep;
+            if (key == Key::Back) at_.z += MoveStep;
+            source_.SetPosition(at_.x, at_.y, at_.z);
+            return;
+        }
+    }
+
     // A circle centred on the listener keeps the distance constant, and so
     // would have no Doppler shift at all. The circle's centre sits half a
     // radius in front of the listener instead: the source still goes round
@@ -307,94 +522,224 @@ private:
 
     // The clock, not GetElapsed(), gives the position: the decoder runs ahead
     // of what is heard by the buffers queued in OpenAL.
-    void ShowStatus(double played, double duration, bool force) {
+    void ShowStatus(double played, double duration, double now, bool force) {
+        force = force || forceStatus_;
         if (!force && !status_.Due()) return;
-        double elapsed = played;
+        forceStatus_ = false;
+        PlayStatus shown;
+        shown.elapsed = played;
         int pass = 1;
         if (duration > 0.0) {
             if (options_.loop) {
                 pass = static_cast<int>(played / duration) + 1;
-                elapsed = std::fmod(played, duration);
+                shown.elapsed = std::fmod(played, duration);
             } else {
-                elapsed = std::min(played, duration);
+                shown.elapsed = std::min(played, duration);
             }
         }
-        Vector3 at;
-        source_.GetPosition(at.x, at.y, at.z);
-        status_.Show(StatusText(elapsed, duration, options_.loop, pass, at), force);
+        shown.duration = duration;
+        shown.state = paused_ ? "paused" : options_.loop ? "loop " + std::to_string(pass) : "once";
+        shown.gain = gain_;
+        shown.placed = placed_;
+        source_.GetPosition(shown.at.x, shown.at.y, shown.at.z);
+        if (now < noteUntil_) shown.note = note_;
+        const int width = StdoutIsTerminal() ? TerminalColumns() - 1 : 79;
+        status_.Show(PlayStatusText(shown, width), force);
     }
 
     const Options& options_;
+    const std::string renderPath_;
     ostrel::AudioDevice& device_;
     ostrel::SoundSource& source_;
+    const std::string& played_;
+    const bool placed_;
+    Keyboard& keys_;
     StatusLine status_;
+    float gain_;
+    Vector3 at_;
+    double started_ = 0.0;
+    bool paused_ = false;
+    double pausedAt_ = 0.0;
+    double pausedTotal_ = 0.0;
+    std::string note_;
+    double noteUntil_ = 0.0;
+    bool forceStatus_ = false;
 };
+
+PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device, const std::string& played,
+                        bool placed, Keyboard& keys, const std::string& renderPath) {
+    PlayResult result;
+    if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
+    device.GetListener(0.0f, 0.0f, 0.0f);
+    ostrel::SoundSource* source = device.CreateSource();
+    if (source == nullptr) {
+        result.status = ExitFailed;
+        result.failure = "out of memory";
+        return result;
+    }
+    if (options.gain) {
+        // OpenAL caps a source's gain at its maximum gain, 1 unless raised.
+        source->SetMaxGain(std::max(1.0f, *options.gain));
+        source->SetGain(*options.gain);
+    }
+    if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
+    if (const EffectChoice* effect = options.effect.effect;
+        effect != nullptr && !source->AttachEffect(static_cast<int>(effect->index))) {
+        result.status = ExitFailed;
+        result.failure = options.file + ": the " + effect->name + " effect is not available on this OpenAL device";
+        return result;
+    }
+    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
+        result.status = ExitFailed;
+        result.failure = options.file + ": the " + options.filter->name + " filter is not available on this OpenAL device";
+        return result;
+    }
+    return Player(options, device, *source, played, placed, keys, renderPath).Run();
+}
 
 int CheckReadable(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) != 0) {
-        std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
+        Say(path + ": " + std::strerror(errno));
         return ExitFailed;
     }
     if (S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "ostrel-play: %s: is a directory, not a sound file\n", path.c_str());
+        Say(path + ": is a directory, not a sound file");
         return ExitFailed;
     }
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        std::fprintf(stderr, "ostrel-play: %s: %s\n", path.c_str(), std::strerror(errno));
+        Say(path + ": " + std::strerror(errno));
         return ExitFailed;
     }
     std::fclose(file);
     return -1;
 }
 
-int PlayOnDevice(const Options& options, ostrel::AudioDevice& device) {
-    if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
-    device.GetListener(0.0f, 0.0f, 0.0f);
-    ostrel::SoundSource* source = device.CreateSource();
-    if (source == nullptr) {
-        std::fprintf(stderr, "ostrel-play: out of memory\n");
+// Decides what the library is given for a stereo or multichannel file:
+// OpenAL places only mono sources, so when placing is asked for (or --mono
+// is given) the tool plays a mono downmix of its own. Sets `placed` to
+// whether OpenAL will place what is played. -1 to go on, else the status.
+int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFile& played, bool& placed) {
+    placed = true;
+    int channels = content.channels;
+    // Text, or nothing, is left for the library to refuse.
+    if (channels == 0 && content.kind != Content::Text && content.kind != Content::Empty) {
+        channels = SndFileAccess::Channels(options.file);
+    }
+    if (channels <= 1) return -1;
+    const std::string what = options.file + " is " + ChannelWord(channels);
+    const bool wanted = options.mono == MonoChoice::Always || (options.mono == MonoChoice::Auto && options.PlacementAsked());
+    if (!wanted) {
+        placed = false;
+        if (options.PlacementAsked()) {
+            Say("warning: " + what + ", and OpenAL places only mono sound: " + options.placing +
+                " does not move it (leave out --no-mono to play a mono downmix)");
+        }
+        return -1;
+    }
+    std::string error;
+    if (played.Downmix(options.file, error)) {
+        if (options.mono == MonoChoice::Auto) {
+            Say("warning: " + what + ", and OpenAL places only mono sound: playing a mono downmix for " +
+                options.placing + " (--no-mono keeps the channels, unplaced)");
+        }
+        return -1;
+    }
+    if (Interrupted()) return InterruptedStatus();
+    if (options.mono == MonoChoice::Always) {
+        Say(options.file + ": cannot make a mono downmix: " + error);
         return ExitFailed;
     }
-    if (options.gain) source->SetGain(*options.gain);
-    if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
-    if (options.effect != nullptr && !source->AttachEffect(static_cast<int>(options.effect->index))) {
-        std::fprintf(stderr, "ostrel-play: %s: the %s effect is not available on this OpenAL device\n",
-                     options.file.c_str(), options.effect->name);
-        return ExitFailed;
-    }
-    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
-        std::fprintf(stderr, "ostrel-play: %s: the %s filter is not available on this OpenAL device\n",
-                     options.file.c_str(), options.filter->name);
-        return ExitFailed;
-    }
-    return Player(options, device, *source).Run();
+    placed = false;
+    Say("warning: " + what + ", and OpenAL places only mono sound; no mono downmix could be made (" + error +
+        "), so " + options.placing + " does not move it");
+    return -1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CatchInterrupts(Program);
     Options options;
     if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0) return status;
+    if (const std::optional<std::string> refusal = UnsettableParameter(options.effect)) {
+        Say(*refusal);
+        return ExitFailed;
+    }
     if (const int status = CheckReadable(options.file); status >= 0) return status;
+    if (options.render && SameFile(*options.render, options.file)) {
+        Say(*options.render + ": is the file being played; --render must name another file");
+        return ExitUsage;
+    }
 
-    WaveRender render;
-    if (options.render) {
+    const ContentInfo content = SniffContent(options.file);
+    PlayedFile played(options.file);
+    bool placed = true;
+    if (const int status = ChooseChannels(options, content, played, placed); status >= 0) return status;
+    if (options.as && played.Path() == options.file) {
         std::string error;
-        if (!render.Prepare(*options.render, error)) {
-            std::fprintf(stderr, "ostrel-play: %s\n", error.c_str());
+        if (!played.LinkAs(options.file, *options.as, error)) {
+            Say(error);
             return ExitFailed;
         }
     }
+
+    PendingOutput output;
+    WaveRender render;
+    if (options.render) {
+        std::string error;
+        if (!output.Prepare(*options.render, "render.wav", error) || !render.Prepare(output.Path(), error)) {
+            Say(error);
+            return ExitFailed;
+        }
+    }
+
+    // On before the device opens, so that a second Ctrl-C during a hang in
+    // the library gives the terminal back too.
+    Keyboard keys;
+    PlayResult result;
     DeviceStartUp startUp;
-    startUp.noDevice = SayNoDevice("ostrel-play", options.render
-                                                      ? "OpenAL could not render into " + *options.render
-                                                      : "no sound output could be opened (try --render OUT.wav)");
-    const int status =
-        RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return PlayOnDevice(options, device); });
+    startUp.noDevice = SayNoDevice(Program, options.render ? "OpenAL could not render into " + *options.render
+                                                           : "no sound output could be opened (try --render OUT.wav)");
+    const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
+        output.KeepOnSecondInterrupt();
+        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
+        return result.status;
+    });
+    if (status == ExitNoDevice) return status;
+
     // Terminating the device has completed the rendered file.
-    if ((status == ExitOk || status == ExitInterrupted) && options.render) {
+    const ostrel::SoundFormatKind decoder = FileKindOf(played.Path());
+    const bool stoppedEarly = status != ExitOk && status != ExitFailed;
+    if (result.refused) {
+        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, false));
+        return ExitFailed;
+    }
+    if (!result.failure.empty()) {
+        Say(result.failure);
+        return ExitFailed;
+    }
+    bool noSound = !result.sawPlaying && result.duration <= 0.0;
+    if (options.render) {
+        const WaveSummary summary = SummariseWave(output.Path());
+        if (!summary.valid) {
+            Say(*options.render + ": OpenAL wrote no WAVE file");
+            return ExitFailed;
+        }
+        noSound = !result.sawPlaying && !summary.holdsSound;
+    }
+    // Stopped before anything could be heard, the run proves nothing.
+    if (noSound && !stoppedEarly) {
+        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, true));
+        return ExitFailed;
+    }
+    if (options.render) {
+        std::string error;
+        if (!output.Commit(error)) {
+            Say(error);
+            return ExitFailed;
+        }
         std::printf("Rendered into %s\n", options.render->c_str());
     }
     return status;

@@ -18,20 +18,30 @@
 
 #include "common/command_line.h"
 #include "common/exit_status.h"
+#include "common/interrupts.h"
 #include "common/option_table.h"
+#include "common/pending_output.h"
+#include "common/quiet_stderr.h"
 #include "common/start_up.h"
+#include "common/status_text.h"
 #include "common/terminal.h"
 
 namespace {
 
 using namespace ostrel::tools;
 
-// What the library writes: a 46-byte header, then 16-bit mono at 22050 Hz.
+constexpr const char* Program = "ostrel-record";
+// What the library writes: a 46-byte header, then 16-bit mono at 22050 Hz,
+// moved in blocks of a tenth of a second.
 constexpr long HeaderBytes = 46;
 constexpr double BytesPerSecond = 22050.0 * 2.0;
-constexpr long MeterBytes = 2205 * 2;  // the last tenth of a second
+constexpr long BlockBytes = 2205 * 2;
+constexpr long MeterBytes = BlockBytes;  // the last tenth of a second
+// The 32-bit size fields of WAVE end a recording short of 4 GiB.
+constexpr std::uint64_t LargestWave = 0xFFFFFFFFull - HeaderBytes;
 constexpr std::size_t MaxBaseName = 251;
-// With no data after this long, the capture device is not delivering.
+// With no data after this long, the capture device is not delivering; a
+// recording whose file stops growing this long has been cut short.
 constexpr double NoDataSeconds = 2.0;
 constexpr double TickSeconds = 0.05;
 
@@ -75,6 +85,15 @@ std::string Meter(double db, int width) {
     return bar + level;
 }
 
+// The meter line, narrowed to the terminal: the meter shrinks first.
+std::string MeterLine(double elapsed, const std::optional<double>& seconds, double db, int width) {
+    std::string text = "REC " + FormatTime(elapsed);
+    if (seconds) text += " / " + FormatTime(*seconds);
+    const int room = width - static_cast<int>(text.size()) - 2 - 2 - 9;
+    if (room >= 5) return text + "  " + Meter(db, std::min(room, 30));
+    return text.substr(0, static_cast<std::size_t>(std::max(width, 1)));
+}
+
 // Enter on standard input ends the recording; a closed input is ignored, so
 // that `ostrel-record take 5 </dev/null` still records five seconds.
 class EnterKey {
@@ -104,15 +123,18 @@ struct Options {
 
 CommandLine RecordCommandLine(Options& options) {
     CommandLine line;
-    line.program = "ostrel-record";
+    line.program = Program;
     line.synopsis = "[options] NAME [SECONDS]";
     line.description =
         "Records the default capture device into NAME.wav (16-bit mono, 22050 Hz)\n"
-        "for SECONDS, or until Enter or Ctrl-C.\n";
+        "for SECONDS, or until Enter or Ctrl-C. NAME.wav is replaced only once the\n"
+        "recording is complete; a recording cut short keeps what was captured.\n";
     line.helpRow = "show this help";
     line.footer =
-        "Exit status: 0 recorded, 1 nothing could be recorded, 2 bad command line,\n"
-        "3 OpenAL could not be opened, 130 interrupted (the file is finished all the same).\n";
+        "Exit status: 0 recorded, 1 nothing could be recorded (no file is left then)\n"
+        "or the recording was cut short (the file holds what was captured), 2 bad\n"
+        "command line, 3 OpenAL could not be opened, 128+N ended by signal N (130 for\n"
+        "Ctrl-C; the file is finished all the same).\n";
     // No option takes a value, so "--help=x" stays one unknown word.
     line.valueAfterEquals = false;
     line.operands = Operands::WordsAndNumbers;
@@ -144,25 +166,63 @@ CommandLine RecordCommandLine(Options& options) {
     return line;
 }
 
-int Record(const Options& options, ostrel::AudioDevice& device, const std::string& path) {
-    ostrel::Recorder* recorder = device.CreateRecorder(options.baseName);
+void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", Program, message.c_str()); }
+
+// Why a recording's file stopped growing: the recorder ends its writing at
+// the first write that fails, and only the file shows it.
+std::string WhyItStopped(const std::string& folder, long size) {
+    const auto bytes = static_cast<std::uint64_t>(size);
+    if (std::string why = WhyWritingStopped(folder, bytes, BlockBytes); !why.empty()) return why;
+    if (bytes + BlockBytes > LargestWave) return "a WAVE file can hold no more";
+    return "the capture device stopped delivering sound";
+}
+
+// The end of a recording whose file stopped growing: kept as it is, with a
+// line on why.
+int KeepCutShort(PendingOutput& output, long size, FILE* watch) {
+    if (watch != nullptr) std::fclose(watch);
+    const std::string why = WhyItStopped(output.Folder(), size);
+    std::string error;
+    if (!output.Commit(error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    const std::string length = FormatTime(static_cast<double>(size - HeaderBytes) / BytesPerSecond);
+    std::printf("Wrote %s: %s of sound\n", output.Target().c_str(), length.c_str());
+    std::fflush(stdout);
+    Say(output.Target() + ": the recording stopped after " + length + ": " + why +
+        " (the file holds what was captured)");
+    return ExitFailed;
+}
+
+int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& output) {
+    ostrel::Recorder* recorder = nullptr;
+    {
+        // Opening the capture device is as noisy as opening the output.
+        const QuietStderr quiet;
+        recorder = device.CreateRecorder(output.Folder() + "/recording");
+    }
     if (recorder == nullptr) {
-        std::fprintf(stderr, "ostrel-record: out of memory\n");
+        Say("out of memory");
         return ExitFailed;
     }
     recorder->StartRecording();
-    FILE* watch = std::fopen(path.c_str(), "rb");
+    FILE* watch = std::fopen(output.Path().c_str(), "rb");
     StatusLine status(StdoutIsTerminal());
     if (!options.seconds) {
-        std::printf("Recording into %s; press Enter or Ctrl-C to stop.\n", path.c_str());
+        std::printf("Recording into %s; press Enter or Ctrl-C to stop.\n", output.Target().c_str());
         std::fflush(stdout);
     }
     EnterKey enter;
     const double started = MonotonicSeconds();
+    double lastGrowth = started;
+    long lastSize = 0;
     bool interrupted = false;
     bool noData = false;
+    bool stalled = false;
     for (;;) {
-        const double elapsed = MonotonicSeconds() - started;
+        const double now = MonotonicSeconds();
+        const double elapsed = now - started;
         if (Interrupted()) {
             interrupted = true;
             break;
@@ -170,47 +230,77 @@ int Record(const Options& options, ostrel::AudioDevice& device, const std::strin
         if (options.seconds && elapsed >= *options.seconds) break;
         if (enter.Pressed()) break;
         const long size = FileSize(watch);
+        if (size > lastSize) {
+            lastSize = size;
+            lastGrowth = now;
+        }
         if (size <= HeaderBytes && elapsed >= NoDataSeconds) {
             noData = true;
             break;
         }
+        if (size > HeaderBytes && now - lastGrowth >= NoDataSeconds) {
+            stalled = true;
+            break;
+        }
         if (status.Due()) {
-            std::string text = "REC " + FormatTime(elapsed);
-            if (options.seconds) text += " / " + FormatTime(*options.seconds);
-            status.Show(text + "  " + Meter(RecentPeakDb(watch, size), 30));
+            const int width = StdoutIsTerminal() ? TerminalColumns() - 1 : 79;
+            status.Show(MeterLine(elapsed, options.seconds, RecentPeakDb(watch, size), width));
         }
         SleepSeconds(TickSeconds);
     }
     status.Finish();
+    if (stalled) {
+        // A capture device that went away can leave OpenAL unable to stop
+        // it (OpenAL Soft's PulseAudio backend waits on the dead server for
+        // ever), so the file is put in place as it stands before anything
+        // asks OpenAL to stop: renamed, it is the same open file, which the
+        // library finishes again when the device terminates.
+        return KeepCutShort(output, FileSize(watch), watch);
+    }
     recorder->StopRecording();
     const long size = FileSize(watch);
     if (watch != nullptr) std::fclose(watch);
+    const long data = size > HeaderBytes ? size - HeaderBytes : 0;
     if (noData) {
-        std::fprintf(stderr, "ostrel-record: %s: no sound arrived from the capture device (is there a microphone or a sound server?)\n",
-                     path.c_str());
+        Say(output.Target() + ": no sound arrived from the capture device (is there a microphone or a sound server?)");
+        output.Discard();
         return ExitFailed;
     }
-    std::printf("Wrote %s: %s of sound\n", path.c_str(),
-                FormatTime(size > HeaderBytes ? static_cast<double>(size - HeaderBytes) / BytesPerSecond : 0.0).c_str());
-    return interrupted ? ExitInterrupted : ExitOk;
+    if (data == 0) {
+        Say(output.Target() + ": stopped before any sound arrived; no file was written");
+        output.Discard();
+        return interrupted ? InterruptedStatus() : ExitFailed;
+    }
+    std::string error;
+    if (!output.Commit(error)) {
+        Say(error);
+        return ExitFailed;
+    }
+    std::printf("Wrote %s: %s of sound\n", output.Target().c_str(),
+                FormatTime(static_cast<double>(data) / BytesPerSecond).c_str());
+    return interrupted ? InterruptedStatus() : ExitOk;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    CatchInterrupts(Program);
     Options options;
     if (const int status = ParseCommandLine(RecordCommandLine(options), argc, argv); status >= 0) return status;
-    const std::string path = options.baseName + ".wav";
-    // The recorder cannot tell us that it failed to create its file, so find
-    // out first, with the system's reason.
-    if (FILE* probe = std::fopen(path.c_str(), "ab")) {
-        std::fclose(probe);
-    } else {
-        std::fprintf(stderr, "ostrel-record: %s: %s\n", path.c_str(), std::strerror(errno));
+    // The recorder cannot say that it failed to create its file, and a file
+    // it makes in place would replace NAME.wav before anything is recorded:
+    // it records into a private folder beside NAME.wav instead, made here,
+    // with the system's reason when that fails.
+    PendingOutput output;
+    std::string error;
+    if (!output.Prepare(options.baseName + ".wav", "recording.wav", error)) {
+        Say(error);
         return ExitFailed;
     }
-
     DeviceStartUp startUp;
-    startUp.noDevice = SayNoDevice("ostrel-record", "OpenAL could not be opened");
-    return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) { return Record(options, device, path); });
+    startUp.noDevice = SayNoDevice(Program, "OpenAL could not be opened");
+    return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
+        output.KeepOnSecondInterrupt();
+        return Record(options, device, output);
+    });
 }

@@ -17,13 +17,39 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(installed
         lib/libostrel.so include/ostrel/ostrel.h include/ostrel/sound_source.h
         lib/cmake/Ostrel/OstrelConfig.cmake lib/cmake/Ostrel/OstrelConfigVersion.cmake
-        lib/pkgconfig/ostrel.pc bin/ostrel-play)
+        lib/pkgconfig/ostrel.pc bin/ostrel-play bin/ostrel-record bin/ostrel-info
+        share/man/man1/ostrel-play.1 share/man/man1/ostrel-record.1 share/man/man1/ostrel-info.1
+        share/bash-completion/completions/ostrel-play share/bash-completion/completions/ostrel-record
+        share/bash-completion/completions/ostrel-info)
     file(GLOB found ${prefix}/${installed} ${prefix}/lib/*/${installed})
     if(NOT EXISTS ${prefix}/${installed})
         file(GLOB_RECURSE found ${prefix}/*)
         message(FATAL_ERROR "${installed} was not installed; the prefix holds:\n${found}")
     endif()
 endforeach()
+
+# The pages and the completion land as they are in the source tree, the
+# completion once under each tool's name (bash-completion looks it up by the
+# command).
+foreach(tool ostrel-play ostrel-record ostrel-info)
+    foreach(pair "share/man/man1/${tool}.1=tools/man/${tool}.1"
+                 "share/bash-completion/completions/${tool}=tools/completion/ostrel-tools.bash")
+        string(REPLACE "=" ";" pair "${pair}")
+        list(GET pair 0 installed)
+        list(GET pair 1 source)
+        execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${prefix}/${installed} ${SOURCE_DIR}/${source}
+                        RESULT_VARIABLE differs)
+        if(NOT differs EQUAL 0)
+            message(FATAL_ERROR "${installed} is not ${source}")
+        endif()
+    endforeach()
+endforeach()
+
+# The installed tools find the installed library.
+run(${CMAKE_COMMAND} -E env ALSOFT_DRIVERS=null ALSOFT_CONF=/dev/null ${prefix}/bin/ostrel-info --json)
+if(NOT run_output MATCHES "\"ostrel\": {\"version\"")
+    message(FATAL_ERROR "the installed ostrel-info did not report:\n${run_output}")
+endif()
 
 set(example ${SOURCE_DIR}/examples/play_3d.cpp)
 

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "support/pulse_server.h"
+#include "support/scenario.h"
 #include "tools/tool_process.h"
 
 namespace ostrel::test {
@@ -18,7 +23,7 @@ ToolResult RunInfo(const std::map<std::string, std::string>& environment) {
     ToolCommand command;
     command.args = {Info};
     command.environment = environment;
-    command.environment["ALSOFT_CONF"] = "/dev/null";
+    command.environment.emplace("ALSOFT_CONF", "/dev/null");
     return RunTool(command);
 }
 
@@ -78,10 +83,121 @@ TEST(OstrelInfo, GivesUpWhenEvenTheRerunFails) {
     EXPECT_EQ(result.out, "");
 }
 
+// Runs ostrel-info --json and has check_info_json.py (python3's json module)
+// check what it printed; `checks` are the script's options.
+::testing::AssertionResult JsonReportIsGood(const std::map<std::string, std::string>& environment,
+                                            const std::vector<std::string>& checks, ToolResult* printed = nullptr) {
+    TempDir dir;
+    ToolCommand command;
+    command.args = {Info, "--json"};
+    command.environment = environment;
+    const ToolResult result = RunTool(command);
+    if (printed != nullptr) *printed = result;
+    if (result.exitCode != 0) return ::testing::AssertionFailure() << Transcript(result);
+    if (!result.err.empty()) return ::testing::AssertionFailure() << "standard error: " << result.err;
+    const std::string json = dir.File("report.json");
+    WriteFile(json, std::vector<std::uint8_t>(result.out.begin(), result.out.end()));
+    ToolCommand check;
+    check.args = {"python3", std::string(OSTREL_TEST_SOURCE_DIR) + "/tests/tools/check_info_json.py", json};
+    check.args.insert(check.args.end(), checks.begin(), checks.end());
+    const ToolResult checked = RunTool(check);
+    if (checked.exitCode != 0) return ::testing::AssertionFailure() << checked.err << "in\n" << result.out;
+    return ::testing::AssertionSuccess();
+}
+
+std::map<std::string, std::string> WaveOutput(const TempDir& dir) {
+    WriteWaveConfig(dir.File("wave.conf"), dir.File("render.wav"));
+    return {{"ALSOFT_CONF", dir.File("wave.conf")}};
+}
+
+TEST(OstrelInfo, JsonIsOneObjectOfTheWholeReport) {
+    OSTREL_REQUIRE_PROGRAM("python3", "python3");
+    TempDir dir;
+    EXPECT_TRUE(JsonReportIsGood(WaveOutput(dir), {"--device", "Wave File Writer"}));
+    EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}}, {"--device", "No Output"}));
+}
+
+TEST(OstrelInfo, JsonStaysOneObjectWhenItFallsBack) {
+    OSTREL_REQUIRE_PROGRAM("python3", "python3");
+    ToolResult result;
+    EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", "/dev/null"}},
+                                 {"--fallback", "--device", "No Output"}, &result));
+    EXPECT_EQ(result.out.find(FallbackLine), std::string::npos) << "the fallback line is no JSON";
+    EXPECT_NE(result.out.find("\"fallback_reason\": \"OpenAL found no output device (ALSOFT_DRIVERS=nonexistent)\""),
+              std::string::npos)
+        << result.out;
+}
+
+TEST(OstrelInfo, SaysWhichDeviceOpenedAndWhatOpenAlIsBehindIt) {
+    TempDir dir;
+    const ToolResult result = RunInfo(WaveOutput(dir));
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    for (const char* line : {"\nDevice opened: 'Wave File Writer', OpenAL's default output\n",
+                             "\nOpenAL: OpenAL Community, version 1.1 ALSOFT 1.19.1, renderer OpenAL Soft (ALC 1.1)\n",
+                             "\nMixing: 44100 Hz, ", "\nHRTF: off (disabled)\n", "\nEFX: version 1.0, ",
+                             "\nOutput devices:\n  Wave File Writer  (default)\n", "\nCapture devices:\n  (none)\n",
+                             "\nSample formats:\n  AL_FORMAT_MONO8                yes\n",
+                             "\n  AL_FORMAT_STEREO_FLOAT32       yes  (AL_EXT_FLOAT32)\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
+    }
+}
+
+TEST(OstrelInfo, SaysWhyTheDefaultOutputDidNotOpen) {
+    const ToolResult result = RunInfo({{"ALSOFT_DRIVERS", "nonexistent"}});
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_NE(result.out.find("\nDevice opened: 'No Output', OpenAL Soft's null backend, because OpenAL found no "
+                              "output device (ALSOFT_DRIVERS=nonexistent)\n"),
+              std::string::npos)
+        << result.out;
+}
+
+// The "libsndfile: ..." line of the text report.
+std::string SndFileLine(const std::string& report) {
+    const auto at = report.find("\nlibsndfile: ");
+    if (at == std::string::npos) return {};
+    return report.substr(at + 1, report.find('\n', at + 1) - at - 1);
+}
+
+TEST(OstrelInfo, SaysWhereLibsndfileWasLoadedFrom) {
+    const ToolResult loaded = RunInfo({{"ALSOFT_DRIVERS", "null"}});
+    ASSERT_EQ(loaded.exitCode, 0) << Transcript(loaded);
+    const std::string line = SndFileLine(loaded.out);
+    ASSERT_EQ(line.rfind("libsndfile: /", 0), 0u) << line;
+    const std::string path = line.substr(12, line.find(' ', 12) - 12);
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << "no such file: " << path;
+    EXPECT_NE(line.find(" (libsndfile-"), std::string::npos) << line;
+
+    // A stand-in lacking sf_close, found first, is given up by the library.
+    std::string hidden = BuiltProgram("tests/sndfile-stand-ins/sf_close");
+    if (const char* ldPath = getenv("LD_LIBRARY_PATH"); ldPath != nullptr && *ldPath != '\0') {
+        hidden += std::string(":") + ldPath;
+    }
+    const ToolResult missing = RunInfo({{"ALSOFT_DRIVERS", "null"}, {"LD_LIBRARY_PATH", hidden}});
+    ASSERT_EQ(missing.exitCode, 0) << Transcript(missing);
+    EXPECT_EQ(SndFileLine(missing.out),
+              "libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)");
+}
+
+class OstrelInfoWithASoundServer : public PulseServerTest {};
+
+TEST_F(OstrelInfoWithASoundServer, ListsItsOutputAndCaptureDevices) {
+    const std::map<std::string, std::string> environment = server->ClientEnvironment();
+    const ToolResult result = RunInfo(environment);
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    const auto captures = result.out.find("\nCapture devices:\n");
+    ASSERT_NE(captures, std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("(none)", captures), std::string::npos) << "the sink's monitor is a capture device\n"
+                                                                       << result.out;
+    if (!FindProgram("python3").empty()) {
+        EXPECT_TRUE(JsonReportIsGood(environment, {"--capture-device"}));
+    }
+}
+
 TEST(OstrelInfo, RefusesUnknownOptions) {
     // ostrel-info takes no operands: every word is an option.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--verbose"}, {"--verbose", "--help"}, {"foo"}, {"--"}, {"--help=x"}, {""}}) {
+             {"--verbose"}, {"--verbose", "--help"}, {"foo"}, {"--"}, {"--help=x"}, {"--json=yes"}, {""}}) {
         ToolCommand command;
         command.args = {Info};
         command.args.insert(command.args.end(), args.begin(), args.end());
@@ -103,7 +219,10 @@ TEST(OstrelInfo, HelpSaysWhatItDoes) {
         const ToolResult result = RunTool(command);
         SCOPED_TRACE(args.back());
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out, "usage: ostrel-info\nOpens the audio device and prints what it offers.\n");
+        EXPECT_EQ(result.out.rfind("usage: ostrel-info [--json]\nOpens the audio device and prints what it offers.\n", 0), 0u)
+            << result.out;
+        EXPECT_NE(result.out.find("\n  --json       print the report as one JSON object\n"), std::string::npos)
+            << result.out;
         EXPECT_EQ(result.err, "");
     }
 }

@@ -55,6 +55,14 @@ protected:
     int renders_ = 0;
 };
 
+// Bytes that are neither text nor the start of any sound format.
+std::vector<std::uint8_t> Noise(std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 37 + 11) % 251);
+    bytes[0] = 0x00;
+    return bytes;
+}
+
 // Seconds from the start of the render to the first sound.
 double Onset(const Pcm& pcm) {
     const long first = FirstAbove(pcm, 0.005);
@@ -283,7 +291,9 @@ struct BadInput {
 TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     const std::string good = Tone("good.wav", 0.2);
     const std::string garbage = dir_.File("garbage.wav");
-    WriteFile(garbage, std::vector<std::uint8_t>(4000, 0x5a));
+    WriteFile(garbage, Noise(4000));
+    const std::string textWav = dir_.File("notes.wav");
+    WriteFile(textWav, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string emptyOgg = dir_.File("empty.ogg");
     WriteFile(emptyOgg, {});
     const std::string text = dir_.File("notes.txt");
@@ -301,18 +311,19 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{"--gain=0.5"}, 2, "no file given"},
         {{good, good}, 2, "only one file can be played, got '" + good + "' too"},
         {{good, good, "--help"}, 2, "only one file"},
-        {{"--gain", "loud", good}, 2, "--gain takes a number of 0 or more, not 'loud'"},
+        {{"--gain", "loud", good}, 2, "--gain takes a number from 0 to 16, not 'loud'"},
         {{"--gain", "-1", good}, 2, "--gain"},
-        {{"--gain=", good}, 2, "--gain takes a number of 0 or more, not ''"},
-        {{"--gain", "--loop", good}, 2, "--gain takes a number of 0 or more, not '--loop'"},
+        {{"--gain", "16.5", good}, 2, "--gain takes a number from 0 to 16, not '16.5'"},
+        {{"--gain=", good}, 2, "--gain takes a number from 0 to 16, not ''"},
+        {{"--gain", "--loop", good}, 2, "--gain takes a number from 0 to 16, not '--loop'"},
         {{"--gain"}, 2, "--gain needs a value"},
         {{"--pos", "1,2", good}, 2, "--pos takes X,Y,Z"},
         {{"--pos", "1,2,z", good}, 2, "--pos takes X,Y,Z"},
         {{"--orbit", "0", good}, 2, "--orbit takes a radius above 0, not '0'"},
         {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "--pos and --orbit cannot be combined"},
-        {{"--effect", "flanger", good}, 2,
-         "unknown effect 'flanger' (reverb, eaxreverb, chorus, echo, pitch, distortion)"},
-        {{"--effect=Reverb", good}, 2, "unknown effect 'Reverb'"},
+        {{"--effect", "bogus", good}, 2,
+         "unknown effect 'bogus' (reverb, eaxreverb, chorus, echo, pitch, distortion)"},
+        {{"--effect=Reverb", good}, 2, "unknown effect 'Reverb' (did you mean 'reverb'?)"},
         {{"--filter", "notch", good}, 2, "unknown filter 'notch' (lowpass, highpass, bandpass)"},
         {{"--distance-model", "7", good}, 2, "--distance-model takes 0 to 6, not '7'"},
         {{"--distance-model", "-1", good}, 2, "--distance-model takes 0 to 6, not '-1'"},
@@ -325,8 +336,9 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{missing}, 1, missing + ": No such file or directory"},
         {{dir_.Path()}, 1, dir_.Path() + ": is a directory"},
         {{garbage}, 1, garbage + ": the WAVE decoder refused it"},
-        {{emptyOgg}, 1, emptyOgg + ": the Ogg Vorbis decoder refused it"},
-        {{text}, 1, text + ": "},
+        {{textWav}, 1, textWav + " holds text, not WAVE"},
+        {{emptyOgg}, 1, emptyOgg + ": is empty"},
+        {{text}, 1, text + " holds text, not sound"},
     };
     for (const BadInput& bad : cases) {
         ToolCommand command;
@@ -371,7 +383,7 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
     const std::string tone = dir_.File("dir.v2/tone");
     WriteWav(tone, Sine(440.0, 0.3, Rate, 1, 0.5), 1, Rate);
     const std::string noise = dir_.File("dir.wav/noise");
-    WriteFile(noise, std::vector<std::uint8_t>(4000, 0x5a));
+    WriteFile(noise, Noise(4000));
 
     // A stand-in lacking sf_close, found first, makes the library give
     // libsndfile up.
@@ -382,6 +394,8 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
     const std::map<std::string, std::string> hidden = {{"LD_LIBRARY_PATH", hiddenPath}};
     ASSERT_FALSE(ReportsLibsndfile(hidden));
     const std::string noDecoder = "no decoder for a file without an extension (they need libsndfile, which is not installed)";
+    // What the tone holds is plain from its first bytes.
+    const std::string mislabelled = " holds RIFF/WAVE data; rename it " + tone + ".wav, or play it with --as wav";
 
     for (const auto& environment : {std::map<std::string, std::string>{}, hidden}) {
         const bool sndFile = ReportsLibsndfile(environment);
@@ -396,7 +410,7 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
             EXPECT_GT(Rms(ReadWav(out), 0), 0.01) << "libsndfile read the file, but nothing was heard";
         } else {
             EXPECT_EQ(played.exitCode, 1) << Transcript(played);
-            EXPECT_EQ(played.err, "ostrel-play: " + tone + ": " + noDecoder + "\n");
+            EXPECT_EQ(played.err, "ostrel-play: " + tone + mislabelled + "\n");
         }
 
         ToolCommand refuse;
@@ -429,6 +443,11 @@ std::vector<std::size_t> HelpColumns(const std::string& help) {
         if (end == std::string::npos) end = help.size();
         const std::string line = help.substr(start, end - start);
         start = end + 1;
+        // The option rows end with the help's own.
+        if (line.rfind("  -h, --help", 0) == 0) {
+            columns.push_back(line.find_first_not_of(' ', line.find("  ", 2)));
+            break;
+        }
         if (line.rfind("  -", 0) == 0) {
             columns.push_back(line.find_first_not_of(' ', line.find("  ", 2)));
         } else if (line.rfind("    ", 0) == 0) {
@@ -445,8 +464,9 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
-    for (const char* option : {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--effect KIND", "--filter KIND",
-                               "--distance-model N", "--time S", "--render OUT.wav", "-h, --help"}) {
+    for (const char* option : {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
+                               "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--as EXT",
+                               "--render OUT.wav", "-h, --help"}) {
         EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos) << option;
     }
     for (const char* name : {"reverb, eaxreverb, chorus, echo, pitch or distortion",
@@ -454,9 +474,9 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
-    ASSERT_EQ(columns.size(), 12u) << "ten rows, two of two lines\n" << result.out;
+    ASSERT_EQ(columns.size(), 29u) << "thirteen rows on twenty-nine lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
-    EXPECT_NE(result.out.find("\nExit status: 0 played, 1 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos) << result.out;
 }
 
 TEST_F(OstrelPlay, HelpWinsOverWhateverFollowsIt) {

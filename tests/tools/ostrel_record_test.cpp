@@ -10,13 +10,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <ostream>
 
 #include "support/pulse_server.h"
 #include "support/recording_checks.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
+#include "tools/pty_session.h"
+#include "tools/silent_server.h"
 #include "tools/tool_process.h"
 
 namespace ostrel::test {
@@ -43,9 +47,11 @@ protected:
         return command;
     }
 
-    // Waits until the recorder's file holds data: the capture loop runs.
+    // Waits until the recording holds data: the capture loop runs. Until it
+    // is complete the recording grows in a private folder beside take.wav.
     bool RecordingUnderWay() const {
-        return WaitFor([&] { return FileSize(path) > 46 + 4410; }, std::chrono::seconds(10));
+        return WaitFor([&] { return FileSize(PendingRecording(dir, "take.wav")) > 46 + 4410; },
+                       std::chrono::seconds(10));
     }
 
     TempDir dir;
@@ -119,7 +125,98 @@ TEST_F(OstrelRecord, InterruptFinishesTheFile) {
     EXPECT_NE(result.out.find("Wrote " + path), std::string::npos) << result.out;
 }
 
-TEST(OstrelRecordWithoutCapture, SaysSoAndStillFinishesTheFile) {
+TEST_F(OstrelRecord, AnExistingFileIsReplacedOnlyOnceTheRecordingIsComplete) {
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\n'};
+    WriteFile(path, old);
+    ToolProcess process(Command({base, "2"}));
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    EXPECT_EQ(ReadFile(path), old) << "take.wav changed while the recording was still going";
+    const ToolResult result = process.Wait(std::chrono::seconds(30));
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_NEAR(FinishedSeconds(path), 2.0, 0.4);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST_F(OstrelRecord, TheMeterFitsANarrowTerminal) {
+    ToolCommand command = Command({base, "1.5"});
+    command.environment["TERM"] = "xterm";
+    PtySession session(command, 40);
+    const ToolResult result = session.Wait(std::chrono::seconds(30));
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    std::size_t redraws = 0;
+    for (std::string::size_type at = result.out.find('\r'); at != std::string::npos; at = result.out.find('\r', at + 1)) {
+        std::string line = result.out.substr(at + 1, result.out.find_first_of("\r\n", at + 1) - at - 1);
+        if (const auto erase = line.find("\033[K"); erase != std::string::npos) line.erase(erase);
+        if (line.empty()) continue;
+        ++redraws;
+        EXPECT_LT(line.size(), 40u) << line;
+        EXPECT_EQ(line.rfind("REC 0:0", 0), 0u) << line;
+    }
+    EXPECT_GE(redraws, 5u) << result.out;
+}
+
+TEST_F(OstrelRecord, TwoInterruptsInARowStillLeaveAValidWave) {
+    ToolProcess process(Command({base, "60"}));
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    process.Signal(SIGINT);
+    process.Signal(SIGINT);
+    const ToolResult result = process.Wait(std::chrono::seconds(10));
+    EXPECT_EQ(result.exitCode, 130) << Transcript(result);
+    EXPECT_GT(FinishedSeconds(path), 0.1);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST_F(OstrelRecord, SigtermEndsItWithTheShellsStatusAndAFinishedFile) {
+    ToolProcess process(Command({base, "60"}));
+    ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+    process.Signal(SIGTERM);
+    const ToolResult result = process.Wait(std::chrono::seconds(10));
+    EXPECT_EQ(result.exitCode, 128 + SIGTERM) << Transcript(result);
+    EXPECT_GT(FinishedSeconds(path), 0.1);
+}
+
+TEST_F(OstrelRecord, AFileSizeLimitCutsItShortAndKeepsWhatWasCaptured) {
+    OSTREL_REQUIRE_PROGRAM("prlimit", "util-linux");
+    // A limit fails the writes as a full disk would.
+    constexpr std::uint64_t Limit = 60000;
+    ToolCommand command = Command({base, "30"});
+    command.args.insert(command.args.begin(), {FindProgram("prlimit"), "--fsize=" + std::to_string(Limit)});
+    const ToolResult result = RunTool(command, std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
+    ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+    EXPECT_NE(result.err.find(path + ": the recording stopped after "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(": the file size limit (ulimit -f) is reached (the file holds what was captured)"),
+              std::string::npos)
+        << result.err;
+    // Every whole frame that fitted is there, and the header says so.
+    EXPECT_NEAR(FinishedSeconds(path), static_cast<double>(Limit - 46) / (2.0 * CaptureRate), 0.01);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST(OstrelRecordCaptureLost, AServerThatGoesAwayCutsItShortAndKeepsWhatWasCaptured) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: no capture device";
+    auto server = std::make_unique<PulseServer>();
+    ASSERT_TRUE(server->Running()) << server->Problem();
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    ToolCommand command;
+    command.args = {RecorderTool, path, "60"};
+    command.environment = server->ClientEnvironment();
+    ToolProcess process(command);
+    ASSERT_TRUE(WaitFor([&] { return FileSize(PendingRecording(dir, "take.wav")) > 46 + 4 * 4410; },
+                        std::chrono::seconds(10)))
+        << process.OutSoFar();
+    server.reset();
+    const ToolResult result = process.Wait(std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
+    EXPECT_NE(result.err.find(": the capture device stopped delivering sound (the file holds what was captured)"),
+              std::string::npos)
+        << Transcript(result);
+    EXPECT_GT(FinishedSeconds(path), 0.3);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+TEST(OstrelRecordWithoutCapture, SaysSoAndLeavesNoFile) {
     // OpenAL Soft's null backend plays but cannot capture.
     TempDir dir;
     ToolCommand command;
@@ -128,8 +225,80 @@ TEST(OstrelRecordWithoutCapture, SaysSoAndStillFinishesTheFile) {
     const ToolResult result = RunTool(command, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-    EXPECT_NE(result.err.find("no sound arrived from the capture device"), std::string::npos) << result.err;
-    EXPECT_EQ(FinishedSeconds(dir.File("silence.wav")), 0.0);
+    EXPECT_EQ(result.err, "ostrel-record: " + dir.File("silence.wav") +
+                              ": no sound arrived from the capture device (is there a microphone or a sound server?)\n");
+    EXPECT_EQ(result.out.find("Wrote"), std::string::npos) << result.out;
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{}) << "nothing recorded, nothing left";
+}
+
+struct NoRecording {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    int exitCode;
+    std::string says;
+};
+
+void PrintTo(const NoRecording& failed, std::ostream* out) { *out << failed.name; }
+
+class OstrelRecordFails : public ::testing::TestWithParam<NoRecording> {};
+
+TEST_P(OstrelRecordFails, LeavesAnExistingFileAsItWasAndNothingBesideIt) {
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\n'};
+    WriteFile(path, old);
+    ToolCommand command;
+    command.args = {RecorderTool, path, "5"};
+    command.environment = GetParam().environment;
+    command.environment["ALSOFT_CONF"] = "/dev/null";
+    const ToolResult result = RunTool(command, std::chrono::seconds(30));
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << Transcript(result);
+    ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+    EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OstrelRecordFails,
+    ::testing::Values(
+        // OpenAL Soft's null backend plays but cannot capture.
+        NoRecording{"NoCaptureDevice", {{"ALSOFT_DRIVERS", "null"}}, 1, "no sound arrived from the capture device"},
+        NoRecording{"NoOpenAL", {{"ALSOFT_DRIVERS", "nonexistent"}}, 3, "ostrel-record: OpenAL could not be opened"}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
+    TempDir dir;
+    ToolCommand command;
+    command.args = {RecorderTool, dir.File("take")};
+    command.environment = {{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", "/dev/null"}};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 3) << Transcript(result);
+    EXPECT_EQ(result.err, "ostrel-record: OpenAL could not be opened\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{}) << "a file no program can open was left";
+}
+
+TEST(OstrelRecordHanging, ASecondInterruptEndsItAtOnceAndLeavesNoFile) {
+    TempDir dir;
+    const std::string path = dir.File("take.wav");
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\n'};
+    WriteFile(path, old);
+    const TempDir home;
+    SilentServer server(home.File("pulse"));
+    ToolCommand command;
+    command.args = {RecorderTool, path, "5"};
+    command.environment = server.ClientEnvironment(home.Path());
+    ToolProcess process(command);
+    ASSERT_TRUE(server.Connected()) << process.OutSoFar();
+    // The first asks for an orderly stop that the hanging call never lets
+    // come; sent before it is taken, a second one would merge with it.
+    ASSERT_TRUE(SignalAndWaitTaken(process.Pid(), SIGINT));
+    process.Signal(SIGINT);
+    const ToolResult result = process.Wait(std::chrono::seconds(10));
+    EXPECT_EQ(result.exitCode, 130) << Transcript(result);
+    EXPECT_EQ(result.err, "ostrel-record: interrupted again: stopping at once\n");
+    EXPECT_EQ(ReadFile(path), old);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
 }
 
 TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {

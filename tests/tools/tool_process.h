@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,6 +56,56 @@ struct ToolResult {
     }
 };
 
+/// The names in a folder, hidden ones too (not "." and ".."), sorted; empty
+/// for a folder that is not there.
+inline std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+/// The file a tool is still writing for `target` (a name in `folder`): the
+/// tools write into a private folder ".TARGET.ostrel-XXXXXX" beside the
+/// target until the file is complete. Empty when there is none.
+inline std::string PendingFile(const std::string& folder, const std::string& target, const std::string& file) {
+    const std::string prefix = "." + target + ".ostrel-";
+    for (const std::string& name : FolderEntries(folder)) {
+        if (name.rfind(prefix, 0) == 0) return folder + "/" + name + "/" + file;
+    }
+    return {};
+}
+
+/// A recording ostrel-record is still making for `target` in the folder.
+inline std::string PendingRecording(const TempDir& dir, const std::string& target) {
+    return PendingFile(dir.Path(), target, "recording.wav");
+}
+
+/// Whether `signal` sent to `pid` has been taken (is no longer pending).
+/// A second signal sent before the first is taken merges with it.
+inline bool SignalTaken(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    const unsigned long long bit = 1ull << (signal - 1);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+            if (std::stoull(line.substr(7), nullptr, 16) & bit) return false;
+        }
+    }
+    return true;
+}
+
+/// Sends `signal` and waits until the process has taken it.
+inline bool SignalAndWaitTaken(pid_t pid, int signal) {
+    if (pid <= 0 || kill(pid, signal) != 0) return false;
+    return WaitFor([&] { return SignalTaken(pid, signal); }, std::chrono::seconds(10));
+}
+
 inline std::string FileText(const std::string& path) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     return std::string(bytes.begin(), bytes.end());
@@ -81,6 +134,7 @@ public:
         if (pid_ > 0) kill(pid_, signal);
     }
     std::string OutSoFar() const { return FileText(outPath_); }
+    pid_t Pid() const { return pid_; }
 
     /// Waits for the end; kills the child and fails the test at the deadline.
     ToolResult Wait(std::chrono::seconds timeout = std::chrono::seconds(60)) {

@@ -45,19 +45,11 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 WaveRender::~WaveRender() {
+    lastResort_.Disarm();
     if (!configPath_.empty()) unlink(configPath_.c_str());
 }
 
 bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
-    // Fail here, with the system's reason, rather than in OpenAL, which
-    // would only refuse to open the device.
-    if (FILE* probe = std::fopen(outputPath.c_str(), "wb")) {
-        std::fclose(probe);
-    } else {
-        error = outputPath + ": " + std::strerror(errno);
-        return false;
-    }
-
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                           "/ostrel-render-XXXXXX";
@@ -69,6 +61,7 @@ bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
         return false;
     }
     configPath_ = pattern;
+    lastResort_ = LastResort::Remove(configPath_, "");
     const bool written = WriteAll(fd, Config, std::strlen(Config));
     const int savedErrno = errno;
     close(fd);

@@ -9,34 +9,33 @@ class AudioDevice;
 
 namespace ostrel::tools {
 
-/// How a tool opens the audio device.
+/// How a tool opens the audio device. A tool that stops on Ctrl-C calls
+/// CatchInterrupts() (interrupts.h) first, before it makes any file.
 struct DeviceStartUp {
-    /// Route SIGINT and SIGTERM to Interrupted() before the device opens, so
-    /// that the tool's own loop stops the playback and terminates the
-    /// device: neither is safe to do inside a signal handler. Without it the
-    /// signals end the program as usual.
-    bool catchInterrupts = true;
-    /// Standard error on /dev/null while InitAudioDevice() runs, unless the
-    /// user asked OpenAL Soft for its log (ALSOFT_LOGLEVEL or ALSOFT_LOGFILE).
-    /// A failed open of the default device makes ALSA and OpenAL Soft print
-    /// screens of diagnostics; the tools say in one line what happened instead.
+    /// Standard error on /dev/null while InitAudioDevice() runs, and OpenAL
+    /// Soft's log off, unless the user asked for that log (ALSOFT_LOGLEVEL or
+    /// ALSOFT_LOGFILE). A failed open of the default device makes ALSA and
+    /// OpenAL Soft print screens of diagnostics; the tools say in one line
+    /// what happened instead.
     bool quiet = true;
     /// Runs when no device opened, after the library has shut down again:
     /// says why and gives the exit status.
     std::function<int()> noDevice;
+    /// How long terminating the device may take once the work is done
+    /// (its files complete): a device whose sound server has gone can keep
+    /// OpenAL from ever letting go of it. Past that the tool ends at once
+    /// with work's status (see EndNow()).
+    double terminateSeconds = 5.0;
 };
 
 /// The tools' one start-up: opens the device as `startUp` says, runs `work`
 /// on it and terminates the device (which ends every playback and finishes
 /// every file) before returning work's exit status; noDevice's status when
-/// no device opened.
+/// no device opened. `program` names the tool in messages.
 int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostrel::AudioDevice&)>& work);
 
 /// A noDevice that prints "PROGRAM: MESSAGE" on standard error and gives
 /// ExitNoDevice.
 std::function<int()> SayNoDevice(std::string program, std::string message);
-
-/// SIGINT or SIGTERM has arrived since RunOnAudioDevice() caught them.
-bool Interrupted();
 
 }  // namespace ostrel::tools

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace ostrel::tools {
 
@@ -18,7 +20,10 @@ int TerminalColumns() {
     return 80;
 }
 
-StatusLine::StatusLine(bool terminal) : terminal_(terminal) {}
+StatusLine::StatusLine(bool terminal) : terminal_(terminal) {
+    const char* term = getenv("TERM");
+    dumb_ = term != nullptr && std::strcmp(term, "dumb") == 0;
+}
 
 bool StatusLine::Due() const {
     return MonotonicSeconds() - lastShown_ >= (terminal_ ? 0.1 : 1.0);
@@ -27,7 +32,12 @@ bool StatusLine::Due() const {
 void StatusLine::Show(const std::string& text, bool force) {
     if (!force && !Due()) return;
     lastShown_ = MonotonicSeconds();
-    if (terminal_) {
+    if (terminal_ && dumb_) {
+        const std::size_t pad = lastLength_ > text.size() ? lastLength_ - text.size() : 0;
+        std::printf("\r%s%*s", text.c_str(), static_cast<int>(pad), "");
+        lastLength_ = text.size();
+        open_ = true;
+    } else if (terminal_) {
         std::printf("\r%s\033[K", text.c_str());
         open_ = true;
     } else {
@@ -56,27 +66,6 @@ void SleepSeconds(double seconds) {
     span.tv_sec = static_cast<time_t>(seconds);
     span.tv_nsec = static_cast<long>((seconds - static_cast<double>(span.tv_sec)) * 1e9);
     nanosleep(&span, nullptr);
-}
-
-std::string FormatTime(double seconds) {
-    if (!(seconds >= 0.0)) seconds = 0.0;
-    const long tenths = std::lround(seconds * 10.0);
-    char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
-    return text;
-}
-
-std::string ProgressBar(double fraction, int width) {
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    const int cells = std::max(width, 1);
-    const int done = static_cast<int>(fraction * cells);
-    std::string bar = "[";
-    for (int i = 0; i < cells; ++i) {
-        bar += i < done ? '=' : (i == done ? '>' : ' ');
-    }
-    if (done >= cells) bar.back() = '=';
-    bar += ']';
-    return bar;
 }
 
 }  // namespace ostrel::tools

@@ -10,9 +10,11 @@ bool StdoutIsTerminal();
 int TerminalColumns();
 
 /// One status line: on a terminal it is redrawn in place ("\r", then the
-/// text, then erase to the end of the line) at most ten times a second;
-/// otherwise every shown line is a plain line of its own, at most one a
-/// second. A forced line is shown at once either way.
+/// text, then erase to the end of the line; on a terminal that TERM calls
+/// dumb, spaces over what is left of the last line instead of the escape
+/// code) at most ten times a second; otherwise every shown line is a plain
+/// line of its own, at most one a second. A forced line is shown at once
+/// either way.
 class StatusLine {
 public:
     explicit StatusLine(bool terminal);
@@ -26,7 +28,9 @@ public:
 
 private:
     bool terminal_;
+    bool dumb_;
     bool open_ = false;
+    std::size_t lastLength_ = 0;
     double lastShown_ = -1.0e9;
 };
 
@@ -34,10 +38,5 @@ private:
 double MonotonicSeconds();
 /// Sleeps about `seconds`; a signal may end it early.
 void SleepSeconds(double seconds);
-
-/// "m:ss.s".
-std::string FormatTime(double seconds);
-/// "[=====>     ]" with `width` cells between the brackets.
-std::string ProgressBar(double fraction, int width);
 
 }  // namespace ostrel::tools

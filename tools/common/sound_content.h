@@ -1,0 +1,57 @@
+#pragma once
+
+#include <ostrel/sound_format_kind.h>
+
+#include <optional>
+#include <string>
+
+namespace ostrel::tools {
+
+/// What a file's first bytes say it holds, whatever its name.
+enum class Content {
+    Unknown,  ///< no format the tools know
+    Empty,
+    Text,
+    Wave,
+    OggVorbis,
+    OggOther,  ///< Ogg, but not Vorbis (Opus, FLAC in Ogg, ...)
+    Mpeg,
+    Flac,
+    Aiff,
+    Au,
+    Xm,
+    It,
+    S3m,
+    Mod,
+};
+
+struct ContentInfo {
+    Content kind = Content::Unknown;
+    /// Channels, when the header says so without decoding; 0 when unknown.
+    int channels = 0;
+};
+
+/// Reads the start of the file (and, past an ID3 tag, the first MPEG frame).
+/// Unknown for a file that cannot be read.
+ContentInfo SniffContent(const std::string& path);
+/// The same, on bytes already read.
+ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
+
+/// For messages: "RIFF/WAVE data", "Ogg Vorbis data", "text", ...
+const char* ContentDescription(Content kind);
+/// The extension that gives the content to the right decoder ("wav");
+/// empty for content no decoder reads.
+const char* ContentExtension(Content kind);
+/// The decoder the library uses for a file of this content named with
+/// ContentExtension(); nothing for content no decoder reads.
+std::optional<ostrel::SoundFormatKind> ContentDecoder(Content kind);
+
+/// For messages: "WAVE", "Ogg Vorbis", "MPEG audio", "XM module", ...,
+/// "libsndfile" for KindSndFile.
+const char* DecoderName(ostrel::SoundFormatKind kind);
+
+/// `path` with the extension of its last component replaced by (or, without
+/// one, given) `extension`: "music/intro.ogg" and "wav" give "music/intro.wav".
+std::string WithExtension(const std::string& path, const std::string& extension);
+
+}  // namespace ostrel::tools
