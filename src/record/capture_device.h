@@ -6,8 +6,19 @@ namespace ostrel {
 
 /// Owns an OpenAL capture device; closes it when it goes.
 ///
-/// OpenAL errors of the capture calls are not read: a device that refuses a
-/// call simply delivers nothing. Every call on a device that is not open
+/// A device that OpenAL reports disconnected (ALC_EXT_disconnect: its sound
+/// server went away, say) is never called into again: every call below then
+/// does nothing but answer, and Close forgets the device without closing it.
+/// OpenAL Soft's PulseAudio backend deadlocks its own main loop when the
+/// server dies while it holds captured data it has not handed out, and from
+/// then on capturing, stopping and closing all wait for that loop forever.
+/// Only the connection query and the sample count stay safe, and only the
+/// first is used once the answer is "gone". The forgotten device stays on
+/// OpenAL's device list; OpenAL does not close leftovers at exit, so the
+/// stuck loop cannot hang the process's end either.
+///
+/// OpenAL errors of start and stop are not read: a device that refuses
+/// them simply delivers nothing. Every call on a device that is not open
 /// does nothing.
 class CaptureDevice {
 public:
@@ -20,18 +31,30 @@ public:
     /// before); false when there is none or it refuses the parameters.
     bool OpenDefault(ALCuint frequency, ALCenum format, ALCsizei bufferFrames);
     bool IsOpen() const { return device_ != nullptr; }
+    /// Whether the open device is still there. Asks OpenAL every time until
+    /// the answer is no, then stays false; a device whose OpenAL cannot tell
+    /// (no ALC_EXT_disconnect) counts as connected while it is open.
+    bool IsConnected();
+    /// The device was found disconnected since it was opened (also after
+    /// Close, until the next open).
+    bool WasLost() const { return lost_; }
 
     void Start();
     void Stop();
-    /// Stores how many frames the device holds in `frames`; leaves it as it
-    /// was when the device gives no answer.
+    /// Stores how many frames the device holds in `frames`; 0 for a device
+    /// that is gone; leaves it as it was when the device gives no answer.
     void QueryAvailable(ALCint& frames);
     /// Takes `frames` frames into `buffer`, which must have room for them.
-    void Take(void* buffer, ALCsizei frames);
+    /// False when nothing was taken (no device, a device that is gone, or
+    /// one that refused the call): `buffer` then holds nothing new.
+    bool Take(void* buffer, ALCsizei frames);
+    /// Closes a connected device; forgets one that is gone (see above).
     void Close();
 
 private:
     ALCdevice* device_ = nullptr;
+    bool canTellDisconnect_ = false;
+    bool lost_ = false;
 };
 
 }  // namespace ostrel
