@@ -2,6 +2,8 @@
 
 #include <AL/alc.h>
 
+#include <memory>
+
 namespace ostrel {
 
 /// Owns an OpenAL capture device; closes it when it goes.
@@ -11,19 +13,23 @@ namespace ostrel {
 /// does nothing but answer, and Close forgets the device without closing it.
 /// OpenAL Soft's PulseAudio backend deadlocks its own main loop when the
 /// server dies while it holds captured data it has not handed out, and from
-/// then on capturing, stopping and closing all wait for that loop forever.
-/// Only the connection query and the sample count stay safe, and only the
-/// first is used once the answer is "gone". The forgotten device stays on
-/// OpenAL's device list; OpenAL does not close leftovers at exit, so the
-/// stuck loop cannot hang the process's end either.
+/// then on capturing, stopping, closing and even counting the samples wait
+/// for that loop for ever. A call that was already on its way in when the
+/// server died is caught the same way: every call that can block runs on
+/// the device's own thread, and the caller waits for it only while OpenAL
+/// still reports the device connected (a query that never blocks). A call
+/// given up on is left behind on that thread, which is nobody's worker and
+/// holds only what it owns, so nothing waits for it, not even the end of
+/// the process. The forgotten device stays on OpenAL's device list; OpenAL
+/// does not close leftovers at exit.
 ///
 /// OpenAL errors of start and stop are not read: a device that refuses
 /// them simply delivers nothing. Every call on a device that is not open
-/// does nothing.
+/// does nothing. One thread at a time may use the object.
 class CaptureDevice {
 public:
-    CaptureDevice() = default;
-    ~CaptureDevice() { Close(); }
+    CaptureDevice();
+    ~CaptureDevice();
     CaptureDevice(const CaptureDevice&) = delete;
     CaptureDevice& operator=(const CaptureDevice&) = delete;
 
@@ -44,17 +50,29 @@ public:
     /// Stores how many frames the device holds in `frames`; 0 for a device
     /// that is gone; leaves it as it was when the device gives no answer.
     void QueryAvailable(ALCint& frames);
-    /// Takes `frames` frames into `buffer`, which must have room for them.
-    /// False when nothing was taken (no device, a device that is gone, or
-    /// one that refused the call): `buffer` then holds nothing new.
+    /// Takes `frames` frames into `buffer`, which must have room for them
+    /// (at most the buffer size given to OpenDefault). False when nothing
+    /// was taken (no device, a device that is gone, or one that refused the
+    /// call): `buffer` then holds nothing new.
     bool Take(void* buffer, ALCsizei frames);
     /// Closes a connected device; forgets one that is gone (see above).
     void Close();
 
 private:
+    struct Calls;
+    /// The device thread's loop: runs each call posted in `Calls`.
+    static void Serve(void* calls);
+
+    /// Runs the call waiting in `calls_` (on the device's thread when there
+    /// is one) and waits for it; false when the device went away before the
+    /// call came back, which leaves the call behind and the device lost.
+    bool Run();
+    void Forget();
+
     ALCdevice* device_ = nullptr;
     bool canTellDisconnect_ = false;
     bool lost_ = false;
+    std::shared_ptr<Calls> calls_;
 };
 
 }  // namespace ostrel
