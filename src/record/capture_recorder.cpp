@@ -72,14 +72,20 @@ void CaptureRecorder::CaptureLoop(void* argument) {
     auto& self = *static_cast<CaptureRecorder*>(argument);
     while (self.recording_.load(std::memory_order_acquire) && self.writable_) {
         platform::SleepMilliseconds(1);
+        // A device that is gone never delivers again, and calling into it
+        // may never return (see CaptureDevice): the worker's part ends here.
+        if (!self.captureDevice_.IsConnected()) break;
         self.captureDevice_.QueryAvailable(self.availableFrames_);
         // Strictly more than a block: a device holding exactly one block may
         // still be writing its last frame.
-        if (self.availableFrames_ > BlockFrames) {
-            self.captureDevice_.Take(self.captureBlock_.Data(), BlockFrames);
+        if (self.availableFrames_ > BlockFrames &&
+            self.captureDevice_.Take(self.captureBlock_.Data(), BlockFrames)) {
             self.WriteBlock(BlockBytes);
         }
     }
+    // Whatever ended the loop, the file is made whole now: a host that never
+    // gets to StopRecording still leaves a complete recording.
+    self.CompleteFile();
 }
 
 void CaptureRecorder::WriteBlock(std::uint32_t bytes) {
@@ -94,6 +100,37 @@ void CaptureRecorder::WriteBlock(std::uint32_t bytes) {
     dataBytes_ += static_cast<std::uint32_t>(written / RecordingHeader::BlockAlign *
                                              RecordingHeader::BlockAlign);
     if (written < bytes || dataBytes_ >= dataLimit_) writable_ = false;
+    if (dataBytes_ - headerDataBytes_ >= HeaderUpdateBytes) WriteSizes();
+}
+
+void CaptureRecorder::WriteSizes() {
+    if (!outputFile_ || headerDataBytes_ == dataBytes_) return;
+    std::FILE* file = outputFile_.Get();
+    waveHeader_.SetDataBytes(dataBytes_);
+    // The data went first, so the header never counts bytes the file lacks.
+    // The stream is unbuffered: each field is in the system's hands (and
+    // survives the process) as soon as fwrite returns.
+    bool written = true;
+    for (const long field : {RecordingHeader::DataSizeOffset, RecordingHeader::RiffSizeOffset}) {
+        written = std::fseek(file, field, SEEK_SET) == 0 &&
+                  std::fwrite(waveHeader_.At(field), 1, 4, file) == 4 && written;
+    }
+    // More data follows at the end, where the last write left off.
+    std::fseek(file, 0, SEEK_END);
+    if (written) headerDataBytes_ = dataBytes_;
+}
+
+void CaptureRecorder::CompleteFile() {
+    if (!outputFile_) return;
+    WriteSizes();
+    // Cut the half frame of a short write, so that the file's length matches
+    // its header again. Through the stream, not the name: a relative name
+    // may mean another file once the host has changed its directory. The
+    // stream is unbuffered, so nothing is pending.
+    if (bytesInFile_ != dataBytes_ &&
+        platform::SetFileLength(outputFile_.Get(), RecordingHeader::Size + std::uint64_t{dataBytes_})) {
+        bytesInFile_ = dataBytes_;
+    }
 }
 
 void CaptureRecorder::Finish() {
@@ -102,38 +139,22 @@ void CaptureRecorder::Finish() {
     // waiting while holding ours cannot deadlock.
     WaitWorkerThread(workerId_, WAIT_FOREVER);
 
+    // Stop and the drain do nothing on a device that is gone: what it held
+    // is lost with its server.
     captureDevice_.Stop();
     if (writable_) {
         captureDevice_.QueryAvailable(availableFrames_);
         // `> 0`, not `!= 0`: a negative answer must not become a huge take.
         while (availableFrames_ > 0 && writable_) {
             const ALCint frames = std::min(availableFrames_, BlockFrames);
-            captureDevice_.Take(captureBlock_.Data(), frames);
+            if (!captureDevice_.Take(captureBlock_.Data(), frames)) break;
             WriteBlock(static_cast<std::uint32_t>(frames) * RecordingHeader::BlockAlign);
             availableFrames_ -= frames;
         }
     }
 
-    if (outputFile_) {
-        std::FILE* file = outputFile_.Get();
-        waveHeader_.SetDataBytes(dataBytes_);
-        // Rewriting bytes the file already has needs no new disk space, so
-        // this works after the disk filled up too.
-        for (const long field :
-             {RecordingHeader::RiffSizeOffset, RecordingHeader::DataSizeOffset}) {
-            if (std::fseek(file, field, SEEK_SET) == 0) {
-                std::fwrite(waveHeader_.At(field), 1, 4, file);
-            }
-        }
-        if (bytesInFile_ != dataBytes_) {
-            // Cut the half frame of a short write, so that the file's length
-            // matches its header again. Through the stream, not the name: a
-            // relative name may mean another file once the host has changed
-            // its directory. The stream is unbuffered, so nothing is pending.
-            (void)platform::SetFileLength(file, RecordingHeader::Size + std::uint64_t{dataBytes_});
-        }
-        outputFile_.Reset();
-    }
+    CompleteFile();
+    outputFile_.Reset();
     captureDevice_.Close();
     writable_ = false;
     stopped_ = true;

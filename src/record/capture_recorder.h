@@ -25,6 +25,14 @@ namespace ostrel {
 /// device. When the capture device or the file cannot be opened the recorder
 /// still exists and records nothing; a file that was created is always left a
 /// valid WAVE file whose header counts exactly the data that reached it.
+///
+/// While the worker runs, the header's sizes are brought up to date about
+/// once a second, and again when the worker ends for any reason of its own
+/// (the file refused data, the capture device went away): should the host
+/// hang, crash or be killed later, the file still reads as a WAVE file of
+/// what was captured, short of at most the last second. A capture device
+/// that went away (its sound server died) ends the worker and is not called
+/// into again, so StopRecording and destruction return at once.
 class CaptureRecorder final : public Recorder {
 public:
     static constexpr ALCuint CaptureRate = RecordingHeader::SampleRate;
@@ -33,6 +41,12 @@ public:
     static constexpr ALCsizei CaptureBufferFrames = 4410;
     static constexpr std::uint32_t BlockBytes = 4410;
     static constexpr ALCint BlockFrames = BlockBytes / RecordingHeader::BlockAlign;
+    /// How much new data the worker writes before it brings the header up to
+    /// date: one second. Each update is two 4-byte writes into a page the
+    /// system already holds; the second bounds what a kill can leave
+    /// uncounted.
+    static constexpr std::uint32_t HeaderUpdateBytes =
+        RecordingHeader::SampleRate * RecordingHeader::BlockAlign;
 
     explicit CaptureRecorder(const std::string& baseName);
     /// As above, but the data stops growing at `dataLimit` bytes (rounded
@@ -53,12 +67,20 @@ public:
     int WorkerId() const { return workerId_; }
     bool HasCaptureDevice() const { return captureDevice_.IsOpen(); }
     bool HasFile() const { return static_cast<bool>(outputFile_); }
+    /// The capture device was found gone (disconnected) while recording.
+    bool LostCaptureDevice() const { return captureDevice_.WasLost(); }
 
 private:
     static void CaptureLoop(void* recorder);
     /// Writes `bytes` of the capture block; clears `writable_` once nothing
     /// more may be written (a write failed or the size limit is reached).
     void WriteBlock(std::uint32_t bytes);
+    /// Rewrites the header's two size fields in place to count `dataBytes_`.
+    /// Needs no new disk space, so it works on a full disk too.
+    void WriteSizes();
+    /// WriteSizes, and cuts a short write's half frame: the file is then a
+    /// complete recording of its data.
+    void CompleteFile();
     void Finish();
 
     std::atomic<bool> recording_{false};
@@ -66,6 +88,8 @@ private:
     platform::FileHandle outputFile_;
     RecordingHeader waveHeader_;
     std::uint32_t dataBytes_ = 0;
+    // The data size the header in the file says.
+    std::uint32_t headerDataBytes_ = 0;
     std::uint32_t dataLimit_;
     // Bytes after the header as the file really holds them: a short write
     // can leave half a frame that dataBytes_ does not count.

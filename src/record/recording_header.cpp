@@ -22,7 +22,6 @@ void PutTag(unsigned char* at, const char* tag) { std::memcpy(at, tag, 4); }
 RecordingHeader::RecordingHeader() {
     unsigned char* b = bytes_.data();
     PutTag(b + 0, "RIFF");
-    Put32(b + RiffSizeOffset, 0);
     PutTag(b + 8, "WAVE");
     PutTag(b + 12, "fmt ");
     Put32(b + 16, 18);
@@ -34,7 +33,7 @@ RecordingHeader::RecordingHeader() {
     Put16(b + 34, BitsPerSample);
     Put16(b + 36, 0);
     PutTag(b + 38, "data");
-    Put32(b + DataSizeOffset, 0);
+    SetDataBytes(0);
 }
 
 void RecordingHeader::SetDataBytes(std::uint32_t dataBytes) {

@@ -22,7 +22,8 @@ public:
     /// header (38 bytes) and the data.
     static constexpr std::uint32_t RiffOverhead = Size - 8;
 
-    /// Both size fields 0, as written before any data exists.
+    /// The header of an empty recording (a RIFF size of 38, a data size of
+    /// 0): the file is valid from its first write on.
     RecordingHeader();
 
     /// Sets the RIFF size to `dataBytes` + 38 and the data size to `dataBytes`.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "decoders/wav_decoder.h"
 #include "platform/thread.h"
@@ -398,6 +399,191 @@ TEST_F(CaptureRecorderTest, RecordedLengthFollowsTheClock) {
         EXPECT_NEAR(recorded, wall, 1.5 * BlockSeconds);
     }));
     EXPECT_TRUE(IsCompleteRecording(path));
+}
+
+// What the header of a recording that is still being written (or whose
+// writer died) says, next to what the file holds.
+struct LiveHeader {
+    std::uint32_t riffSize = 0;
+    std::uint32_t dataSize = 0;
+    std::uint64_t dataInFile = 0;  ///< bytes after the 46-byte header
+    std::uint64_t Uncounted() const { return dataInFile - dataSize; }
+};
+
+// One read of the whole file: the header comes first, so it is never newer
+// than the data read after it. Fails when the file is shorter than a header
+// or its header counts more data than the file holds.
+::testing::AssertionResult ReadLiveHeader(const std::string& path, LiveHeader& header) {
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    if (bytes.size() < 46) return ::testing::AssertionFailure() << path << ": " << bytes.size() << " bytes";
+    header.riffSize = ReadLe32(bytes, 4);
+    header.dataSize = ReadLe32(bytes, 42);
+    header.dataInFile = bytes.size() - 46;
+    if (header.dataSize > header.dataInFile || header.dataSize % 2 != 0) {
+        return ::testing::AssertionFailure() << path << ": the header counts " << header.dataSize
+                                             << " bytes of data, the file holds " << header.dataInFile;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+double DataSeconds(std::uint64_t bytes) { return static_cast<double>(bytes) / (2.0 * CaptureRate); }
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The header is brought up to date while the recording runs: read while the
+// worker writes, it never counts data the file lacks, and lags at most a
+// second (plus the block being written) behind.
+TEST_F(CaptureRecorderTest, HeaderKeepsUpWhileRecording) {
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        RecorderRuntime runtime;
+        CaptureRecorder recorder(base);
+        recorder.StartRecording();
+        int reads = 0;
+        int updates = 0;
+        std::uint64_t largestLag = 0;
+        std::uint32_t lastCounted = 0;
+        EXPECT_TRUE(WaitFor([&] {
+            LiveHeader header;
+            EXPECT_TRUE(ReadLiveHeader(path, header));
+            ++reads;
+            largestLag = std::max(largestLag, header.Uncounted());
+            if (header.dataSize != lastCounted) ++updates;
+            lastCounted = header.dataSize;
+            return header.dataSize >= 2 * CaptureRecorder::HeaderUpdateBytes;
+        }, std::chrono::seconds(15))) << "the header did not follow the data";
+        EXPECT_LT(largestLag, CaptureRecorder::HeaderUpdateBytes + Block);
+        std::printf("header read %d times while recording: %d updates seen, at most %.3f s of data uncounted\n",
+                    reads, updates, DataSeconds(largestLag));
+        recorder.StopRecording();
+    }));
+    EXPECT_TRUE(IsCompleteRecording(path));
+}
+
+// Ends a child process when it goes, whatever failed before.
+struct KillOnExit {
+    pid_t pid;
+    ~KillOnExit() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A host killed while it records (a crash, or a hang that ends in a kill, is
+// the same for the file) leaves a recording every reader takes: the header
+// counts the data up to its last update, at most a second behind the file.
+TEST_F(CaptureRecorderTest, AKilledHostLeavesAReadableRecording) {
+    const std::string tone = MakeTone(dir, 1000.0, 3.0);
+    ASSERT_TRUE(RunScenario(server->Scenario(), [&] {
+        std::fflush(nullptr);
+        KillOnExit host{fork()};
+        ASSERT_GE(host.pid, 0);
+        if (host.pid == 0) {
+            RecorderRuntime runtime;
+            CaptureRecorder recorder(base);
+            recorder.StartRecording();
+            for (;;) pause();
+        }
+        const pid_t player = server->StartClient({"paplay", tone});
+        // Killed between two header updates, 2.5 s of sound in.
+        EXPECT_TRUE(WaitFor([&] { return FileSize(path) >= 46 + 5 * CaptureRecorder::HeaderUpdateBytes / 2; },
+                            std::chrono::seconds(15)));
+        kill(host.pid, SIGKILL);
+        int status = 0;
+        EXPECT_EQ(waitpid(host.pid, &status, 0), host.pid);
+        EXPECT_TRUE(WIFSIGNALED(status));
+        host.pid = -1;
+        EXPECT_TRUE(PulseServer::WaitClient(player));
+    }));
+    LiveHeader header;
+    ASSERT_TRUE(ReadLiveHeader(path, header));
+    EXPECT_EQ(header.riffSize, header.dataSize + 38);
+    EXPECT_GE(header.dataSize, 2 * CaptureRecorder::HeaderUpdateBytes);
+    EXPECT_LT(header.Uncounted(), CaptureRecorder::HeaderUpdateBytes + Block);
+    std::printf("killed host: %.3f s of data in the file, %.3f s counted by its header, %.3f s uncounted\n",
+                DataSeconds(header.dataInFile), DataSeconds(header.dataSize), DataSeconds(header.Uncounted()));
+    ExpectReadersAgree(path, header.dataSize);
+    // What the header counts holds the tone.
+    EXPECT_GT(ToneSeconds(ReadWav(path), 1000.0), 1.5);
+}
+
+// The sound server is killed, by its process id, while a recorder uses it.
+// Each case has a server of its own, which it kills. The worker ends by
+// itself and leaves the file complete before the host does anything; the
+// recorder's end then returns at once and calls nothing of the dead device.
+TEST(RecorderWhoseServerDies, EndsAtOnceWithACompleteFile) {
+    if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
+    const struct {
+        const char* what;
+        bool start;  // StartRecording, or only the capture the constructor starts
+        bool stop;   // StopRecording, or only the destructor
+    } cases[] = {
+        {"recording, then stopped", true, true},
+        {"recording, then destroyed without a stop", true, false},
+        {"capturing but never started, then stopped", false, true},
+    };
+    TempDir dir;
+    const std::string tone = MakeTone(dir, 1000.0, 3.0);
+    const std::string base = dir.File("take");
+    const std::string path = base + ".wav";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PulseServer server;
+        ASSERT_TRUE(server.Running()) << server.Problem();
+        // A recorder that calls into the dead device hangs; no need to wait
+        // the usual two minutes to see that.
+        ScenarioOptions options = server.Scenario();
+        options.timeout = std::chrono::seconds(30);
+        ASSERT_TRUE(RunScenario(options, [&] {
+            RecorderRuntime runtime;
+            std::optional<CaptureRecorder> recorder;
+            recorder.emplace(base);
+            ASSERT_TRUE(recorder->HasCaptureDevice());
+            const auto started = std::chrono::steady_clock::now();
+            const pid_t player = server.StartClient({"paplay", tone});
+            if (c.start) {
+                recorder->StartRecording();
+                EXPECT_TRUE(WaitForMoreData(path, 10 * Block, std::chrono::seconds(15)));
+            }
+            const double killedAt = SecondsSince(started);
+            ASSERT_EQ(kill(server.Pid(), SIGKILL), 0);
+            // The player fails once it sees its connection closed; OpenAL
+            // sees the same then.
+            EXPECT_FALSE(PulseServer::WaitClient(player));
+            std::uint32_t dataBytes = 0;
+            if (c.start) {
+                EXPECT_TRUE(WaitFor([] { return ListedWorkerCount() == 0; }))
+                    << "the worker went on after its server died";
+                EXPECT_TRUE(recorder->LostCaptureDevice());
+                EXPECT_TRUE(IsCompleteRecording(path, &dataBytes)) << "before the recorder's end";
+            }
+            const std::vector<std::uint8_t> before = ReadFile(path);
+
+            const auto ending = std::chrono::steady_clock::now();
+            if (c.stop) {
+                recorder->StopRecording();
+                EXPECT_FALSE(recorder->HasCaptureDevice());
+                EXPECT_FALSE(recorder->HasFile());
+            }
+            recorder.reset();
+            const double endTook = SecondsSince(ending);
+            if (c.start) {
+                EXPECT_EQ(ReadFile(path), before) << "the end wrote more after the device was gone";
+                // The capture buffer and the server's latency are all that is lost.
+                EXPECT_NEAR(DataSeconds(dataBytes), killedAt, 0.4);
+            }
+            std::printf("%s: server killed %.3f s in, %.3f s recorded, the recorder's end took %.4f s\n",
+                        c.what, killedAt, DataSeconds(dataBytes), endTook);
+        }));
+        std::uint32_t dataBytes = 0;
+        EXPECT_TRUE(IsCompleteRecording(path, &dataBytes));
+        if (c.start) {
+            EXPECT_GT(ToneSeconds(ReadWav(path), 1000.0), 0.5);
+        }
+    }
 }
 
 // OpenAL Soft's null backend opens for output but cannot capture.

@@ -35,6 +35,10 @@ public:
     static bool Installed();
 
     bool Running() const { return pid_ > 0; }
+    /// The server's process id (-1 when it is not running), for tests that
+    /// kill it to see what its clients do. The process that started the
+    /// server still reaps it when this object goes.
+    pid_t Pid() const { return pid_; }
     /// Why the server is not running, with the end of its log.
     const std::string& Problem() const { return problem_; }
 
