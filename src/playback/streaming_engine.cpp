@@ -1,5 +1,8 @@
 #include "playback/streaming_engine.h"
 
+#include <AL/alc.h>
+#include <AL/alext.h>
+
 #include "openal/al_error.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
@@ -11,6 +14,13 @@ constexpr int RefillThreshold = StreamingEngine::BuffersPerSet;
 constexpr unsigned WorkerPassMs = 1;
 constexpr unsigned TailPollMs = 2;
 }  // namespace
+
+bool StreamingEngine::DeviceConnected() {
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    ALCint connected = ALC_TRUE;
+    if (device != nullptr) alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != ALC_FALSE;
+}
 
 StreamingEngine::StreamingEngine() {
     alGenBuffers(BuffersPerSet, buffers_.data());
@@ -83,12 +93,17 @@ int StreamingEngine::FillBufferSet() {
         // A refused block (a format OpenAL does not have, say) leaves the
         // buffer with what an earlier playback put there; queueing it would
         // play that again. The data cannot go on past it, so it ends here.
-        if (!AlSucceeds([&] {
-                alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()),
-                             frequency);
-            })) {
-            return -1;
-        }
+        // OpenAL's error state is shared by every thread of the context, so
+        // the buffer itself tells: a one-byte upload in a format every
+        // OpenAL has goes first, and a refused upload leaves that byte.
+        // The sentinel's rate is fixed too: the block's own could be one
+        // OpenAL refuses, which would keep the old contents instead.
+        const ALubyte sentinel = 0x80;
+        alBufferData(set[i], AL_FORMAT_MONO8, &sentinel, 1, 8000);
+        alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()), frequency);
+        ALint stored = 0;
+        alGetBufferi(set[i], AL_SIZE, &stored);
+        if (stored != static_cast<ALint>(block.size())) return -1;
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
@@ -120,6 +135,9 @@ void StreamingEngine::RunWorker() {
 
 bool StreamingEngine::StreamPass() {
     if (SourceState() == AL_STOPPED) {
+        // A device that is gone has stopped every source and plays none
+        // again: the playback is over, not behind.
+        if (!DeviceConnected()) return false;
         // The queue ran dry: the worker fell behind. Data is left, so the
         // playback goes on.
         return RecoverFromUnderrun();

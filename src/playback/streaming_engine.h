@@ -40,6 +40,11 @@ public:
     StreamingEngine(const StreamingEngine&) = delete;
     StreamingEngine& operator=(const StreamingEngine&) = delete;
 
+    /// Whether the current context's device is still there
+    /// (ALC_EXT_disconnect: a sound server that died takes it away); true
+    /// when OpenAL cannot tell.
+    static bool DeviceConnected();
+
     /// The OpenAL source; 0 when OpenAL had none left to give.
     ALuint Source() const { return source_; }
 

@@ -92,6 +92,8 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
     // OpenAL hands out a limited number of sources (256 on OpenAL Soft);
     // past that this object has none, and nothing it queued would be heard.
     if (engine_.Source() == 0) return false;
+    // A device that is gone plays nothing again.
+    if (!engine_.DeviceConnected()) return false;
     std::unique_ptr<StreamDecoder> decoder;
     try {
         decoder = ChooseDecoder(path);

@@ -451,15 +451,12 @@ TEST_F(KilledServer, StopAndTerminateReturnAndTheRecordingIsValid) {
     EXPECT_GT(ToneSeconds(ReadWav(path), 660.0), 0.5);
 }
 
-// Fails today: once the device is gone, OpenAL stops every source, and the
-// streaming worker takes each stop for a queue that ran dry. It refills the
-// sets and plays the source again, which a disconnected device stops at
-// once, and so on: the worker decodes the file as fast as it can (looping
-// for ever, at a whole core), GetElapsed jumps about, and a Play on the
-// dead device answers true. The engine must ask ALC_CONNECTED when it finds
-// its source stopped and end the playback instead of restarting it, and
-// Play must answer false on a device that is gone.
-TEST_F(KilledServer, DISABLED_SourcesWhoseDeviceIsGoneReportNotPlayingAndKeepStill) {
+// Once the device is gone, OpenAL stops every source. A worker that took
+// each stop for a queue that ran dry would refill and restart it for ever
+// (decoding at a whole core, GetElapsed jumping about): the engine asks
+// ALC_CONNECTED when it finds its source stopped and ends the playback, and
+// Play answers false on a device that is gone.
+TEST_F(KilledServer, SourcesWhoseDeviceIsGoneReportNotPlayingAndKeepStill) {
     const std::string longTone = dir.File("long.wav");
     WriteWav(longTone, Sine(440.0, 5.0, RenderRate, 1, 0.3), 1, RenderRate);
     ASSERT_TRUE(RunScenario(Scenario(), [&] {
@@ -556,17 +553,8 @@ TEST(TooManySources, PlayBeyondTheLimitAnswersFalseAndTheFirstPlayOn) {
             }
             return silent.empty();
         });
-#if defined(__SANITIZE_THREAD__)
-        // Under ThreadSanitizer the workers' own OpenAL errors, which they
-        // read from the context they all share, now and then end a looping
-        // playback (see OneSourcesRefusedValueEndsNoOtherPlayback): counted
-        // below, not failed on, until the engine stops judging its buffer
-        // uploads by alGetError.
-        (void)allPlay;
-#else
         EXPECT_EQ(ended, 0) << "a playback within the limit ended";
         EXPECT_TRUE(allPlay) << "sources within the limit do not play:" << silent;
-#endif
         const auto before = std::chrono::steady_clock::now();
         TerminateAudioDevice();
         Figure("300 sources", "OpenAL offers %d; %d played, %d refused (slowest refusal %.5f s); in 1 s %ld "
@@ -578,17 +566,13 @@ TEST(TooManySources, PlayBeyondTheLimitAnswersFalseAndTheFirstPlayOn) {
     });
 }
 
-// Fails today: OpenAL keeps one error per context, shared by every thread,
-// and the streaming worker judges each buffer upload by alGetError. A value
-// OpenAL refuses on another source (a negative gain, here) raises an error
-// that a worker reads as its own upload failing, so it ends its playback
-// as if the file had ended: in 1 s of such calls every one of these four
-// short loops ends (about 1 in 100 of 256 longer loops ends when a host
-// polls a source that has no OpenAL source, and under ThreadSanitizer the
-// workers' own errors do it). The engine must tell a refused upload by the
-// buffer itself (its AL_SIZE after alBufferData, or a format checked before
-// it), not by the shared error state.
-TEST(TooManySources, DISABLED_OneSourcesRefusedValueEndsNoOtherPlayback) {
+// OpenAL keeps one error per context, shared by every thread. A worker that
+// judged its buffer uploads by alGetError would read a value refused on
+// another source (a negative gain, here) as its own upload failing and end
+// its playback as if the file had ended (every one of these four short
+// loops did, in 1 s of such calls): the engine tells a refused upload by
+// the buffer itself.
+TEST(TooManySources, OneSourcesRefusedValueEndsNoOtherPlayback) {
     TempDir dir;
     const std::string tone = dir.File("short.wav");
     // Shorter than a block: the worker uploads on almost every pass.
