@@ -273,6 +273,7 @@ std::string Array(const std::vector<std::string>& items) {
 
 std::vector<std::string> QuotedAll(const std::vector<std::string>& names) {
     std::vector<std::string> quoted;
+    quoted.reserve(names.size());
     for (const std::string& name : names) quoted.push_back(Quoted(name));
     return quoted;
 }

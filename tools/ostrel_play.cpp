@@ -17,6 +17,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/command_line.h"
@@ -343,9 +344,9 @@ struct PlayResult {
 class Player {
 public:
     Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
-           const std::string& played, bool placed, Keyboard& keys, const std::string& renderPath)
+           const std::string& played, bool placed, Keyboard& keys, std::string renderPath)
         : options_(options),
-          renderPath_(renderPath),
+          renderPath_(std::move(renderPath)),
           device_(device),
           source_(source),
           played_(played),

@@ -55,7 +55,7 @@ constexpr int AccountCounts[] = {32, 128};
 
 std::string MakeOgg(const ostrel::bench::ScratchFolder& folder) {
     const std::string wave = folder.File("stream.wav");
-    const std::string ogg = folder.File("stream.ogg");
+    std::string ogg = folder.File("stream.ogg");
     const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 10 sine 220-880 pinknoise vol 0.5" +
                              " >/dev/null 2>&1 && oggenc --quiet -q 5 -o '" + ogg + "' '" + wave +
                              "' >/dev/null 2>&1";

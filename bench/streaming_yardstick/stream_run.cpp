@@ -101,7 +101,7 @@ private:
 bool RunStreams(Streams& streams, const RunSettings& settings, StreamRun& run) {
     const int count = std::min(settings.count, MostStreams);
     run.count = count;
-    for (int i = 0; i < MostStreams; ++i) run.firstAudio[i] = -1.0;
+    for (double& first : run.firstAudio) first = -1.0;
     if (!streams.OpenDevice()) return false;
     Sleep(0.2);  // past the device's own start
     run.rssDevice = ResidentBytes();

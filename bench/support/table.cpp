@@ -49,7 +49,7 @@ void Table::PrintRow(const std::vector<std::string>& cells, std::FILE* out) cons
         // Free text with nothing to say leaves no gap behind it.
         if (column.width == 0 && cell.empty()) continue;
         if (i > 0) line += column.gap;
-        const std::size_t width = static_cast<std::size_t>(column.width);
+        const auto width = static_cast<std::size_t>(column.width);
         const std::string pad = cell.size() < width ? std::string(width - cell.size(), ' ') : "";
         line += column.align == Align::Left ? cell + pad : pad + cell;
     }

@@ -116,7 +116,7 @@ std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument, std::size_t s
             return nullptr;
         }
         thread->joined_ = false;
-        handOver.release();  // the new thread owns it now
+        static_cast<void>(handOver.release());  // the new thread owns it now
         return thread;
     } catch (const std::bad_alloc&) {
         return nullptr;

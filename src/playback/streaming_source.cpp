@@ -93,7 +93,7 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
     // past that this object has none, and nothing it queued would be heard.
     if (engine_.Source() == 0) return false;
     // A device that is gone plays nothing again.
-    if (!engine_.DeviceConnected()) return false;
+    if (!StreamingEngine::DeviceConnected()) return false;
     std::unique_ptr<StreamDecoder> decoder;
     try {
         decoder = ChooseDecoder(path);

@@ -125,7 +125,7 @@ bool CaptureDevice::OpenDefault(ALCuint frequency, ALCenum format, ALCsizei buff
     // Without a thread (the system refused one) the calls run on the
     // caller's thread, as a plain device's would.
     calls->thread = platform::Thread::Start(&CaptureDevice::Serve, handOver.get());
-    if (calls->thread) handOver.release();  // the thread owns it now
+    if (calls->thread) static_cast<void>(handOver.release());  // the thread owns it now
     calls_ = std::move(calls);
     return true;
 }

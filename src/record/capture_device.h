@@ -61,7 +61,7 @@ public:
 private:
     struct Calls;
     /// The device thread's loop: runs each call posted in `Calls`.
-    static void Serve(void* calls);
+    static void Serve(void* argument);
 
     /// Runs the call waiting in `calls_` (on the device's thread when there
     /// is one) and waits for it; false when the device went away before the

@@ -71,7 +71,7 @@ public:
     bool LostCaptureDevice() const { return captureDevice_.WasLost(); }
 
 private:
-    static void CaptureLoop(void* recorder);
+    static void CaptureLoop(void* argument);
     /// Writes `bytes` of the capture block; clears `writable_` once nothing
     /// more may be written (a write failed or the size limit is reached).
     void WriteBlock(std::uint32_t bytes);

@@ -279,6 +279,12 @@ TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
 }
 
 TEST(OstrelRecordHanging, ASecondInterruptEndsItAtOnceAndLeavesNoFile) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal back while its thread is inside a
+    // library whose calls it is told to ignore (OpenAL, tests/tsan.supp),
+    // until the thread comes out, which during this hang it never does.
+    GTEST_SKIP() << "signals wait for the hanging OpenAL call under ThreadSanitizer";
+#endif
     TempDir dir;
     const std::string path = dir.File("take.wav");
     const std::vector<std::uint8_t> old = {'o', 'l', 'd', '\n'};

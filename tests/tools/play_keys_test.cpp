@@ -233,6 +233,12 @@ TEST_F(OstrelPlayKeys, CtrlZGivesTheTerminalBackUntilItGoesOn) {
 }
 
 TEST_F(OstrelPlayKeys, ASecondCtrlCEndsItWhileTheLibraryHangsAndGivesTheTerminalBack) {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer holds a signal back while its thread is inside a
+    // library whose calls it is told to ignore (OpenAL, tests/tsan.supp),
+    // until the thread comes out, which during this hang it never does.
+    GTEST_SKIP() << "signals wait for the hanging OpenAL call under ThreadSanitizer";
+#endif
     SilentServer server(dir_.File("pulse"));
     ToolCommand command;
     command.args = {Player, Tone("tone.wav", 1.0)};

@@ -31,7 +31,7 @@ int InterruptedStatus();
 /// "PROGRAM: MESSAGE" on the standard error the tool started with, and ends
 /// the process at once with `status`. For a tool whose work is done but that
 /// a library call will not let go of; any thread may call it.
-[[noreturn]] void EndNow(int status, const char* message);
+[[noreturn]] void EndNow(int status, const char* text);
 
 /// A cleanup the second signal runs, armed while the object lives. It keeps
 /// its own copies of the paths in storage fixed in advance, and runs only

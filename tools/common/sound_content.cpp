@@ -74,8 +74,9 @@ bool IsModSignature(const unsigned char* bytes, std::size_t size) {
         if (std::memcmp(tag, known, 4) == 0) return true;
     }
     // "6CHN", "8CHN", and two digits before "CH": "16CH", "32CH".
-    if (std::isdigit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return true;
-    return std::isdigit(tag[0]) && std::isdigit(tag[1]) && tag[2] == 'C' && tag[3] == 'H';
+    const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
+    if (digit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return true;
+    return digit(tag[0]) && digit(tag[1]) && tag[2] == 'C' && tag[3] == 'H';
 }
 
 int WaveChannels(const unsigned char* bytes, std::size_t size) {
