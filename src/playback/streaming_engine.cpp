@@ -150,6 +150,9 @@ bool StreamingEngine::StreamPass() {
     // a fresh count would send the whole file through unheard.
     for (ALint sets = processed / RefillThreshold; sets > 0; --sets) {
         if (!playing_.load(std::memory_order_acquire)) return true;
+        // A device lost since the state was read counts every buffer as
+        // played; refilling them would only run the file on unheard.
+        if (!DeviceConnected()) return false;
         if (RefillOldestSet() == -1) return false;
     }
     return true;

@@ -471,6 +471,11 @@ TEST_F(KilledServer, SourcesWhoseDeviceIsGoneReportNotPlayingAndKeepStill) {
         Kill();
         EXPECT_TRUE(WaitFor([&] { return !looping->IsPlaying() && !once->IsPlaying(); }))
             << "a source of the dead device reports playing";
+        // The worker ends each playback within a pass of finding its device
+        // gone (its position then reads 0): that, or a position that stands
+        // still, is keeping still; refilling on is not.
+        EXPECT_TRUE(WaitFor([&] { return looping->GetDuration() == 0.0f && once->GetDuration() == 0.0f; }))
+            << "a playback of the dead device goes on";
         const float loopingAt = looping->GetElapsed();
         const float onceAt = once->GetElapsed();
         const std::clock_t cpu = std::clock();
