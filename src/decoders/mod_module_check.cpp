@@ -60,10 +60,10 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     for (int sample = 0; sample < Samples; ++sample) {
         const std::size_t header = file.Position();
         file.Skip(22);  // name
-        const long length = file.BigWord() << 1;
+        const long length = file.BigWord() * 2;
         file.Skip(2);  // finetune (which keeps the rate within a semitone of 16726), volume
-        const long loopStart = file.BigWord() << 1;
-        const long loopEnd = loopStart + (file.BigWord() << 1);
+        const long loopStart = file.BigWord() * 2;
+        const long loopEnd = loopStart + (file.BigWord() * 2);
         if (file.Failed()) return Refuse("MOD sample headers cut short");
         if (length <= 0) continue;
         // DUMB drops what follows a loop (one of more than two bytes).

@@ -88,14 +88,14 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
     const std::size_t header = file.Position();
     const int type = file.Byte();
     file.Skip(13);  // file name (and the top of a 24-bit pointer, which DUMB ignores)
-    const long dataOffset = file.Word() << 4;
+    const long dataOffset = file.Word() * 16;
     const long length = file.Long();
     const long loopStart = file.Long();
     const long loopEnd = file.Long();
     file.Skip(2);  // volume, reserved
     if (file.Byte() != 0) return "a packed S3M sample";
     const int flags = file.Byte();
-    const long rate = file.Long() << 1;
+    const long rate = file.Long() * 2;
     file.Skip(12 + 28);  // unused, internal, name
     if (file.Failed()) return "S3M sample header cut short";
     if (type == 0) return nullptr;  // no sample: DUMB reads no more of it
@@ -146,10 +146,10 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
 
     std::vector<ModulePart> parts;
     for (long sample = 0; sample < samples; ++sample) {
-        parts.push_back({ModulePart::Sample, static_cast<int>(sample), file.Word() << 4});
+        parts.push_back({ModulePart::Sample, static_cast<int>(sample), file.Word() * 16});
     }
     for (long pattern = 0; pattern < patterns; ++pattern) {
-        const long offset = file.Word() << 4;
+        const long offset = file.Word() * 16;
         // A pointer of 0 is an empty pattern, which DUMB makes up itself.
         if (offset != 0) parts.push_back({ModulePart::Pattern, static_cast<int>(pattern), offset});
     }

@@ -12,6 +12,7 @@
 
 #include <dumb.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,6 +287,10 @@ TEST_P(HostileToDumb, WhenLeftToLoadTheFileItself) {
     if (child == 0) {
         if (__lsan_disable != nullptr) __lsan_disable();
         if (chdir(dir.Path().c_str()) != 0) _exit(100);
+        // What DUMB (or a sanitizer, reporting DUMB's crash) prints is
+        // expected here, and would only look like a failure in the log.
+        const int quiet = open("/dev/null", O_WRONLY);
+        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
         _exit(LoadAsDumbWould(path));
     }
     int status = 0;
