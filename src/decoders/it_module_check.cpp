@@ -4,6 +4,8 @@
 // of offset, each sample's data after the part it follows), refused wherever
 // that reader would fail, overrun, write a file or end the process.
 
+#include <array>
+#include <utility>
 #include <vector>
 
 #include "decoders/module_check.h"
@@ -53,10 +55,12 @@ struct SampleData {
     int vibratoDepth = 0;
 };
 
-// What the instruments let a note do to its pitch.
+// What the instruments let a note do to its pitch, and which sample each
+// plays for each note.
 struct InstrumentReach {
     int highestNote = 119;
     int pitchEnvelope = 0;
+    std::vector<std::array<std::uint8_t, 120>> noteSamples;
 };
 
 // The length DUMB gives one of the MIDI set-up's parameterised macros,
@@ -87,7 +91,7 @@ int MacroLength(const unsigned char* text, bool parameterised) {
 }
 
 // An instrument as DUMB reads it, old (before Impulse Tracker 2) or new.
-const char* ReadInstrument(ModuleCursor& file, bool oldFormat, InstrumentReach& reach) {
+const char* ReadInstrument(ModuleCursor& file, bool oldFormat, int index, InstrumentReach& reach) {
     constexpr std::size_t NoteMapOffset = 0x40;
     constexpr std::size_t NoteMapBytes = 240;
     const std::size_t start = file.Position();
@@ -100,6 +104,7 @@ const char* ReadInstrument(ModuleCursor& file, bool oldFormat, InstrumentReach& 
     for (std::size_t pair = 0; pair < NoteMapBytes; pair += 2) {
         const int note = file.Bytes()[start + NoteMapOffset + pair];
         if (note > reach.highestNote) reach.highestNote = note;
+        reach.noteSamples[static_cast<std::size_t>(index)][pair / 2] = file.Bytes()[start + NoteMapOffset + pair + 1];
     }
     if (oldFormat) {
         // 200 unused bytes and 25 envelope nodes of two bytes.
@@ -135,7 +140,7 @@ const char* ReadInstrument(ModuleCursor& file, bool oldFormat, InstrumentReach& 
 // in the current folder, and aborts the process when it cannot), and where
 // an event uses DUMB's XM key-off, which looks up instruments by a number
 // nothing checks.
-const char* ReadPattern(ModuleCursor& file, ModuleCheck& check) {
+const char* ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<SlideCell>* cells) {
     static const unsigned char Used[16] = {0, 1, 1, 2, 1, 2, 2, 3, 2, 3, 3, 4, 3, 4, 4, 5};
     const long length = file.Word();
     const long rows = file.Word();
@@ -147,35 +152,57 @@ const char* ReadPattern(ModuleCursor& file, ModuleCheck& check) {
     const unsigned char* data = file.Bytes() + file.Position();
     if (!file.Skip(static_cast<std::size_t>(length))) return "IT pattern cut short";
 
-    const auto size = static_cast<std::size_t>(length);
-    unsigned char masks[64] = {};
-    unsigned char effects[64] = {};
+    // Each channel's last mask, and the last of each field, which an event
+    // may repeat without storing it.
+    struct Last {
+        unsigned char mask = 0, note = 0, instrument = 0, volumePan = 0, effect = 0, value = 0;
+    };
+    Last last[64];
     bool inRow[64] = {};
+    const auto size = static_cast<std::size_t>(length);
     std::size_t at = 0;
     std::size_t entries = 0;
+    std::uint32_t row = 0;
     while (at < size) {
         const unsigned char what = data[at++];
         if (what == 0) {
             ++entries;
+            ++row;
             for (bool& used : inRow) used = false;
             continue;
         }
         const int channel = (what - 1) & 63;
+        Last& channelLast = last[channel];
         if (what & 128) {
             if (at >= size) return "IT pattern data cut inside an event";
-            masks[channel] = data[at++];
+            channelLast.mask = data[at++];
         }
-        const unsigned char mask = masks[channel];
+        const unsigned char mask = channelLast.mask;
         if (mask == 0) continue;
         ++entries;
         if (inRow[channel]) return "two IT events on one channel in one row";
         inRow[channel] = true;
         if (at + Used[mask & 15] > size) return "IT pattern data cut inside an event";
-        if (mask & 8) effects[channel] = data[at + Used[mask & 7]];
-        if ((mask & (8 | 128)) && effects[channel] == XmKeyOffEffect) {
-            return "an IT effect number that is no IT effect";
+        if (mask & 1) channelLast.note = data[at++];
+        if (mask & 2) channelLast.instrument = data[at++];
+        if (mask & 4) channelLast.volumePan = data[at++];
+        if (mask & 8) {
+            channelLast.effect = data[at++];
+            channelLast.value = data[at++];
         }
-        at += Used[mask & 15];
+        // DUMB takes the last effect whether the event has one or not, and
+        // plays it when the mask says either.
+        const bool effect = (mask & (8 | 128)) != 0;
+        if (effect && channelLast.effect == XmKeyOffEffect) return "an IT effect number that is no IT effect";
+        if (cells != nullptr) {
+            SlideCell cell = ItEventSlide((mask & (1 | 16)) ? channelLast.note : -1,
+                                          (mask & (4 | 64)) ? channelLast.volumePan : -1,
+                                          effect ? channelLast.effect : -1, channelLast.value);
+            cell.row = row;
+            cell.channel = static_cast<std::uint8_t>(channel);
+            if (mask & (2 | 32)) cell.instrument = channelLast.instrument;
+            cells->push_back(cell);
+        }
     }
     check.dumbBytes += entries * EntryBytes;
     return nullptr;
@@ -293,7 +320,8 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
     }
     // DUMB divides by the tempo on every tick.
     if (tempo == 0) return Refuse("an IT tempo of 0");
-    file.Skip(static_cast<std::size_t>(orders));
+    const unsigned char* orderList = bytes + file.Position();
+    if (!file.Skip(static_cast<std::size_t>(orders))) return Refuse("IT header cut short");
 
     std::vector<ModulePart> parts;
     if (special & 1) parts.push_back({ModulePart::Message, 0, messageOffset});
@@ -324,6 +352,19 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
     check.timingPatches.push_back({FlagsOffset, static_cast<std::uint32_t>(flags) | LinearSlides, 2});
     std::vector<SampleData> data(static_cast<std::size_t>(samples));
     InstrumentReach instrumentReach;
+    instrumentReach.noteSamples.resize(static_cast<std::size_t>(instruments));
+    // Amiga-style slides are followed as the song plays (module_slides.h).
+    // DUMB plays an order naming no pattern (but 254, skip, and 255, end)
+    // as an empty one.
+    SlideMap& slides = check.slides;
+    if (!(flags & LinearSlides)) {
+        slides.followed = true;
+        for (long order = 0; order < orders; ++order) {
+            const int pattern = orderList[order];
+            slides.orderPatterns.push_back(pattern < patterns ? pattern : -1);
+        }
+        slides.patterns.resize(static_cast<std::size_t>(patterns));
+    }
     for (std::size_t part = 0; part < parts.size(); ++part) {
         if (parts[part].offset < 0 || !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
             return Refuse("an IT part outside the file or overlapping another");
@@ -335,10 +376,11 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
             check.dumbBytes += static_cast<std::size_t>(messageLength);
             break;
         case ModulePart::Instrument:
-            refusal = ReadInstrument(file, compatible < 0x200, instrumentReach);
+            refusal = ReadInstrument(file, compatible < 0x200, parts[part].index, instrumentReach);
             break;
         case ModulePart::Pattern:
-            refusal = ReadPattern(file, check);
+            refusal = ReadPattern(file, check,
+                                  slides.followed ? &slides.patterns[static_cast<std::size_t>(parts[part].index)] : nullptr);
             break;
         case ModulePart::Sample:
             refusal = ReadSampleHeader(file, parts, part, useInstruments, data, check);
@@ -367,6 +409,11 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
         if (sample.frames <= 0) continue;
         reach.vibratoDepth = sample.vibratoDepth;
         if (!SampleRateIsSafe(static_cast<double>(sample.rate), reach)) return Refuse("an IT sample rate DUMB cannot play");
+    }
+    if (slides.followed && useInstruments) {
+        slides.instrumentMode = true;
+        slides.noteSamples = std::move(instrumentReach.noteSamples);
+        for (const SampleData& sample : data) slides.sampleExists.push_back(sample.frames > 0);
     }
     return check;
 }

@@ -82,13 +82,26 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     for (int order = 0; order < 128; ++order) {
         if (orderList[order] + 1 > patterns) patterns = orderList[order] + 1;
     }
+    // Protracker slides are Amiga-style: see module_slides.h.
+    SlideMap& slides = check.slides;
+    slides.followed = true;
+    for (int order = 0; order < orders; ++order) slides.orderPatterns.push_back(orderList[order]);
+    slides.patterns.resize(static_cast<std::size_t>(patterns));
     const std::size_t patternBytes = static_cast<std::size_t>(Rows) * static_cast<std::size_t>(channels) * 4;
     for (int pattern = 0; pattern < patterns; ++pattern) {
         const unsigned char* data = bytes + file.Position();
         if (!file.Skip(patternBytes)) return Refuse("MOD patterns cut short");
         std::size_t entries = Rows;
         for (std::size_t at = 0; at < patternBytes; at += 4) {
-            if (data[at] | data[at + 1] | data[at + 2] | data[at + 3]) ++entries;
+            if ((data[at] | data[at + 1] | data[at + 2] | data[at + 3]) == 0) continue;
+            ++entries;
+            // A period (any: DUMB turns it into a note it can play), the
+            // effect and its value.
+            const int period = (data[at] & 0x0F) << 8 | data[at + 1];
+            SlideCell cell = XmEventSlide(period != 0 ? 1 : -1, -1, data[at + 2] & 0x0F, data[at + 3], true);
+            cell.row = static_cast<std::uint32_t>(at / 4 / static_cast<std::size_t>(channels));
+            cell.channel = static_cast<std::uint8_t>(at / 4 % static_cast<std::size_t>(channels));
+            slides.patterns[static_cast<std::size_t>(pattern)].push_back(cell);
         }
         check.dumbBytes += entries * EntryBytes;
     }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "decoders/module_decoder.h"
+#include "decoders/module_slides.h"
 
 namespace ostrel {
 
@@ -61,6 +62,9 @@ struct ModuleCheck {
     std::vector<ModulePatch> timingPatches;
     /// In ascending order, none overlapping another or a patch.
     std::vector<ModuleCut> timingCuts;
+    /// The events that bear on how far a note slides, for a module with
+    /// Amiga-style slides.
+    SlideMap slides;
 
     explicit operator bool() const { return refusal == nullptr; }
 };
@@ -75,7 +79,7 @@ constexpr std::size_t MaxModuleDumbBytes = std::size_t{256} << 20;
 struct PitchReach {
     /// Linear slides: DUMB holds a note within 128 semitones of middle C.
     /// Amiga-style slides have no such limit in DUMB, and the reach counts
-    /// only the notes themselves (see ModuleDecoder).
+    /// only the notes themselves (module_slides.h follows the slides).
     bool linearSlides = false;
     /// The highest note (middle C being 60) a sample can be played at.
     int highestNote = 119;

@@ -9,6 +9,7 @@
 #include "decoders/module_file.h"
 #include "decoders/module_length.h"
 #include "decoders/module_library.h"
+#include "decoders/module_slides.h"
 #include "decoders/s3m_header.h"
 
 namespace ostrel {
@@ -159,8 +160,12 @@ bool ModuleDecoder::Open(const char* path) noexcept {
         // cost.
         MakeTimingCopy(bytes, check);
         const LoadedModule timing = Load(format, bytes);
-        const long length = MeasureModuleLength(timing.get());
+        // With Amiga-style slides, the measuring follows the song row by row
+        // to see how far its notes can slide (module_slides.h).
+        SlideWatch slides(check.slides);
+        const long length = MeasureModuleLength(timing.get(), check.slides.followed ? &slides : nullptr);
         if (length < 0) return Refuse("plays for more than an hour without looping back, or cannot start");
+        if (!slides.Safe()) return Refuse("a portamento that slides a note below anything DUMB can play");
         duh_set_length(duh_.get(), length);
     } catch (...) {
         return Refuse("out of memory");

@@ -27,11 +27,12 @@ namespace ostrel {
 /// time with no limit. Rewind starts the module again from memory: the file
 /// is not read again, so a module whose file has gone keeps looping.
 ///
-/// What the checks cannot rule out: with Amiga-style slides (every S3M and
-/// MOD, and XM and IT modules that ask for them) DUMB lets a portamento take
-/// a note's pitch anywhere. Sliding down without a new note for some 40000
-/// ticks at full speed (a quarter of an hour) steps a sample by nothing, and
-/// DUMB then divides by zero; no real module slides that long.
+/// With Amiga-style slides (every S3M and MOD, and XM and IT modules that
+/// ask for them) DUMB lets a portamento take a note's pitch anywhere, so the
+/// measuring follows such a module row by row and refuses one whose notes
+/// could slide down to a step of nothing (module_slides.h). What no check
+/// rules out: a slide up that lands a note's period within about 2e-9 s of
+/// nothing, but not past it, overflows DUMB's step and hangs its render.
 class ModuleDecoder final : public StreamDecoder {
 public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.

@@ -37,8 +37,8 @@ struct SampleData {
 
 // One pattern, read as DUMB reads it: byte by byte until the 64th end of
 // row, never past its 64 KB buffer. Sets `refusal` for a pattern DUMB would
-// refuse or that uses the XM key-off effect.
-void ReadPattern(ModuleCursor& file, ModuleCheck& check) {
+// refuse or that uses the XM key-off effect, and files each event's slide.
+void ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<SlideCell>& cells) {
     static const unsigned char Used[8] = {0, 2, 1, 3, 2, 4, 3, 5};
     if (!file.Skip(2)) {  // its length, which writers disagree about
         check.refusal = "S3M pattern cut short";
@@ -58,12 +58,35 @@ void ReadPattern(ModuleCursor& file, ModuleCheck& check) {
                 check.refusal = "S3M pattern larger than DUMB's buffer";
                 return;
             }
-            const std::size_t at = file.Position();
+            std::size_t at = file.Position();
             if (!file.Skip(Used[fields])) break;
-            if ((what & 128) && file.Bytes()[at + Used[fields] - 2] == XmKeyOffEffect) {
+            const unsigned char* event = file.Bytes();
+            int note = -1;
+            int volume = -1;
+            int effect = -1;
+            int value = 0;
+            if (what & 32) {
+                const int written = event[at];
+                // Octave and semitone; 254 cuts the note, 255 is none.
+                if (written != 255) note = written == 254 ? 254 : (written >> 4) * 12 + (written & 15);
+                at += 2;
+            }
+            if (what & 64) {
+                if (event[at] != 255) volume = event[at];
+                ++at;
+            }
+            if (what & 128) {
+                if (event[at] != 255) effect = event[at];
+                value = event[at + 1];
+            }
+            if (effect == XmKeyOffEffect) {
                 check.refusal = "an S3M effect number that is no S3M effect";
                 return;
             }
+            SlideCell cell = ItEventSlide(note, volume, effect, value);
+            cell.row = static_cast<std::uint32_t>(rows);
+            cell.channel = static_cast<std::uint8_t>(what & 31);
+            cells.push_back(cell);
             buffered += Used[fields];
         } else {
             if (++rows == 64) break;
@@ -140,7 +163,8 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
     file.Skip(2);  // master volume, click removal
     const int defaultPan = file.Byte();
     file.Skip(8 + 2 + 32);  // reserved, special data pointer, channel settings
-    file.Skip(static_cast<std::size_t>(orders));
+    const unsigned char* orderList = bytes + file.Position();
+    if (!file.Skip(static_cast<std::size_t>(orders))) return Refuse("S3M header cut short");
     // DUMB divides by the tempo on every tick.
     if (tempo == 0) return Refuse("an S3M tempo of 0");
 
@@ -164,13 +188,21 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
     if (file.Failed()) return Refuse("S3M header cut short");
 
     ModuleCheck check;
+    // Scream Tracker slides are Amiga-style: see module_slides.h. DUMB plays
+    // an order naming no pattern (but 254, skip, and 255, end) as an empty one.
+    check.slides.followed = true;
+    for (long order = 0; order < orders; ++order) {
+        const int pattern = orderList[order];
+        check.slides.orderPatterns.push_back(pattern < patterns ? pattern : -1);
+    }
+    check.slides.patterns.resize(static_cast<std::size_t>(patterns));
     std::vector<SampleData> data(static_cast<std::size_t>(samples));
     for (std::size_t part = 0; part < parts.size(); ++part) {
         if (parts[part].offset < 0 || !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
             return Refuse("an S3M part outside the file or overlapping another");
         }
         if (parts[part].kind == ModulePart::Pattern) {
-            ReadPattern(file, check);
+            ReadPattern(file, check, check.slides.patterns[static_cast<std::size_t>(parts[part].index)]);
             if (!check) return check;
         } else {
             const char* refusal = ReadSampleHeader(file, parts, part, data, check);

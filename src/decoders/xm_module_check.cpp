@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "decoders/module_check.h"
 #include "decoders/module_cursor.h"
@@ -40,29 +41,40 @@ ModuleCheck Refuse(const char* why) {
     return check;
 }
 
-// A pattern's packed data as DUMB counts it: false when the entries run past
-// the data (DUMB would read on into its buffer, whose bytes are whatever an
-// earlier pattern or the allocator left there) or the rows found differ from
-// the rows declared.
-bool CountPatternEntries(const unsigned char* data, long size, long channels, long rows, std::size_t& entries) {
+// A pattern's packed data as DUMB counts it, each event's slide filed in
+// `cells` (when not null): false when the entries run past the data (DUMB would read on into
+// its buffer, whose bytes are whatever an earlier pattern or the allocator
+// left there) or the rows found differ from the rows declared.
+bool ReadPatternData(const unsigned char* data, long size, long channels, long rows, std::size_t& entries,
+                     std::vector<SlideCell>* cells) {
     long position = 0;
     long channel = 0;
     long row = 0;
     entries = 0;
     while (position < size) {
         const unsigned char first = data[position];
-        if ((first & 0x80) == 0 || (first & 31) != 0) ++entries;
+        // A packed event says which of its five fields follow; an unpacked
+        // one has all five, the first being this byte.
+        const int fields = (first & 0x80) ? (first & 31) : 31;
+        if (fields != 0) ++entries;
+        long at = position + ((first & 0x80) ? 1 : 0);
+        int values[5] = {-1, -1, -1, 0, 0};  // note, instrument, volume, effect, value
+        for (int field = 0; field < 5; ++field) {
+            if (!(fields & (1 << field))) continue;
+            if (at >= size) return false;
+            values[field] = data[at++];
+        }
+        if (fields != 0 && cells != nullptr) {
+            SlideCell cell = XmEventSlide(values[0], values[2], values[3], values[4], false);
+            cell.row = static_cast<std::uint32_t>(row);
+            cell.channel = static_cast<std::uint8_t>(channel);
+            cells->push_back(cell);
+        }
+        position = at;
         if (++channel >= channels) {
             channel = 0;
             ++row;
             ++entries;
-        }
-        if (first & 0x80) {
-            long fields = 0;
-            for (int bit = 0; bit < 5; ++bit) fields += (first >> bit) & 1;
-            position += 1 + fields;
-        } else {
-            position += 5;
         }
     }
     return position == size && row == rows;
@@ -97,12 +109,23 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
     if (tempo <= 0 || tempo > 255) return Refuse("an XM tempo of 0 or past 255");
     if (speed > 255) return Refuse("an XM speed past 255");
 
+    const unsigned char* orderList = bytes + file.Position();
     file.Skip(static_cast<std::size_t>(orders));
     if (!file.Skip(static_cast<std::size_t>(MaxOrders - orders))) return Refuse("XM order list cut short");
 
     ModuleCheck check;
     PitchReach reach;
     reach.linearSlides = (flags & LinearSlides) != 0;
+    // Amiga-style slides are followed as the song plays (module_slides.h).
+    // DUMB plays an order naming no pattern as an empty one.
+    if (!reach.linearSlides) {
+        check.slides.followed = true;
+        for (long order = 0; order < orders; ++order) {
+            const int pattern = orderList[order];
+            check.slides.orderPatterns.push_back(pattern < patterns ? pattern : -1);
+        }
+        check.slides.patterns.resize(static_cast<std::size_t>(patterns));
+    }
     for (long pattern = 0; pattern < patterns; ++pattern) {
         if (file.Long() != 9) return Refuse("an XM pattern header size DUMB does not read");
         if (file.Byte() != 0) return Refuse("an XM pattern packing DUMB does not read");
@@ -117,7 +140,9 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
         const unsigned char* data = bytes + file.Position();
         if (!file.Skip(static_cast<std::size_t>(packed))) return Refuse("XM pattern data cut short");
         std::size_t entries = 0;
-        if (!CountPatternEntries(data, packed, channels, rows, entries)) {
+        std::vector<SlideCell>* cells =
+            check.slides.followed ? &check.slides.patterns[static_cast<std::size_t>(pattern)] : nullptr;
+        if (!ReadPatternData(data, packed, channels, rows, entries, cells)) {
             return Refuse("XM pattern data that do not make whole rows");
         }
         check.dumbBytes += entries * EntryBytes;

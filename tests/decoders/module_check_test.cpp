@@ -18,6 +18,7 @@
 #include "decoders/module_check.h"
 #include "decoders/module_fixtures.h"
 #include "decoders/module_length.h"
+#include "decoders/module_slides.h"
 #include "decoders/module_library.h"
 #include "support/s3m_fixture.h"
 #include "support/wav_file.h"
@@ -255,6 +256,156 @@ TEST(SampleRates, TheReachOfANoteDecidesWhichRatesAreSafe) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SampleRateIsSafe(c.rate, c.reach), c.safe);
     }
+}
+
+// ---- how far a note slides ------------------------------------------------------
+
+TEST(Slides, EventsSlideAsDumbReadsThem) {
+    struct Case {
+        const char* what;
+        SlideCell cell;
+        int perTick;
+        int once;
+        bool remembered;
+        bool startsNote;
+    };
+    const Case cases[] = {
+        // IT and S3M: E and F share a remembered value, EFx and EEx slide
+        // once a row, the volume column slides by four times its digit.
+        {"IT E20", ItEventSlide(-1, -1, 5, 0x20), 0x20 << 4, 0, false, false},
+        {"IT EF3", ItEventSlide(-1, -1, 5, 0xF3), 0, 3 << 4, false, false},
+        {"IT EE3", ItEventSlide(-1, -1, 5, 0xE3), 0, 3 << 2, false, false},
+        {"IT E00", ItEventSlide(-1, -1, 5, 0), 0, 0, true, false},
+        {"IT F20", ItEventSlide(-1, -1, 6, 0x20), 0, 0, false, false},
+        {"IT volume column E5", ItEventSlide(-1, 110, -1, 0), (5 << 2) << 4, 0, false, false},
+        {"IT volume column E0", ItEventSlide(-1, 105, -1, 0), 0, 0, true, false},
+        {"IT C-5", ItEventSlide(60, -1, -1, 0), 0, 0, false, true},
+        {"IT C-5 with G", ItEventSlide(60, -1, 7, 0x10), 0, 0, false, false},
+        {"IT C-5 with volume column G", ItEventSlide(60, 195, -1, 0), 0, 0, false, false},
+        {"IT C-5 with SD3", ItEventSlide(60, -1, 19, 0xD3), 0, 0, false, false},
+        {"IT note off", ItEventSlide(255, -1, -1, 0), 0, 0, false, false},
+        // XM: 2xx remembers its own value, E2x and X2x slide once a row.
+        {"XM 2FF", XmEventSlide(-1, -1, 2, 0xFF, false), 0xFF << 4, 0, false, false},
+        {"XM 200", XmEventSlide(-1, -1, 2, 0, false), 0, 0, true, false},
+        {"XM E23", XmEventSlide(-1, -1, 14, 0x23, false), 0, 3 << 4, false, false},
+        {"XM X23", XmEventSlide(-1, -1, 33, 0x23, false), 0, 3 << 2, false, false},
+        {"XM C-4", XmEventSlide(49, -1, -1, 0, false), 0, 0, false, true},
+        {"XM C-4 with 3xx", XmEventSlide(49, -1, 3, 0x10, false), 0, 0, false, false},
+        {"XM C-4 with volume column tone portamento", XmEventSlide(49, 0xF5, -1, 0, false), 0, 0, false, false},
+        {"XM C-4 with K00", XmEventSlide(49, -1, 20, 0, false), 0, 0, false, false},
+        {"XM key off", XmEventSlide(97, -1, -1, 0, false), 0, 0, false, false},
+        // MOD: DUMB remembers nothing, so 200 slides by nothing.
+        {"MOD 200", XmEventSlide(-1, -1, 2, 0, true), 0, 0, false, false},
+        {"MOD E20", XmEventSlide(-1, -1, 14, 0x20, true), 0, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.cell.downPerTick, c.perTick);
+        EXPECT_EQ(c.cell.downOnce, c.once);
+        EXPECT_EQ(c.cell.remembered, c.remembered);
+        EXPECT_EQ(c.cell.startsNote, c.startsNote);
+    }
+}
+
+// One pattern: row 0 starts a note on channel 0, row 1 slides it up (F30),
+// row 2 down by 0x06 << 4 units a tick (E06), row 3 by what it remembers
+// (E00), row 4 starts a note again.
+SlideMap OneSlidingChannel() {
+    SlideMap map;
+    map.followed = true;
+    map.orderPatterns = {0};
+    map.patterns.resize(1);
+    const auto at = [](SlideCell cell, std::uint32_t row) {
+        cell.row = row;
+        return cell;
+    };
+    map.patterns[0] = {at(ItEventSlide(60, -1, -1, 0), 0), at(ItEventSlide(-1, -1, 6, 0x30), 1),
+                       at(ItEventSlide(-1, -1, 5, 0x06), 2), at(ItEventSlide(-1, -1, 5, 0), 3),
+                       at(ItEventSlide(60, -1, -1, 0), 4)};
+    return map;
+}
+
+TEST(Slides, TheWatchAddsEachChannelsSlideFromItsLastNote) {
+    const SlideMap map = OneSlidingChannel();
+    SlideWatch watch(map);
+    // Six ticks a row at tempo 255: 3855 units, counted as 6 + 2 ticks.
+    const long row = 6 * 643;
+    watch.Row(0, 0, row);
+    watch.Row(0, 1, row);  // F30 slides up, and leaves 0x30 remembered
+    EXPECT_EQ(watch.Deepest(), 0);
+    watch.Row(0, 2, row);  // E06: 0x06 << 4 a tick, for 8 ticks
+    EXPECT_EQ(watch.Deepest(), 8 * (0x06 << 4));
+    watch.Row(0, 3, row);  // E00: the largest remembered, 0x30 << 4 a tick
+    EXPECT_EQ(watch.Deepest(), 8 * (0x06 << 4) + 8 * (0x30 << 4));
+    watch.Row(0, 4, row);  // a new note: its slide starts at nothing
+    watch.Row(0, 2, row);
+    EXPECT_EQ(watch.Deepest(), 8 * (0x06 << 4) + 8 * (0x30 << 4));
+    EXPECT_TRUE(watch.Safe());
+    // Rows the song does not have, and orders it does not, count for nothing.
+    watch.Row(1, 2, row);
+    watch.Row(0, 99, row);
+    watch.Row(-1, -1, row);
+    EXPECT_EQ(watch.Deepest(), 8 * (0x06 << 4) + 8 * (0x30 << 4));
+}
+
+TEST(Slides, InInstrumentModeOnlyANoteThatMapsToASampleStartsAfresh) {
+    SlideMap map = OneSlidingChannel();
+    map.instrumentMode = true;
+    map.noteSamples.resize(2);
+    map.noteSamples[0].fill(1);  // instrument 1: every note plays sample 1
+    map.noteSamples[1].fill(2);  // instrument 2: sample 2, which does not exist
+    map.sampleExists = {true, false};
+    map.patterns[0][0].instrument = 1;
+    map.patterns[0][4].instrument = 2;
+    SlideWatch watch(map);
+    const long row = 6 * 643;
+    watch.Row(0, 0, row);
+    watch.Row(0, 2, row);
+    const long long slid = watch.Deepest();
+    watch.Row(0, 4, row);  // instrument 2 plays nothing: the note slides on
+    watch.Row(0, 2, row);
+    EXPECT_EQ(watch.Deepest(), 2 * slid);
+}
+
+TEST(Slides, AModuleSlidingForMinutesIsRefusedAndOneSlidingForAMinuteIsNot) {
+    for (const unsigned orders : {4u, 26u}) {
+        SCOPED_TRACE(orders);
+        test::ModFixture fixture;
+        fixture.effect = 2;
+        fixture.parameter = 0xFF;
+        fixture.everyRowEffect = 2;
+        fixture.everyRowParameter = 0xFF;
+        fixture.speed = 31;
+        fixture.tempo = 255;
+        fixture.songLength = orders;
+        Bytes bytes = fixture.Bytes();
+        const ModuleCheck check = Check(bytes);
+        ASSERT_TRUE(check) << check.refusal;
+        ASSERT_TRUE(check.slides.followed);
+        MakeTimingCopy(bytes, check);
+        const Module timing = Load(ModuleFormat::Mod, bytes);
+        SlideWatch watch(check.slides);
+        ASSERT_GT(MeasureModuleLength(timing.get(), &watch), 0);
+        // DUMB slides 0xFF << 4 units on each of the 30 ticks after the
+        // first of each of 64 rows an order; the watch counts a few more.
+        const double slid = orders * 64.0 * 30 * (0xFF << 4);
+        EXPECT_GE(static_cast<double>(watch.Deepest()), slid);
+        EXPECT_LE(static_cast<double>(watch.Deepest()), slid * 35 / 30);
+        EXPECT_EQ(watch.Safe(), orders == 4);
+    }
+}
+
+TEST(Slides, LinearSlidesAreNotFollowed) {
+    EXPECT_FALSE(Check(test::XmFixture{}.Bytes()).slides.followed);
+    EXPECT_FALSE(Check(test::ItFixture{}.Bytes()).slides.followed);
+    test::XmFixture amigaXm;
+    amigaXm.linearSlides = false;
+    EXPECT_TRUE(Check(amigaXm.Bytes()).slides.followed);
+    test::ItFixture amigaIt;
+    amigaIt.linearSlides = false;
+    EXPECT_TRUE(Check(amigaIt.Bytes()).slides.followed);
+    EXPECT_TRUE(Check(test::S3mFixture{}.Bytes()).slides.followed);
+    EXPECT_TRUE(Check(test::ModFixture{}.Bytes()).slides.followed);
 }
 
 // ---- the timing copy ----------------------------------------------------------

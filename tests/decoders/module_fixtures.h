@@ -318,11 +318,19 @@ struct ItFixture {
     }
 };
 
-/// A four-channel Protracker module.
+/// A four-channel Protracker module. The song plays the pattern with the
+/// note first, then `songLength - 1` times one without.
 struct ModFixture {
     std::string tag = "M.K.";
     unsigned effect = 0;  ///< on the first row's note, with `parameter`
     unsigned parameter = 0;
+    /// On every later row of channel 0, when not 0, with `everyRowParameter`.
+    unsigned everyRowEffect = 0;
+    unsigned everyRowParameter = 0;
+    /// Set on the first row of channels 1 and 2 when not 0.
+    unsigned speed = 0;
+    unsigned tempo = 0;
+    unsigned songLength = 1;
     unsigned sampleWords = 128;
 
     std::vector<std::uint8_t> Bytes() const {
@@ -336,16 +344,35 @@ struct ModFixture {
             out.BigU16(0);
             out.BigU16(sample == 0 ? sampleWords : 1);
         }
-        out.U8(1);    // song length
+        out.U8(songLength);
         out.U8(127);  // restart
-        out.Zeros(128);
+        for (unsigned order = 0; order < 128; ++order) out.U8(order > 0 && order < songLength ? 1 : 0);
         out.Text(tag, 4);
-        // Row 0, channel 0: sample 1 at period 428 (C-2, DUMB's middle C).
-        out.U8(0x01);
-        out.U8(0xAC);
-        out.U8(0x10 | (effect & 0x0F));
-        out.U8(parameter);
-        out.Zeros(64 * 4 * 4 - 4);
+        const unsigned patterns = songLength > 1 ? 2 : 1;
+        for (unsigned pattern = 0; pattern < patterns; ++pattern) {
+            for (unsigned row = 0; row < 64; ++row) {
+                for (unsigned channel = 0; channel < 4; ++channel) {
+                    unsigned cell[4] = {0, 0, 0, 0};
+                    if (pattern == 0 && row == 0 && channel == 0) {
+                        // Sample 1 at period 428 (C-2, DUMB's middle C).
+                        cell[0] = 0x01;
+                        cell[1] = 0xAC;
+                        cell[2] = 0x10 | (effect & 0x0F);
+                        cell[3] = parameter;
+                    } else if (pattern == 0 && row == 0 && channel == 1 && speed != 0) {
+                        cell[2] = 0x0F;
+                        cell[3] = speed;
+                    } else if (pattern == 0 && row == 0 && channel == 2 && tempo != 0) {
+                        cell[2] = 0x0F;
+                        cell[3] = tempo;
+                    } else if (channel == 0 && everyRowEffect != 0) {
+                        cell[2] = everyRowEffect & 0x0F;
+                        cell[3] = everyRowParameter;
+                    }
+                    for (const unsigned byte : cell) out.U8(byte);
+                }
+            }
+        }
         out.Append(SineBytes(2 * std::size_t{sampleWords}));
         return out.bytes;
     }

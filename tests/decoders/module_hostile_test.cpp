@@ -76,6 +76,20 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// A Protracker module whose one note slides down at full speed (2FF on
+// every row) for `orders` patterns of 64 rows, 31 ticks each, at tempo 255.
+Bytes SlidingMod(unsigned orders) {
+    test::ModFixture fixture;
+    fixture.effect = 2;
+    fixture.parameter = 0xFF;
+    fixture.everyRowEffect = 2;
+    fixture.everyRowParameter = 0xFF;
+    fixture.speed = 31;
+    fixture.tempo = 255;
+    fixture.songLength = orders;
+    return fixture.Bytes();
+}
+
 std::vector<HostileCase> Cases() {
     const auto xm = [](const std::function<void(test::XmFixture&)>& change) {
         return [change] {
@@ -183,6 +197,9 @@ std::vector<HostileCase> Cases() {
         {"ItMidiMacroOfThirtyTwoBytes", "song.it",
          it([](test::ItFixture& f) { f.parameterisedMacro = std::string(32, 'z'); }), "MIDI macro", Dumb::NotTried},
 
+        // A note sliding down at full speed for seven minutes, at tempo
+        // 255 and 31 ticks a row: its step through the sample rounds to 0.
+        {"ModSlidingDownForMinutes", "song.mod", [] { return SlidingMod(26); }, "portamento", Dumb::Dies},
         // DUMB's MOD reader writes through an unset pointer for this tag.
         {"ModTaggedFlt8", "song.mod", [] {
              test::ModFixture fixture;
@@ -245,6 +262,24 @@ TEST_P(HostileModules, AreRefusedAtOnce) {
         decoder.Rewind();
         EXPECT_TRUE(decoder.Read().empty());
         EXPECT_FALSE(std::filesystem::exists(dir.File("dupentry.txt")));
+    }));
+}
+
+// Slides that stop short of the edge are played: a minute and a quarter of
+// the same full-speed slide is refused by nothing and plays to its end.
+TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
+    test::TempDir dir;
+    const std::string path = dir.File("slide.mod");
+    test::WriteFile(path, SlidingMod(4));
+    test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
+    ASSERT_TRUE(test::RunScenario(options, [&] {
+        ModuleDecoder decoder;
+        ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
+        // 256 rows of 31 ticks, each 163840 / 255 of DUMB's units.
+        EXPECT_NEAR(decoder.GetDuration(), 256 * 31 * (163840.0 / 255) / 65536, 0.01);
+        std::size_t bytes = 0;
+        for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read()) bytes += block.size();
+        EXPECT_NEAR(static_cast<double>(bytes) / 4 / ModuleDecoder::Frequency, decoder.GetDuration(), 0.2);
     }));
 }
 
