@@ -8,7 +8,8 @@
 // would fail (and, failing, leak) and refuses the file first, and then
 // checks the fields DUMB would trust. A file that passes loads in DUMB
 // without an error path, within a bounded allocation, and with no field
-// that divides by zero, steps a sample by nothing or loops DUMB's resampler.
+// that divides by zero or gives a sample a step DUMB's resampler cannot
+// take.
 //
 // Each check also says how to make the module's timing copy: the same
 // patterns, orders, speeds and instruments with the sample data taken out,
