@@ -46,7 +46,7 @@ ModuleCheck Refuse(const char* why) {
 // its buffer, whose bytes are whatever an earlier pattern or the allocator
 // left there) or the rows found differ from the rows declared.
 bool ReadPatternData(const unsigned char* data, long size, long channels, long rows, std::size_t& entries,
-                     std::vector<SlideCell>* cells) {
+                     int& highestInstrument, std::vector<SlideCell>* cells) {
     long position = 0;
     long channel = 0;
     long row = 0;
@@ -64,6 +64,7 @@ bool ReadPatternData(const unsigned char* data, long size, long channels, long r
             if (at >= size) return false;
             values[field] = data[at++];
         }
+        if (values[1] > highestInstrument) highestInstrument = values[1];
         if (fields != 0 && cells != nullptr) {
             SlideCell cell = XmEventSlide(values[0], values[2], values[3], values[4], false);
             cell.row = static_cast<std::uint32_t>(row);
@@ -140,11 +141,16 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
         const unsigned char* data = bytes + file.Position();
         if (!file.Skip(static_cast<std::size_t>(packed))) return Refuse("XM pattern data cut short");
         std::size_t entries = 0;
+        int highestInstrument = 0;
         std::vector<SlideCell>* cells =
             check.slides.followed ? &check.slides.patterns[static_cast<std::size_t>(pattern)] : nullptr;
-        if (!ReadPatternData(data, packed, channels, rows, entries, cells)) {
+        if (!ReadPatternData(data, packed, channels, rows, entries, highestInstrument, cells)) {
             return Refuse("XM pattern data that do not make whole rows");
         }
+        // A note off looks the channel's instrument up by its number, which
+        // an event may set to anything: DUMB then reads past its instruments,
+        // as far as 170 KB.
+        if (highestInstrument > instruments) return Refuse("an XM pattern naming an instrument the module lacks");
         check.dumbBytes += entries * EntryBytes;
     }
 

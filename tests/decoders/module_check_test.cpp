@@ -156,6 +156,8 @@ std::vector<Limit> Limits() {
          xm([](auto& f) { f.instrumentHeaderSize = 242; }), "shorter than its fields"},
         {"XmSampleData", xm([](auto& f) { f.sampleBytes = 256; }), xm([](auto& f) { f.sampleBytes = 255; }),
          "cut short"},
+        {"XmInstrumentNumber", xm([](auto& f) { f.secondRowInstrument = 1; }),
+         xm([](auto& f) { f.secondRowInstrument = 2; }), "instrument the module lacks"},
         // Slid 128 semitones below middle C, as far as DUMB's linear slides
         // go, a sample 47 semitones down steps 1.01/65536 of a frame each
         // output frame, and one 48 down 0.96/65536, which rounds to 0.

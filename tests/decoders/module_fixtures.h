@@ -71,6 +71,10 @@ struct XmFixture {
     /// On every later row of channel 0, when not 0, with `everyRowParameter`.
     unsigned everyRowEffect = 0;
     unsigned everyRowParameter = 0;
+    /// An instrument on its own on channel 0 in the second row, when not 0,
+    /// and a key off (note 97) in the third.
+    unsigned secondRowInstrument = 0;
+    bool thirdRowKeyOff = false;
     /// How often the song plays the pattern.
     unsigned songLength = 1;
     /// An extra pattern of no rows, played after the first.
@@ -112,7 +116,13 @@ struct XmFixture {
             data.U8(parameter);
         }
         for (unsigned cell = 1; cell < channels * rows; ++cell) {
-            if (cell % channels == 0 && everyRowEffect != 0) {
+            if (cell == channels && secondRowInstrument != 0) {
+                data.U8(0x80 | 0x02);
+                data.U8(secondRowInstrument);
+            } else if (cell == 2 * channels && thirdRowKeyOff) {
+                data.U8(0x80 | 0x01);
+                data.U8(97);
+            } else if (cell % channels == 0 && everyRowEffect != 0) {
                 data.U8(0x80 | 0x18);
                 data.U8(everyRowEffect);
                 data.U8(everyRowParameter);

@@ -130,6 +130,13 @@ std::vector<HostileCase> Cases() {
         // DUMB's XM reader leaks every sample it has read when it fails.
         {"XmCutInsideItsSampleData", "song.xm", xm([](test::XmFixture& f) { f.sampleBytes = 100; }),
          "XM sample data cut short", Dumb::NotTried},
+        // The key off looks up instrument 255 of 1: DUMB reads 170 KB past
+        // its instruments, a crash or a byte of whatever lies there.
+        {"XmKeyOffAfterAnInstrumentItLacks", "song.xm", xm([](test::XmFixture& f) {
+             f.secondRowInstrument = 255;
+             f.thirdRowKeyOff = true;
+         }),
+         "instrument the module lacks", Dumb::NotTried},
         {"XmInstrumentHeaderShorterThanItsFields", "song.xm",
          xm([](test::XmFixture& f) { f.instrumentHeaderSize = 200; }), "shorter than its fields", Dumb::NotTried},
         // About 0.3 Hz at C-0: the resampler's step rounds to 0.
