@@ -2,7 +2,14 @@
 
 #include <dumb.h>
 
+#include <mutex>
+#include <vector>
+
+#include "decoders/module_check.h"
+#include "decoders/module_file.h"
+#include "decoders/module_length.h"
 #include "decoders/module_library.h"
+#include "decoders/module_slides.h"
 #include "decoders/s3m_header.h"
 
 namespace ostrel {
@@ -21,6 +28,44 @@ constexpr long DumbUnitsPerSecond = 65536;
 constexpr float RenderDelta = static_cast<float>(DumbUnitsPerSecond) / ModuleDecoder::Frequency;
 constexpr int BytesPerSample = 2;
 
+struct DumbFileCloser {
+    void operator()(DUMBFILE* file) const { dumbfile_close(file); }
+};
+struct ModuleUnloader {
+    void operator()(DUH* duh) const { unload_duh(duh); }
+};
+using LoadedModule = std::unique_ptr<DUH, ModuleUnloader>;
+
+// DUMB's IT reader unpacks compressed samples through variables shared by
+// the whole process, so two modules must not load at once.
+std::mutex& LoaderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+// The one DUMB loader for `format`, reading from memory; without the
+// run-through DUMB's other loaders make to learn the length.
+LoadedModule Load(ModuleFormat format, const std::vector<unsigned char>& bytes) {
+    const std::lock_guard<std::mutex> hold(LoaderLock());
+    const std::unique_ptr<DUMBFILE, DumbFileCloser> file(
+        dumbfile_open_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size())));
+    if (!file) return nullptr;
+    switch (format) {
+    case ModuleFormat::It:
+        return LoadedModule(dumb_read_it_quick(file.get()));
+    case ModuleFormat::Xm:
+        return LoadedModule(dumb_read_xm_quick(file.get()));
+    case ModuleFormat::S3m:
+        return LoadedModule(dumb_read_s3m_quick(file.get()));
+    case ModuleFormat::Mod:
+        return LoadedModule(dumb_read_mod_quick(file.get()));
+    case ModuleFormat::Duh:
+    case ModuleFormat::Unknown:
+        break;
+    }
+    return nullptr;
+}
+
 // A one-channel render as stereo frames, each sample on both sides; empty
 // when memory runs out.
 PcmBlock SpreadMono(const unsigned char* mono, std::size_t frames) noexcept {
@@ -36,6 +81,19 @@ PcmBlock SpreadMono(const unsigned char* mono, std::size_t frames) noexcept {
         out[1] = out[3] = mono[1];
     }
     return block;
+}
+
+int KindOf(ModuleFormat format) {
+    switch (format) {
+    case ModuleFormat::It:
+        return SoundKindIt;
+    case ModuleFormat::Xm:
+        return SoundKindXm;
+    case ModuleFormat::S3m:
+        return SoundKindS3m;
+    default:
+        return SoundKindMod;
+    }
 }
 
 }  // namespace
@@ -55,64 +113,74 @@ void ModuleDecoder::Release() noexcept {
     duh_.reset();
 }
 
-bool ModuleDecoder::Open(const char* path) noexcept {
-    if (path == nullptr) return false;
-    try {
-        path_ = path;
-    } catch (...) {
-        return false;
-    }
+bool ModuleDecoder::Refuse(const char* why) noexcept {
     Release();
-    if (!stagingBuffer_) return false;
+    kind_ = SoundKindMod;
+    refusal_ = why;
+    return false;
+}
+
+bool ModuleDecoder::Open(const char* path) noexcept {
+    Release();
+    kind_ = SoundKindMod;
+    refusal_ = nullptr;
+    renderChannels_ = Channels;
+    if (path == nullptr) return Refuse("no path");
+    if (!stagingBuffer_) return Refuse("out of memory");
     // The host's start-up has done this already; a decoder used on its own
     // (a test, a benchmark) needs it too.
     PrepareModuleLibrary();
+    ModuleFormat format = ModuleFormat::Unknown;
+    try {
+        std::vector<unsigned char> bytes;
+        if (!ReadModuleFile(path, bytes)) return Refuse("not a regular file of at most 64 MB that can be read");
+        format = DetectModuleFormat(bytes.data(), bytes.size());
+        const ModuleCheck check = CheckModule(format, bytes.data(), bytes.size());
+        if (!check) return Refuse(check.refusal);
 
-    // DUMB's own format first, then the trackers' formats. MOD comes last:
-    // with no signature of its own it is what remains.
-    DUH* loaded = load_duh(path_.c_str());
-    bool isS3m = false;
-    if (loaded == nullptr) {
-        kind_ = SoundKindIt;
-        loaded = dumb_load_it(path_.c_str());
-    }
-    if (loaded == nullptr) {
-        kind_ = SoundKindXm;
-        loaded = dumb_load_xm(path_.c_str());
-    }
-    if (loaded == nullptr) {
-        kind_ = SoundKindS3m;
-        loaded = dumb_load_s3m(path_.c_str());
-        isS3m = loaded != nullptr;
-    }
-    if (loaded == nullptr) {
-        kind_ = SoundKindMod;
-        loaded = dumb_load_mod(path_.c_str());
-    }
-    if (loaded == nullptr) return false;
-    duh_.reset(loaded);
+        duh_.reset(Load(format, bytes).release());
+        if (!duh_) return Refuse("DUMB refused the module");
 
-    // Scream Tracker plays an S3M whose stereo bit is clear in mono, but
-    // DUMB's loader ignores the bit and pans each channel left or right as
-    // its settings say. Asked for one channel, DUMB mixes each voice at its
-    // full volume; a stereo render gives it (2 - p) times that on the left
-    // and p times on the right, p running from 0 (left) to 2 (right). So
-    // the one channel is (L + R) / 2, the mix centred, which Read puts on
-    // both sides. Only a surround voice differs: a stereo render puts it on
-    // the right inverted, so it cancels out of L + R, but in mono it is
-    // heard, as a mono player would play it.
-    renderChannels_ = Channels;
-    S3mHeader header;
-    if (isS3m && ReadS3mHeader(path_.c_str(), header) && !header.stereo) renderChannels_ = 1;
+        // Scream Tracker plays an S3M whose stereo bit is clear in mono, but
+        // DUMB's loader ignores the bit and pans each channel left or right as
+        // its settings say. Asked for one channel, DUMB mixes each voice at its
+        // full volume; a stereo render gives it (2 - p) times that on the left
+        // and p times on the right, p running from 0 (left) to 2 (right). So
+        // the one channel is (L + R) / 2, the mix centred, which Read puts on
+        // both sides. Only a surround voice differs: a stereo render puts it on
+        // the right inverted, so it cancels out of L + R, but in mono it is
+        // heard, as a mono player would play it.
+        S3mHeader header;
+        if (format == ModuleFormat::S3m && ParseS3mHeader(bytes.data(), bytes.size(), header) && !header.stereo) {
+            renderChannels_ = 1;
+        }
 
+        // The file's bytes are not needed any more: they become the timing
+        // copy, which DUMB plays through in the module's time at almost no
+        // cost.
+        MakeTimingCopy(bytes, check);
+        const LoadedModule timing = Load(format, bytes);
+        // With Amiga-style slides, the measuring follows the song row by row
+        // to see how far its notes can slide (module_slides.h).
+        SlideWatch slides(check.slides);
+        const long length = MeasureModuleLength(timing.get(), check.slides.followed ? &slides : nullptr);
+        if (length < 0) return Refuse("plays for more than an hour without looping back, or cannot start");
+        if (!slides.Safe()) return Refuse("a portamento that slides a note below anything DUMB can play");
+        duh_set_length(duh_.get(), length);
+    } catch (...) {
+        return Refuse("out of memory");
+    }
+    if (!StartRenderer()) return Refuse("DUMB cannot start the module");
+    kind_ = KindOf(format);
+    return true;
+}
+
+bool ModuleDecoder::StartRenderer() noexcept {
     renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, renderChannels_, 0));
-    if (!renderer_) {
-        duh_.reset();
-        return false;
-    }
+    if (!renderer_) return false;
     // All four tracker formats render through DUMB's IT renderer. Ending at
     // the loop point (or where an XM sets speed 0) makes the module play
-    // once; a DUMB file of another kind has no IT part and renders as is.
+    // once.
     if (DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer_.get())) {
         dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
         dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
@@ -135,16 +203,9 @@ PcmBlock ModuleDecoder::Read() noexcept {
 }
 
 void ModuleDecoder::Rewind() noexcept {
-    // Open takes a copy of the path before it releases anything, but not of
-    // a string it is about to overwrite: hand it its own.
-    std::string path;
-    try {
-        path = path_;
-    } catch (...) {
-        Release();
-        return;
-    }
-    if (!Open(path.c_str())) Release();
+    if (!duh_) return;
+    renderer_.reset();
+    if (!StartRenderer()) Release();
 }
 
 int ModuleDecoder::GetKind() noexcept { return kind_; }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "decoders/stream_decoder.h"
 #include "runtime/staging_buffer.h"
@@ -13,12 +12,27 @@ struct DUH_SIGRENDERER;
 
 namespace ostrel {
 
-/// Renders a tracker module (IT, XM, S3M, MOD or DUMB's own format) once
-/// through, as 16-bit stereo at 44100 Hz: rendering ends where the module
-/// would loop back, and looping is left to the owner, which rewinds. An S3M
-/// flagged mono gives the same signal on both channels: the centred mix,
-/// half the sum of what its stereo render would put left and right.
-/// DUMB's standard file access must be registered before Open.
+/// Renders a tracker module (IT, XM, S3M or MOD) once through, as 16-bit
+/// stereo at 44100 Hz: rendering ends where the module would loop back, and
+/// looping is left to the owner, which rewinds. An S3M flagged mono gives
+/// the same signal on both channels: the centred mix, half the sum of what
+/// its stereo render would put left and right.
+///
+/// Modules come from players and modders, and DUMB 0.9.3 trusts what they
+/// say, so Open reads the file into memory once (a regular file of at most
+/// 64 MB), tells its format by its signature, checks it as module_check.h
+/// describes, and only then lets the one DUMB loader for that format read
+/// the bytes; it measures the module's length on a copy without sample data
+/// (module_length.h) instead of letting DUMB run the module through at load
+/// time with no limit. Rewind starts the module again from memory: the file
+/// is not read again, so a module whose file has gone keeps looping.
+///
+/// With Amiga-style slides (every S3M and MOD, and XM and IT modules that
+/// ask for them) DUMB lets a portamento take a note's pitch anywhere, so the
+/// measuring follows such a module row by row and refuses one whose notes
+/// could slide down to a step of nothing (module_slides.h). What no check
+/// rules out: a slide up that lands a note's period within about 2e-9 s of
+/// nothing, but not past it, overflows DUMB's step and hangs its render.
 class ModuleDecoder final : public StreamDecoder {
 public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.
@@ -35,22 +49,27 @@ public:
     ModuleDecoder();
     ~ModuleDecoder() override;
 
-    /// Tries DUMB's loaders in a fixed order, whatever the extension, so a
-    /// file holds what its contents say.
+    /// Opens the file as the format its signature names, whatever its
+    /// extension. False when the file is no module, fails its checks, or
+    /// plays longer than MaxModuleSeconds before it loops.
     bool Open(const char* path) noexcept override;
     /// Always AL_FORMAT_STEREO16, also before Open.
     int GetFormat() noexcept override;
     /// Always 44100, also before Open.
     int GetFrequency() noexcept override;
     PcmBlock Read() noexcept override;
-    /// Reloads the module from its file and starts rendering afresh.
+    /// Starts rendering the module afresh, from memory.
     void Rewind() noexcept override;
-    /// The kind of the last loader tried: SoundKindMod after a failed Open.
+    /// The module's format; SoundKindMod after a failed Open.
     int GetKind() noexcept override;
     /// 0 when no module is loaded.
     float GetDuration() noexcept override;
     /// In proportion to the duration; 0 when no module is loaded.
     float GetElapsed() noexcept override;
+
+    /// Why the last Open refused its file, in a few words; null after an
+    /// Open that succeeded.
+    const char* GetRefusal() const noexcept { return refusal_; }
 
 private:
     struct ModuleDeleter {
@@ -61,13 +80,15 @@ private:
     };
 
     void Release() noexcept;
+    bool Refuse(const char* why) noexcept;
+    bool StartRenderer() noexcept;
 
     std::unique_ptr<DUH, ModuleDeleter> duh_;
     // After the module, so it is destroyed first: it renders from it.
     std::unique_ptr<DUH_SIGRENDERER, RendererDeleter> renderer_;
     StagingBuffer stagingBuffer_;
-    std::string path_;
     int kind_ = SoundKindMod;
+    const char* refusal_ = nullptr;
     // Channels DUMB renders: 1 for a mono S3M, which Read spreads to both.
     int renderChannels_ = 2;
 };

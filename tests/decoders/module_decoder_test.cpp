@@ -1,15 +1,21 @@
 // The tracker-module decoder on real modules from Debian's game packages
 // (tecnoballz-data: Protracker MODs, one of them really an XM; pingus-data:
 // IT and one S3M), with lengths checked against openmpt123, another player,
-// and on small S3Ms made here, flagged stereo or mono.
+// and every one of them rendered as DUMB renders it when left to load the
+// file itself; and on small S3Ms made here, flagged stereo or mono.
 
 #include <gtest/gtest.h>
 
 #include <dumb.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -22,12 +28,6 @@
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
-
-// LeakSanitizer reads this hook in ASan builds. DUMB 0.9.3's XM reader
-// returns failure without freeing what it has read when an XM file is cut
-// inside its sample data (up to 80 KB per attempt); that is DUMB's leak, not
-// the decoder's, which never gets a module to release.
-extern "C" const char* __lsan_default_suppressions() { return "leak:dumb_read_xm_quick\n"; }
 
 namespace ostrel {
 namespace {
@@ -238,16 +238,30 @@ TEST_F(ModuleDecoding, ASecondOpenReplacesTheModule) {
     EXPECT_TRUE(decoder.Read().empty());
 }
 
-TEST_F(ModuleDecoding, AFileThatVanishesEndsTheLoop) {
-    const std::string path = CopyAs(Pingus + "success_1.it", "vanishing.it");
-    ModuleDecoder decoder;
-    ASSERT_TRUE(decoder.Open(path.c_str()));
-    ReadAll(decoder);
-    std::filesystem::remove(path);
-    decoder.Rewind();
-    EXPECT_TRUE(decoder.Read().empty());
-    EXPECT_EQ(decoder.GetDuration(), 0.0f);
-    EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+// The module stays in memory: what becomes of its file after Open changes
+// nothing, however often it loops.
+TEST_F(ModuleDecoding, AFileThatVanishesOrChangesKeepsLooping) {
+    const auto deleted = [](const std::string& path) { std::filesystem::remove(path); };
+    const auto garbage = [](const std::string& path) { test::WriteFile(path, std::vector<std::uint8_t>(4096, 0xA5)); };
+    const auto emptied = [](const std::string& path) { test::WriteFile(path, {}); };
+    const std::function<void(const std::string&)> faults[] = {deleted, garbage, emptied};
+    for (const std::string& source : {Pingus + "success_1.it", Tecnoballz + "high-score.mod"}) {
+        for (std::size_t fault = 0; fault < std::size(faults); ++fault) {
+            SCOPED_TRACE(source + ", fault " + std::to_string(fault));
+            const std::string path = CopyAs(source, "changing" + std::filesystem::path(source).extension().string());
+            ModuleDecoder decoder;
+            ASSERT_TRUE(decoder.Open(path.c_str()));
+            const float duration = decoder.GetDuration();
+            const std::vector<PcmBlock> first = ReadAll(decoder);
+            faults[fault](path);
+            for (int loop = 0; loop < 2; ++loop) {
+                decoder.Rewind();
+                EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+                EXPECT_EQ(decoder.GetDuration(), duration);
+                EXPECT_TRUE(ReadAll(decoder) == first) << "loop " << loop << " differs from the first";
+            }
+        }
+    }
 }
 
 TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
@@ -260,8 +274,23 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
     for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     test::WriteFile(dir.File("noise.s3m"), noise);
 
+    // DUMB's own format: DUMB knows no signal type to load it with.
+    test::WriteFile(dir.File("song.duh"), {'D', 'U', 'H', '!', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F});
+    // A Protracker module without its tag: DUMB would take anything for one.
+    std::vector<std::uint8_t> untagged = test::ReadFile(Tecnoballz + "high-score.mod");
+    untagged[1080] = 'x';
+    test::WriteFile(dir.File("untagged.mod"), untagged);
+    // Neither a FIFO nor a device that never ends is read, or waited on.
+    const std::string fifo = dir.File("fifo.xm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Larger than the 64 MB a module may be (a sparse file: no room taken).
+    const std::string huge = dir.File("huge.it");
+    std::filesystem::copy_file(Pingus + "success_1.it", huge);
+    std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
+
     for (const std::string& path : {dir.File("missing.it"), wav, dir.File("empty.xm"), dir.File("text.it"),
-                                    dir.File("noise.s3m"), dir.Path()}) {
+                                    dir.File("noise.s3m"), dir.Path(), dir.File("song.duh"),
+                                    dir.File("untagged.mod"), fifo, std::string("/dev/zero"), huge}) {
         SCOPED_TRACE(path);
         ModuleDecoder decoder;
         EXPECT_FALSE(decoder.Open(path.c_str()));
@@ -339,9 +368,15 @@ StereoAndMono SaveBothWays(const test::TempDir& dir, std::vector<std::uint8_t> b
     return paths;
 }
 
-// Everything DUMB renders when asked for stereo at the decoder's level, the
-// way the decoder always rendered: the reference a stereo module must match.
-std::vector<std::int16_t> DumbStereo(const std::string& path) {
+// What DUMB makes of a module file when left to load it itself, as the
+// decoder once did: every loader in turn, each running the module through
+// at load time to learn its length.
+struct DumbRender {
+    std::vector<std::int16_t> samples;  // in stereo at the decoder's level
+    float duration = 0.0f;
+};
+
+DumbRender DumbStereo(const std::string& path) {
     PrepareModuleLibrary();
     DUH* duh = dumb_load_it(path.c_str());
     if (duh == nullptr) duh = dumb_load_xm(path.c_str());
@@ -349,7 +384,9 @@ std::vector<std::int16_t> DumbStereo(const std::string& path) {
     if (duh == nullptr) duh = dumb_load_mod(path.c_str());
     EXPECT_NE(duh, nullptr) << path;
     if (duh == nullptr) return {};
-    std::vector<std::int16_t> samples;
+    DumbRender render;
+    render.duration = static_cast<float>(static_cast<double>(duh_get_length(duh)) / 65536);
+    std::vector<std::int16_t>& samples = render.samples;
     if (DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 2, 0)) {
         DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer);
         dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
@@ -364,7 +401,7 @@ std::vector<std::int16_t> DumbStereo(const std::string& path) {
         duh_end_sigrenderer(renderer);
     }
     unload_duh(duh);
-    return samples;
+    return render;
 }
 
 // A module to render: a real one from the game packages, or (with no path)
@@ -375,6 +412,7 @@ struct ModuleCase {
 };
 
 std::string CaseName(const ::testing::TestParamInfo<ModuleCase>& module) { return module.param.name; }
+void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.name; }
 
 // The case's bytes; empty when its package is missing.
 std::vector<std::uint8_t> CaseBytes(const ModuleCase& module) {
@@ -476,7 +514,10 @@ TEST(MonoS3m, RewindStartsTheMonoRenderAgain) {
 }
 
 // Only a mono S3M renders differently: any other module, an S3M flagged
-// stereo included, is what DUMB renders in stereo, byte for byte.
+// stereo included, is what DUMB renders in stereo, byte for byte, and lasts
+// as long as DUMB's own run-through said. That holds for every module of the
+// game packages: the checks refuse none of them, and measuring a module on
+// its timing copy gives DUMB's length to the unit.
 class StereoModules : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(StereoModules, RenderAsDumbRendersThemInStereo) {
@@ -487,18 +528,40 @@ TEST_P(StereoModules, RenderAsDumbRendersThemInStereo) {
         test::WriteFile(path, test::S3mFixture{}.Bytes());
     }
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
-    const std::vector<std::int16_t> reference = DumbStereo(path);
-    ASSERT_FALSE(reference.empty());
-    EXPECT_TRUE(Decode(path).samples == reference);
+    const DumbRender reference = DumbStereo(path);
+    ASSERT_FALSE(reference.samples.empty());
+    const Decoded decoded = Decode(path);
+    EXPECT_EQ(decoded.duration, reference.duration);
+    EXPECT_EQ(decoded.samples.size(), reference.samples.size());
+    EXPECT_TRUE(decoded.samples == reference.samples);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, StereoModules,
-                         ::testing::Values(ModuleCase{"PannedFixture", ""},
-                                           ModuleCase{"gd_giirm_s3m", Pingus + "gd-giirm.s3m"},
-                                           ModuleCase{"success_2_it", Pingus + "success_2.it"},
-                                           ModuleCase{"area1_game2_xm", Tecnoballz + "area1-game2.mod"},
-                                           ModuleCase{"high_score_mod", Tecnoballz + "high-score.mod"}),
-                         CaseName);
+// The fixture and every module of the game packages, named after its file.
+std::vector<ModuleCase> StereoCases() {
+    std::vector<ModuleCase> cases{{"PannedFixture", ""}};
+    for (const std::string& folder : {Tecnoballz, Pingus}) {
+        std::vector<std::string> files;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        for (const std::string& file : files) {
+            std::string name = std::filesystem::path(file).filename().string();
+            for (char& c : name) {
+                if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+            }
+            cases.push_back({name, file});
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modules, StereoModules, ::testing::ValuesIn(StereoCases()), CaseName);
+
+TEST(ModuleCorpus, EveryModuleOfTheGamePackagesIsCompared) {
+    if (StereoCases().size() == 1) GTEST_SKIP() << "no game modules: run scripts/install-deps.sh";
+    // tecnoballz-data ships 15 and pingus-data 20; a handful would say little.
+    EXPECT_GE(StereoCases().size(), 1u + 30u);
+}
 
 }  // namespace
 }  // namespace ostrel

@@ -1,0 +1,139 @@
+#pragma once
+
+// What the module decoder checks before DUMB 0.9.3 sees a file. DUMB's
+// loaders trust what a file says: sample lengths become allocations, the
+// tempo a divisor, a sample's rate the resampler's step, an envelope's node
+// count an index into a fixed array. Each check below walks the file exactly
+// as DUMB's loader for its format will, so that it knows where that loader
+// would fail (and, failing, leak) and refuses the file first, and then
+// checks the fields DUMB would trust. A file that passes loads in DUMB
+// without an error path, within a bounded allocation, and with no field
+// that divides by zero or gives a sample a step DUMB's resampler cannot
+// take.
+//
+// Each check also says how to make the module's timing copy: the same
+// patterns, orders, speeds and instruments with the sample data taken out,
+// which DUMB plays through in the same time as the real module (nothing
+// that decides where the song goes or how long a row lasts looks at sample
+// data) but at almost no cost, and with no sample whose pitch could upset
+// the resampler. The decoder measures the module's length on that copy.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "decoders/module_decoder.h"
+#include "decoders/module_slides.h"
+
+namespace ostrel {
+
+/// The formats DUMB reads, told apart by their signatures.
+enum class ModuleFormat {
+    Unknown,
+    Duh,  ///< DUMB's own: "DUH!" at 0
+    It,   ///< Impulse Tracker: "IMPM" at 0
+    Xm,   ///< Fast Tracker II: "Extended Module: " at 0
+    S3m,  ///< Scream Tracker 3: 0x1A, 16 at 0x1C and "SCRM" at 0x2C
+    Mod,  ///< Protracker and relatives: a tag DUMB knows at 1080
+};
+
+/// The format whose signature the bytes carry, trying them in the order the
+/// decoder always tried DUMB's loaders (DUMB's own, IT, XM, S3M, MOD).
+ModuleFormat DetectModuleFormat(const unsigned char* bytes, std::size_t size) noexcept;
+
+/// Bytes to overwrite in the timing copy, at an offset of the original file.
+struct ModulePatch {
+    std::size_t offset = 0;
+    std::uint32_t value = 0;  ///< little-endian
+    int width = 0;            ///< 1, 2 or 4 bytes
+};
+
+/// Bytes to leave out of the timing copy, at an offset of the original file.
+struct ModuleCut {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
+struct ModuleCheck {
+    /// Why the file must not reach DUMB, in a few words; null when it may.
+    const char* refusal = nullptr;
+    /// What DUMB will allocate for the module's sample data and pattern
+    /// entries, in bytes.
+    std::size_t dumbBytes = 0;
+    std::vector<ModulePatch> timingPatches;
+    /// In ascending order, none overlapping another or a patch.
+    std::vector<ModuleCut> timingCuts;
+    /// The events that bear on how far a note slides, for a module with
+    /// Amiga-style slides.
+    SlideMap slides;
+
+    explicit operator bool() const { return refusal == nullptr; }
+};
+
+/// The most a module may make DUMB allocate. Files are at most 64 MB and
+/// most formats store samples as they are played; only IT's compression
+/// packs them, and the IT check holds it to at most 8 samples a byte.
+constexpr std::size_t MaxModuleDumbBytes = std::size_t{256} << 20;
+
+/// How far a module can move a note's pitch from its sample's rate, by
+/// what the module's format and settings allow.
+struct PitchReach {
+    /// Linear slides: DUMB holds a note within 128 semitones of middle C.
+    /// Amiga-style slides have no such limit in DUMB, and the reach counts
+    /// only the notes themselves (module_slides.h follows the slides).
+    bool linearSlides = false;
+    /// The highest note (middle C being 60) a sample can be played at.
+    int highestNote = 119;
+    /// A sample's automatic vibrato depth, 0 to 255.
+    int vibratoDepth = 0;
+    /// The largest swing of an IT pitch envelope that is switched on, in
+    /// DUMB's envelope steps (two to a semitone), 0 to 128.
+    int pitchEnvelope = 0;
+};
+
+/// Whether DUMB's resampler can play a sample of `rate` (DUMB's "C5 speed":
+/// the rate at which middle C plays) at every pitch `reach` allows. Playing
+/// a sample, DUMB steps through it by the rate's share of the output rate,
+/// in 16.16 fixed point, and divides by that step: a step that rounds to 0
+/// raises SIGFPE, and one of 2^31 or more wraps negative and never advances,
+/// which hangs the render. Arpeggio adds up to 15 semitones to any note.
+bool SampleRateIsSafe(double rate, const PitchReach& reach);
+
+ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size);
+ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size);
+ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size);
+ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size);
+
+/// The check for `format`; DUMB's own format is always refused (no signal
+/// type is registered with DUMB, so it can load none), as is Unknown.
+ModuleCheck CheckModule(ModuleFormat format, const unsigned char* bytes, std::size_t size);
+
+/// Turns the bytes of a file that passed `check` into its timing copy, in
+/// place (the copy is never longer).
+void MakeTimingCopy(std::vector<unsigned char>& bytes, const ModuleCheck& check) noexcept;
+
+// ---- shared by the IT and S3M checks ----------------------------------------
+
+/// One part of an IT or S3M file that DUMB's reader seeks to: a song
+/// message, instrument, sample header or pattern, in a list DUMB sorts by
+/// offset. Sample data hang off the part they follow, as in DUMB.
+struct ModulePart {
+    enum Kind { Message, Instrument, Sample, Pattern };
+    Kind kind = Message;
+    int index = 0;
+    long offset = 0;
+    int firstData = -1;  ///< the first sample whose data follow this part
+    int nextData = -1;   ///< the next sample whose data follow the same part
+};
+
+/// Sorts the parts as DUMB does (by offset); false when two share an offset,
+/// which DUMB cannot read (its seeks only go forward) and whose order its
+/// sort leaves open.
+bool SortModuleParts(std::vector<ModulePart>& parts);
+
+/// Files the data of the sample whose header is parts[headerPart], found at
+/// `dataOffset`, under the part it follows, as DUMB does, and moves that
+/// part's offset to the data.
+void LinkSampleData(std::vector<ModulePart>& parts, std::size_t headerPart, long dataOffset);
+
+}  // namespace ostrel
