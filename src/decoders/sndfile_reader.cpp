@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "decoders/decoder_choice.h"
 #include "openal/sample_format.h"
 
 namespace ostrel {
@@ -28,6 +29,13 @@ bool SndFileReader::Open(const char* path) noexcept {
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) {
         info_ = SF_INFO{};
+        return false;
+    }
+    // libsndfile hands on the header's rate as it stands; one OpenAL cannot
+    // take, or no channels, would be a playback of silence.
+    if (info_.channels <= 0 || info_.samplerate <= 0 ||
+        static_cast<unsigned>(info_.samplerate) > MaxSampleRate) {
+        Close();
         return false;
     }
     const int subformat = info_.format & SF_FORMAT_SUBMASK;
