@@ -6,6 +6,7 @@
 
 #include "decoders/decoder_choice.h"
 #include "openal/sample_format.h"
+#include "platform/regular_file.h"
 
 namespace ostrel {
 
@@ -24,6 +25,8 @@ bool SndFileReader::Open(const char* path) noexcept {
     framesRequested_ = 0;
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
+    // libsndfile opens by name, and would wait for a writer on a FIFO.
+    if (!platform::IsRegularFile(path)) return false;
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
