@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages that building and testing Ostrel needs.
-# Safe to run repeatedly: packages already present are skipped quickly.
+# Installs the Debian packages that building and testing Ostrel needs; with
+# the argument "fuzz", also clang and its libFuzzer runtime, which only the
+# fuzz targets need (make fuzz). Safe to run repeatedly: packages already
+# present are skipped quickly.
 set -eu
 
 PACKAGES="build-essential cmake pkg-config binutils
@@ -9,6 +11,9 @@ libloki-dev libsndfile1 libsndfile1-dev libgtest-dev libgmock-dev
 sox vorbis-tools madplay lame flac espeak-ng openmpt123
 pulseaudio pulseaudio-utils
 sound-theme-freedesktop tecnoballz-data pingus-data"
+if [ "${1:-}" = "fuzz" ]; then
+    PACKAGES="$PACKAGES clang libclang-rt-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do
