@@ -4,9 +4,14 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
+# `make fuzz`: every fuzz target for FUZZ_SECONDS (FUZZ_TARGETS to pick some),
+# built with clang in a folder of its own; see fuzz/README.md.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 180
+FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check lint bench bench-under-load
+        format format-check lint bench bench-under-load fuzz
 
 all: build
 
@@ -57,5 +62,14 @@ sanitize-address:
 sanitize-thread:
 	@$(MAKE) --no-print-directory test BUILD_DIR=build-tsan CMAKE_FLAGS="-DOSTREL_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug"
 
+# libFuzzer targets (clang only, so apart from the suite, which never needs
+# it); crashes are kept under $(FUZZ_DIR)/findings/.
+fuzz:
+	@./scripts/install-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_DIR) -DOSTREL_FUZZ=ON -DOSTREL_BUILD_TESTS=OFF -DOSTREL_BUILD_TOOLS=OFF \
+		-DOSTREL_WERROR=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) ./fuzz/run_fuzzers.sh $(FUZZ_DIR) $(FUZZ_TARGETS)
+
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

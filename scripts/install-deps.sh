@@ -9,6 +9,9 @@
 #                                    where they cannot be installed it says so
 #                                    and succeeds, and the benchmark runs
 #                                    without them.
+#   scripts/install-deps.sh fuzz     that, then clang and its libFuzzer
+#                                    runtime, which only the fuzz targets
+#                                    need (make fuzz).
 set -eu
 
 PACKAGES="build-essential cmake pkg-config binutils
@@ -18,6 +21,9 @@ sox vorbis-tools madplay lame flac espeak-ng openmpt123
 clang-format clang-tidy
 pulseaudio pulseaudio-utils
 sound-theme-freedesktop tecnoballz-data pingus-data"
+if [ "${1:-}" = "fuzz" ]; then
+    PACKAGES="$PACKAGES clang libclang-rt-dev"
+fi
 
 BENCH_PACKAGES="libalure-dev libsfml-dev gnuplot-nox"
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
+#include "decoders/decoder_choice.h"
 #include "openal/sample_format.h"
-#include "platform/file_handle.h"
+#include "platform/regular_file.h"
 
 namespace ostrel {
 
@@ -50,20 +51,52 @@ OggDecoder::~OggDecoder() {
     if (isOpen_) ov_clear(&vorbisFile_);
 }
 
+void OggDecoder::Close() noexcept {
+    ov_clear(&vorbisFile_);
+    isOpen_ = false;
+}
+
 bool OggDecoder::Open(const char* path) noexcept {
     if (isOpen_ || path == nullptr || !stagingBuffer_) return false;
-    platform::FileHandle file = platform::FileHandle::Open(path, "rb");
+    platform::FileHandle file = platform::OpenRegularFile(path);
     if (!file) return false;
-    // On failure vorbisfile leaves the stream to us (FileHandle closes it);
-    // on success it owns it and ov_clear closes it.
+    // On failure vorbisfile has already released what it took (it clears
+    // the structure itself) and leaves the stream to us: FileHandle closes
+    // it. A chained file whose later link is damaged still loses a few
+    // bytes inside vorbisfile (a list of serial numbers that
+    // _bisect_forward_serialno drops on its error path); nothing outside it
+    // can reach them. On success vorbisfile owns the stream and ov_clear
+    // closes it.
     if (ov_open(file.Get(), &vorbisFile_, nullptr, 0) != 0) return false;
     file.Release();
     isOpen_ = true;
-    streamInfo_ = ov_info(&vorbisFile_, -1);
-    channels_ = streamInfo_ != nullptr ? streamInfo_->channels : 0;
-    if (channels_ <= 0 || channels_ > 255) {
-        ov_clear(&vorbisFile_);
-        isOpen_ = false;
+    ended_ = false;
+    elapsed_ = 0.0f;
+    // A regular file always seeks; without it neither the rewind nor the
+    // length could be had.
+    const vorbis_info* first = ov_info(&vorbisFile_, 0);
+    if (ov_seekable(&vorbisFile_) == 0 || first == nullptr || first->channels <= 0 ||
+        first->channels > 255 || first->rate <= 0 || static_cast<unsigned long>(first->rate) > MaxSampleRate) {
+        Close();
+        return false;
+    }
+    channels_ = first->channels;
+    rate_ = static_cast<int>(first->rate);
+    const long links = ov_streams(&vorbisFile_);
+    playableLinks_ = 0;
+    double duration = 0.0;
+    while (playableLinks_ < links) {
+        const vorbis_info* link = ov_info(&vorbisFile_, playableLinks_);
+        if (link == nullptr || link->channels != first->channels || link->rate != first->rate) break;
+        const double seconds = ov_time_total(&vorbisFile_, playableLinks_);
+        if (seconds > 0.0) duration += seconds;
+        ++playableLinks_;
+    }
+    duration_ = static_cast<float>(duration);
+    // vorbisfile leaves a chained file, once opened, where its walk through
+    // the links stopped: the first read would start at the second link.
+    if (links > 1 && ov_raw_seek(&vorbisFile_, 0) != 0) {
+        Close();
         return false;
     }
     // ov_read hands out whole frames only; asking for less than a frame's
@@ -75,8 +108,7 @@ bool OggDecoder::Open(const char* path) noexcept {
     format_ = LookupSampleFormat(channels_, 16, 0);
     if (format_ == 0) {
         // A layout OpenAL has no format for could only be played as silence.
-        ov_clear(&vorbisFile_);
-        isOpen_ = false;
+        Close();
         return false;
     }
     return true;
@@ -87,7 +119,8 @@ int OggDecoder::GetFormat() noexcept { return format_; }
 int OggDecoder::GetFrequency() noexcept { return frequency_; }
 
 PcmBlock OggDecoder::Read() noexcept {
-    if (!isOpen_) return {};
+    if (!isOpen_ || ended_) return {};
+    const float elapsedBefore = elapsed_;
     filledBytes_ = 0;
     unsigned char* const staging = stagingBuffer_.Data();
     while (filledBytes_ < blockBytes_) {
@@ -95,6 +128,12 @@ PcmBlock OggDecoder::Read() noexcept {
         const long got = ov_read(&vorbisFile_, reinterpret_cast<char*>(staging + filledBytes_),
                                  static_cast<int>(blockBytes_ - filledBytes_), 0, BytesPerSample, 1,
                                  &section);
+        if (got > 0 && section >= playableLinks_) {
+            // The first samples of a link in another layout: left out, and
+            // the data ends before them.
+            ended_ = true;
+            break;
+        }
         if (got > 0) {
             filledBytes_ += static_cast<std::uint32_t>(got);
             continue;
@@ -105,28 +144,35 @@ PcmBlock OggDecoder::Read() noexcept {
         if (got == OV_HOLE) continue;
         break;
     }
-    // Open refuses a stream without its information, so it is there.
-    frequency_ = static_cast<int>(streamInfo_->rate);
+    frequency_ = rate_;
     if (const int* order = OpenAlOrder(channels_)) {
         ReorderFrames(staging, filledBytes_, channels_, order);
     }
+    // vorbisfile's position has moved past the samples left out at a link
+    // of another layout; what was handed out is counted instead.
+    const std::uint32_t frames = filledBytes_ / (static_cast<std::uint32_t>(channels_) * BytesPerSample);
+    elapsed_ = ended_ ? elapsedBefore + static_cast<float>(frames) / static_cast<float>(rate_) : GetElapsed();
     return CopyBlock(staging, filledBytes_);
 }
 
 void OggDecoder::Rewind() noexcept {
-    if (isOpen_) (void)ov_pcm_seek(&vorbisFile_, 0);
+    if (!isOpen_) return;
+    // A seek that fails leaves vorbisfile with no position; decoding on
+    // would play from wherever its reading stopped.
+    ended_ = ov_pcm_seek(&vorbisFile_, 0) != 0;
+    // Where the data ended stays the position when it cannot go back.
+    if (!ended_) elapsed_ = 0.0f;
 }
 
 int OggDecoder::GetKind() noexcept { return SoundKindOggVorbis; }
 
-float OggDecoder::GetDuration() noexcept {
-    if (!isOpen_) return 0.0f;
-    const double total = ov_time_total(&vorbisFile_, -1);
-    return total > 0.0 ? static_cast<float>(total) : 0.0f;
-}
+float OggDecoder::GetDuration() noexcept { return isOpen_ ? duration_ : 0.0f; }
 
 float OggDecoder::GetElapsed() noexcept {
     if (!isOpen_) return 0.0f;
+    // ov_time_tell looks the position up among the links and, with no
+    // position (-1 after a failed seek), reads before the first of them.
+    if (ended_ || ov_pcm_tell(&vorbisFile_) < 0) return elapsed_;
     const double position = ov_time_tell(&vorbisFile_);
     return position > 0.0 ? static_cast<float>(position) : 0.0f;
 }

@@ -16,6 +16,11 @@ namespace ostrel {
 
 /// Decodes an Ogg Vorbis file through vorbisfile into signed 16-bit
 /// little-endian PCM blocks.
+///
+/// A chained file plays its links one after the other while they share the
+/// first link's channel count and rate; the data ends where a link of
+/// another layout starts, since the blocks carry one format. A rewind that
+/// vorbisfile cannot make (a damaged file) ends the data too.
 class OggDecoder final : public StreamDecoder {
 public:
     /// The largest block Read hands out; blocks hold whole frames.
@@ -26,7 +31,9 @@ public:
     OggDecoder(const OggDecoder&) = delete;
     OggDecoder& operator=(const OggDecoder&) = delete;
 
-    /// Refused (false, nothing changes) while a file is already open.
+    /// Refused (false, nothing changes) while a file is already open. Also
+    /// refuses what is not a regular file, without opening it, and a stream
+    /// of no channels or of a rate above MaxSampleRate.
     bool Open(const char* path) noexcept override;
     /// Mono and stereo give the 16-bit formats; four to eight channels the
     /// driver's multi-channel format when it has one, 0 otherwise.
@@ -40,9 +47,20 @@ public:
     float GetElapsed() noexcept override;
 
 private:
+    /// ov_clear, and nothing counts as open any more.
+    void Close() noexcept;
+
     OggVorbis_File vorbisFile_{};
-    vorbis_info* streamInfo_ = nullptr;
     int channels_ = 0;
+    int rate_ = 0;
+    /// The leading links in the first link's layout: the ones that play.
+    int playableLinks_ = 0;
+    /// Their length, read once at the open while the stream can answer.
+    float duration_ = 0.0f;
+    /// The position after the last block, for when vorbisfile has none.
+    float elapsed_ = 0.0f;
+    /// No more data until a rewind succeeds.
+    bool ended_ = false;
     int format_ = 0;
     std::uint32_t blockBytes_ = BlockBytes;
     std::uint32_t filledBytes_ = 0;

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "decoders/decoder_choice.h"
 #include "openal/sample_format.h"
+#include "platform/regular_file.h"
 
 namespace ostrel {
 
@@ -23,11 +25,20 @@ bool SndFileReader::Open(const char* path) noexcept {
     framesRequested_ = 0;
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
+    // libsndfile opens by name, and would wait for a writer on a FIFO.
+    if (!platform::IsRegularFile(path)) return false;
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) {
         info_ = SF_INFO{};
+        return false;
+    }
+    // libsndfile hands on the header's rate as it stands; one OpenAL cannot
+    // take, or no channels, would be a playback of silence.
+    if (info_.channels <= 0 || info_.samplerate <= 0 ||
+        static_cast<unsigned>(info_.samplerate) > MaxSampleRate) {
+        Close();
         return false;
     }
     const int subformat = info_.format & SF_FORMAT_SUBMASK;

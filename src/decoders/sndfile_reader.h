@@ -20,7 +20,9 @@ public:
     SndFileReader(const SndFileReader&) = delete;
     SndFileReader& operator=(const SndFileReader&) = delete;
 
-    /// Opens `path` for reading, closing any file held before.
+    /// Opens `path` for reading, closing any file held before. Refuses what
+    /// is not a regular file (without opening it), and a file of no channels
+    /// or of a rate of 0 or above MaxSampleRate.
     bool Open(const char* path) noexcept;
 
     bool IsOpen() noexcept override;

@@ -6,6 +6,7 @@
 #include "decoders/sndfile_library.h"
 #include "openal/sample_format.h"
 #include "platform/positioned_read.h"
+#include "platform/regular_file.h"
 #include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
@@ -20,7 +21,7 @@ bool WavDecoder::Open(const char* path) noexcept {
     remainingBytes_ = 0;
     format_ = 0;
     if (!stagingBuffer_ || path == nullptr) return false;
-    file_ = platform::FileHandle::Open(path, "rb");
+    file_ = platform::OpenRegularFile(path);
     if (!file_) return false;
     if (ParseWaveHeader(file_.Get(), layout_) != WaveParse::Ok) return Fail();
     if (layout_.encoding == WaveEncoding::Compressed) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "decoders/decoder_choice.h"
+
 namespace ostrel {
 
 namespace {
@@ -61,9 +63,12 @@ bool ParseFormat(const unsigned char* fmt, std::uint32_t size, WaveLayout& layou
 }
 
 // Whether the fields can describe samples: compressed formats have block
-// sizes of their own, the others one whole sample width per channel.
+// sizes of their own, the others one whole sample width per channel. The
+// rate field is unsigned 32 bits; anything past MaxSampleRate (2^31 and up
+// among it, negative as the int OpenAL takes) would play as silence.
 bool FieldsFit(const WaveLayout& layout) {
-    if (layout.channels == 0 || layout.blockAlign == 0 || layout.sampleRate == 0) return false;
+    if (layout.channels == 0 || layout.blockAlign == 0) return false;
+    if (layout.sampleRate == 0 || layout.sampleRate > MaxSampleRate) return false;
     if (layout.encoding == WaveEncoding::Compressed) return true;
     if (layout.blockAlign != layout.channels * ((layout.bitsPerSample + 7) / 8)) return false;
     const unsigned width = layout.blockAlign / layout.channels;

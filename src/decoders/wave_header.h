@@ -36,8 +36,8 @@ enum class WaveParse { Ok, NotWave, Unsupported };
 /// Every format tag parses (inside WAVE_FORMAT_EXTENSIBLE too); those this
 /// library does not read itself come back as WaveEncoding::Compressed.
 /// Unsupported means a WAVE file whose fields cannot describe playable
-/// samples (no channels, a rate of 0, a block size that does not match the
-/// sample width). Leaves the stream anywhere.
+/// samples (no channels, a rate of 0 or above MaxSampleRate, a block size
+/// that does not match the sample width). Leaves the stream anywhere.
 WaveParse ParseWaveHeader(std::FILE* file, WaveLayout& layout);
 
 }  // namespace ostrel

@@ -7,6 +7,7 @@
 #include "openal/al_error.h"
 #include "openal/effect_defaults.h"
 #include "openal/filter_settings.h"
+#include "platform/regular_file.h"
 
 namespace ostrel {
 
@@ -94,6 +95,10 @@ bool StreamingSource::Play(const std::string& path, bool loop) noexcept {
     if (engine_.Source() == 0) return false;
     // A device that is gone plays nothing again.
     if (!StreamingEngine::DeviceConnected()) return false;
+    // Only a regular file can be played, and the check must not open it: a
+    // FIFO would hold Play until a writer came, and a device such as
+    // /dev/zero would never end. Looked at by name only, so it costs nothing.
+    if (!platform::IsRegularFile(path.c_str())) return false;
     std::unique_ptr<StreamDecoder> decoder;
     try {
         decoder = ChooseDecoder(path);

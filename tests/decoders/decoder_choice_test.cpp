@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
 
 #include "decoders/decoder_choice.h"
@@ -11,6 +17,7 @@
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
 #include "decoders/wav_decoder.h"
+#include "support/scenario.h"
 
 namespace ostrel {
 namespace {
@@ -101,6 +108,43 @@ TEST(ChooseDecoder, EveryRowRefusesAMissingFile) {
         ASSERT_NE(decoder, nullptr) << path;
         EXPECT_FALSE(decoder->Open(path)) << path;
     }
+}
+
+// Directories, FIFOs and devices under the names of sound files: the decoders
+// that open the file themselves refuse them without waiting for a FIFO's
+// writer or reading an endless device. (Play refuses all of these before any
+// decoder sees them; this holds for a decoder used on its own.)
+TEST(ChooseDecoder, DecodersRefuseWhatIsNoRegularFileWithoutWaiting) {
+    const bool sndFile = LoadSndFileLibrary();
+    test::TempDir dir;
+    std::vector<std::string> extensions = {"wav", "ogg"};
+    if (sndFile) extensions.push_back("flac");
+    for (const std::string& extension : extensions) {
+        const std::string folder = dir.File("folder." + extension);
+        const std::string fifo = dir.File("pipe." + extension);
+        const std::string zero = dir.File("zero." + extension);
+        const std::string random = dir.File("random." + extension);
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        std::filesystem::create_symlink("/dev/zero", zero);
+        std::filesystem::create_symlink("/dev/urandom", random);
+        for (const std::string& path : {folder, fifo, zero, random}) {
+            SCOPED_TRACE(path);
+            std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
+            ASSERT_NE(decoder, nullptr);
+            std::future<bool> opened =
+                std::async(std::launch::async, [&] { return decoder->Open(path.c_str()); });
+            if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << "Open waits";
+                // A writer lets an open waiting on the FIFO go.
+                std::ofstream writer(path);
+                opened.wait();
+                continue;
+            }
+            EXPECT_FALSE(opened.get());
+        }
+    }
+    if (sndFile) UnloadSndFileLibrary();
 }
 
 }  // namespace

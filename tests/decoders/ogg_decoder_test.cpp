@@ -16,6 +16,7 @@
 #include "decoders/ogg_decoder.h"
 #include "support/al_context.h"
 #include "support/external_program.h"
+#include "support/ogg_pages.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
@@ -64,6 +65,8 @@ std::size_t OpenDescriptors() {
     }
     return count;
 }
+
+using Bytes = std::vector<std::uint8_t>;
 
 void ExpectFullBlocks(const Decoded& decoded, std::size_t frameBytes) {
     test::ExpectFullBlocks(decoded.blockSizes, OggDecoder::BlockBytes, frameBytes);
@@ -309,6 +312,105 @@ TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
             }
         }
     }));
+}
+
+// A stream vorbisfile plays to the end but cannot seek back in (see
+// UnseekableOgg). The data must end at the failed rewind, and the position
+// must not be asked of vorbisfile, whose ov_time_tell would read before its
+// table of links with no position to look up.
+TEST(OggDecoder, RewindThatCannotSeekEndsTheData) {
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    TempDir dir;
+    const std::string whole = dir.File("whole.ogg");
+    EncodeOgg(dir, whole, test::Sine(440.0, 4.0, 22050, 1, 0.5), 1, 22050);
+    const Bytes encoded = test::ReadFile(whole);
+    ASSERT_FALSE(test::UnseekableOgg(encoded).empty()) << "too little audio for the fixture";
+
+    // Without the foreign pages the same granules still rewind: they are
+    // what makes the seek fail.
+    const std::string plain = dir.File("plain.ogg");
+    test::WriteFile(plain, test::UnseekableOgg(encoded, false));
+    OggDecoder control;
+    ASSERT_TRUE(control.Open(plain.c_str()));
+    const PcmBlock first = control.Read();
+    ASSERT_FALSE(first.empty());
+    const std::size_t controlBytes = first.size() + ReadAll(control).pcm.size();
+    control.Rewind();
+    EXPECT_TRUE(control.Read() == first) << "the control fixture does not rewind";
+
+    const std::string damaged = dir.File("damaged.ogg");
+    test::WriteFile(damaged, test::UnseekableOgg(encoded));
+    OggDecoder decoder;
+    ASSERT_TRUE(decoder.Open(damaged.c_str()));
+    EXPECT_NEAR(decoder.GetDuration(), 4.0f, 0.01f);
+    const Decoded decoded = ReadAll(decoder);
+    EXPECT_EQ(decoded.pcm.size(), controlBytes) << "the whole stream plays once";
+    EXPECT_NEAR(static_cast<double>(decoded.pcm.size()), 4.0 * 22050 * 2, 2 * 2048.0);
+    const float end = decoder.GetElapsed();
+    EXPECT_NEAR(end, 4.0f, 0.01f);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        decoder.Rewind();
+        EXPECT_TRUE(decoder.Read().empty()) << "after a failed rewind the data went on from where reading stopped";
+        EXPECT_EQ(decoder.GetElapsed(), end);
+        EXPECT_NEAR(decoder.GetDuration(), 4.0f, 0.01f);
+    }
+}
+
+// A chained file plays on through links of its first link's layout and ends
+// where a link of another one starts: its samples would be played in the
+// first link's format, at the first link's rate.
+TEST(OggDecoder, ChainEndsWhereTheLayoutChanges) {
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    OSTREL_REQUIRE_PROGRAM("oggdec", "vorbis-tools");
+    TempDir dir;
+    const std::string mono = dir.File("mono.ogg");
+    const std::string monoAgain = dir.File("mono-again.ogg");
+    const std::string stereo = dir.File("stereo.ogg");
+    EncodeOgg(dir, mono, test::Sine(440.0, 1.0, 22050, 1, 0.5), 1, 22050);
+    EncodeOgg(dir, monoAgain, test::Sine(660.0, 0.5, 22050, 1, 0.5), 1, 22050);
+    EncodeOgg(dir, stereo, test::Sine(880.0, 1.0, 44100, 2, 0.5), 2, 44100);
+    const Bytes monoPcm = ReferenceDecode(dir, mono);
+    const Bytes monoAgainPcm = ReferenceDecode(dir, monoAgain);
+    const Bytes stereoPcm = ReferenceDecode(dir, stereo);
+
+    const auto chain = [&](const std::vector<std::string>& parts) {
+        Bytes out;
+        for (const std::string& part : parts) {
+            const Bytes bytes = test::ReadFile(part);
+            out.insert(out.end(), bytes.begin(), bytes.end());
+        }
+        const std::string path = dir.File("chain.ogg");
+        test::WriteFile(path, out);
+        return path;
+    };
+
+    {
+        SCOPED_TRACE("mono, then mono at the same rate");
+        OggDecoder decoder;
+        ASSERT_TRUE(decoder.Open(chain({mono, monoAgain}).c_str()));
+        Bytes expected = monoPcm;
+        expected.insert(expected.end(), monoAgainPcm.begin(), monoAgainPcm.end());
+        EXPECT_TRUE(ReadAll(decoder).pcm == expected);
+        EXPECT_NEAR(decoder.GetDuration(), 1.5f, 0.01f);
+    }
+    for (const bool stereoFirst : {false, true}) {
+        SCOPED_TRACE(stereoFirst ? "stereo at 44100 Hz, then mono at 22050 Hz"
+                                 : "mono at 22050 Hz, then stereo at 44100 Hz, then mono again");
+        OggDecoder decoder;
+        ASSERT_TRUE(decoder.Open(
+            (stereoFirst ? chain({stereo, mono}) : chain({mono, stereo, monoAgain})).c_str()));
+        const Decoded decoded = ReadAll(decoder);
+        EXPECT_EQ(decoder.GetFormat(), stereoFirst ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16);
+        EXPECT_EQ(decoder.GetFrequency(), stereoFirst ? 44100 : 22050);
+        EXPECT_TRUE(decoded.pcm == (stereoFirst ? stereoPcm : monoPcm))
+            << "ours " << decoded.pcm.size() << " bytes";
+        EXPECT_NEAR(decoder.GetDuration(), 1.0f, 0.01f) << "the length counts the links that play";
+        EXPECT_NEAR(decoder.GetElapsed(), 1.0f, 0.01f);
+        decoder.Rewind();
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        EXPECT_EQ(ReadAll(decoder).pcm.size(), decoded.pcm.size()) << "a rewind plays the first link again";
+    }
 }
 
 TEST(OggDecoder, UnopenedDecoderAnswersEmpty) {

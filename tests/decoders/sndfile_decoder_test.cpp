@@ -303,6 +303,34 @@ TEST_F(SndFileDecoding, BadInputIsRefusedOrEndsCleanly) {
     EXPECT_TRUE(decoder.Read().empty());
 }
 
+// libsndfile hands on an AU header's rate as it stands, up to 2^31 - 1;
+// past MaxSampleRate the file is refused rather than played as silence. The
+// WAV decoder sends its compressed files this way too.
+TEST_F(SndFileDecoding, RatesPastTheLimitAreRefused) {
+    const auto au = [&](std::uint32_t rate) {
+        // Sun AU: ".snd", header size, data size, 16-bit linear, rate, mono.
+        std::vector<std::uint8_t> bytes = {'.', 's', 'n', 'd'};
+        for (const std::uint32_t field : {24u, 200u, 3u, rate, 1u}) {
+            for (int b = 3; b >= 0; --b) bytes.push_back(static_cast<std::uint8_t>(field >> (8 * b)));
+        }
+        bytes.resize(24 + 200, 0);
+        const std::string path = dir.File("rate.au");
+        test::WriteFile(path, bytes);
+        return path;
+    };
+    const struct {
+        std::uint32_t rate;
+        bool plays;
+    } cases[] = {{8000, true}, {MaxSampleRate, true}, {MaxSampleRate + 1, false}, {0x7FFFFFFFu, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        SndFileDecoder decoder;
+        EXPECT_EQ(decoder.Open(au(c.rate).c_str()), c.plays);
+        EXPECT_EQ(decoder.GetFrequency(), c.plays ? static_cast<int>(c.rate) : 0);
+        EXPECT_EQ(decoder.Read().empty(), !c.plays);
+    }
+}
+
 TEST_F(SndFileDecoding, ReaderWithoutAFileDeliversNothing) {
     SndFileReader reader;
     EXPECT_FALSE(reader.IsOpen());

@@ -162,6 +162,27 @@ std::vector<HeaderCase> Cases() {
         Put32At(file, 24, 0);
         cases.push_back({"sample rate 0", file, WaveParse::Unsupported});
     }
+    // Rates past MaxSampleRate: OpenAL would take 2^31 and more as negative
+    // ints, and Play would answer true for silence.
+    const struct {
+        std::uint32_t rate;
+        const char* name;
+    } absurd[] = {{768001u, "sample rate 768001"},
+                  {0x7FFFFFFFu, "sample rate 2^31 - 1"},
+                  {0x80000000u, "sample rate 2^31"},
+                  {0xFFFFFFFFu, "sample rate 2^32 - 1"}};
+    for (const auto& a : absurd) {
+        Bytes file = Stereo16();
+        Put32At(file, 24, a.rate);
+        cases.push_back({a.name, file, WaveParse::Unsupported});
+    }
+    {
+        WavLayout layout;
+        layout.formatTag = 2;  // compressed: libsndfile would read the rate as it stands
+        Bytes file = Stereo16(layout);
+        Put32At(file, 24, 0x80000000u);
+        cases.push_back({"compressed at 2^31 Hz", file, WaveParse::Unsupported});
+    }
     {
         // A LIST chunk that claims nearly 4 GiB: the walk must leave the file,
         // not wrap around or spin.
@@ -212,6 +233,7 @@ TEST(WaveHeader, ReadsTheFormatFields) {
         {"A-law stereo", 2, 8000, 8, 18, 6, 2, WaveEncoding::ALaw},
         {"mu-law extensible", 1, 8000, 8, 40, 7, 1, WaveEncoding::MuLaw},
         {"IMA ADPCM with its longer fmt", 1, 22050, 16, 20, 0x11, 2, WaveEncoding::Compressed},
+        {"768 kHz, the highest rate taken", 2, 768000, 16, 16, 1, 4, WaveEncoding::Pcm},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);

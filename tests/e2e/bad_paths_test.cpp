@@ -135,53 +135,16 @@ TEST_P(BadPathTest, PlayAnswersFalseAtOnce) {
     }));
 }
 
-// What fails today, and why. All of it is the decoders' part: refusing what
-// is not a regular file before opening it, bounding the search for a first
-// MP3 frame, and not taking a file for sound before a frame decodes.
-bool FailsToday(const BadPath& c) {
-    const std::string extension = c.extension;
-    const bool module = extension == "xm" || extension == "it" || extension == "mod" || extension == "s3m";
-    switch (c.kind) {
-    case Kind::Fifo:
-        // fopen of a FIFO without a writer blocks for ever, whatever the
-        // extension.
-        return true;
-    case Kind::DevZero:
-        // The MP3 reader skips bytes looking for a frame header without a
-        // limit: on an endless device it never returns.
-        return extension == "mp3";
-    case Kind::DevUrandom:
-        // As /dev/zero for MP3; and DUMB takes about half the random starts
-        // it is given for a module (a 15-sample MOD has no signature, and
-        // every loader is tried): Play answers true and noise plays.
-        return extension == "mp3" || module;
-    case Kind::Directory:
-    case Kind::Empty:
-    case Kind::NotUtf8Garbage:
-        // The MP3 decoder opens a directory, an empty file and 5000 random
-        // bytes alike and Play answers true: a failure reported as success
-        // (the random bytes hold enough chance frame headers to play noise).
-        return extension == "mp3";
-    default:
-        return false;
-    }
-}
-
-std::vector<BadPath> Cases(bool failingToday) {
+std::vector<BadPath> Cases() {
     std::vector<BadPath> cases;
     for (const Kind kind : {Kind::Directory, Kind::Fifo, Kind::DevZero, Kind::DevUrandom, Kind::Empty,
                             Kind::FiveThousandCharacters, Kind::NotUtf8Missing, Kind::NotUtf8Garbage}) {
-        for (const char* extension : Extensions) {
-            const BadPath c{kind, extension};
-            if (FailsToday(c) == failingToday) cases.push_back(c);
-        }
+        for (const char* extension : Extensions) cases.push_back(BadPath{kind, extension});
     }
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Refused, BadPathTest, ::testing::ValuesIn(Cases(false)), TestName);
-// See FailsToday for what each does today.
-INSTANTIATE_TEST_SUITE_P(DISABLED_FailsToday, BadPathTest, ::testing::ValuesIn(Cases(true)), TestName);
+INSTANTIATE_TEST_SUITE_P(Refused, BadPathTest, ::testing::ValuesIn(Cases()), TestName);
 
 // A file name is bytes: a good file under a name that is not UTF-8 is
 // still the host's file, and plays.
