@@ -18,8 +18,8 @@ namespace {
 
 // Every decoder the library has, and the spellings that reach them: upper
 // case, no extension at all (libsndfile's, like any unknown one).
-const char* const Extensions[] = {"wav", "ogg", "mp3", "it", "xm", "s3m", "mod", "flac",
-                                  "aiff", "WAV", "Ogg", "", "au", "Mp3", "XM", "caf"};
+const char* const Extensions[] = {"wav",  "ogg", "mp3", "it", "xm", "s3m", "mod", "flac",
+                                  "aiff", "WAV", "Ogg", "",   "au", "Mp3", "XM",  "caf"};
 constexpr std::size_t ExtensionCount = sizeof Extensions / sizeof Extensions[0];
 
 }  // namespace
@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ostrel::fuzz::PrepareProcess();
     const std::string extension = Extensions[data[0] % ExtensionCount];
     const std::string& path = ostrel::fuzz::WriteInput(data + 1, size - 1, extension);
-    if (!ostrel::platform::IsRegularFile(path.c_str())) ostrel::fuzz::Broken(path + " is no regular file");
+    if (!ostrel::platform::IsRegularFile(path.c_str()))
+        ostrel::fuzz::Broken(path + " is no regular file");
     std::unique_ptr<ostrel::StreamDecoder> decoder = ostrel::ChooseDecoder(path);
     if (!decoder) return 0;
     ostrel::fuzz::DriveLimits limits;

@@ -56,7 +56,8 @@ std::atomic<long long> heldBytes{0};
 std::atomic<long long> peakBytes{0};
 
 void OnAllocate(const volatile void*, std::size_t size) {
-    const long long held = heldBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed) +
+    const long long held = heldBytes.fetch_add(static_cast<long long>(size),
+                                               std::memory_order_relaxed) +
                            static_cast<long long>(size);
     long long peak = peakBytes.load(std::memory_order_relaxed);
     while (held > peak && !peakBytes.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
@@ -66,7 +67,8 @@ void OnAllocate(const volatile void*, std::size_t size) {
 void OnRelease(const volatile void* pointer) {
     if (pointer == nullptr) return;
     // The hook runs before the block is released, so its size is still known.
-    const auto size = static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+    const auto size =
+        static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
     heldBytes.fetch_sub(size, std::memory_order_relaxed);
 }
 
@@ -133,7 +135,8 @@ public:
             base = tmp != nullptr && tmp[0] != '\0' ? tmp : "/tmp";
         }
         path_ = base + "/ostrel-fuzz-XXXXXX";
-        if (mkdtemp(path_.data()) == nullptr) Broken("cannot make a folder for the inputs in " + base);
+        if (mkdtemp(path_.data()) == nullptr)
+            Broken("cannot make a folder for the inputs in " + base);
     }
     ~InputFolder() {
         std::error_code ignored;
@@ -187,8 +190,10 @@ int FrameBytes(int format) {
 void CheckTimes(StreamDecoder& decoder) {
     const float duration = decoder.GetDuration();
     const float elapsed = decoder.GetElapsed();
-    if (!std::isfinite(duration) || duration < 0.0f) Broken("GetDuration gave " + std::to_string(duration));
-    if (!std::isfinite(elapsed) || elapsed < 0.0f) Broken("GetElapsed gave " + std::to_string(elapsed));
+    if (!std::isfinite(duration) || duration < 0.0f)
+        Broken("GetDuration gave " + std::to_string(duration));
+    if (!std::isfinite(elapsed) || elapsed < 0.0f)
+        Broken("GetElapsed gave " + std::to_string(elapsed));
 }
 
 // Hands a block to OpenAL as the engine's FillBufferSet does, and queues it
@@ -251,7 +256,8 @@ HeapWatch::HeapWatch() : start_(heldBytes.load(std::memory_order_relaxed)) {
 void HeapWatch::Check(const char* during) const {
     const long long growth = peakBytes.load(std::memory_order_relaxed) - start_;
     if (growth > static_cast<long long>(HeapGrowthLimit)) {
-        Broken(std::string("the heap grew by ") + std::to_string(growth >> 20) + " MB during " + during);
+        Broken(std::string("the heap grew by ") + std::to_string(growth >> 20) + " MB during " +
+               during);
     }
 }
 
@@ -259,7 +265,9 @@ void CheckOpenTime(std::chrono::steady_clock::time_point start) {
     static const long limitMs = OpenLimitMs();
     if (limitMs <= 0) return;
     const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                              start)
+            .count();
     if (ms > limitMs) Broken("Open took " + std::to_string(ms) + " ms");
 }
 
@@ -284,7 +292,8 @@ void PrepareProcess() {
     Inputs();
 }
 
-const std::string& WriteInput(const std::uint8_t* data, std::size_t size, const std::string& extension) {
+const std::string& WriteInput(const std::uint8_t* data, std::size_t size,
+                              const std::string& extension) {
     static std::string path;
     path = Inputs().Path() + "/input" + (extension.empty() ? "" : "." + extension);
     const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);

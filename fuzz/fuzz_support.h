@@ -44,14 +44,15 @@ void PrepareProcess();
 /// Writes the input to a file named `input.<extension>` (no dot when the
 /// extension is empty) in a private folder on a memory file system, and
 /// returns its path. Every call rewrites the same file.
-const std::string& WriteInput(const std::uint8_t* data, std::size_t size, const std::string& extension);
+const std::string& WriteInput(const std::uint8_t* data, std::size_t size,
+                              const std::string& extension);
 
 /// How far DriveDecoder goes with one input.
 struct DriveLimits {
-    int blocks = 64;        ///< Reads in all
-    int endRewinds = 2;     ///< rewinds at the end of the data, as a looping source makes
-    int midRewindAt = 3;    ///< a rewind after this many blocks; negative: none
-    bool queue = false;     ///< also queue the buffers on a source, as the engine does
+    int blocks = 64;      ///< Reads in all
+    int endRewinds = 2;   ///< rewinds at the end of the data, as a looping source makes
+    int midRewindAt = 3;  ///< a rewind after this many blocks; negative: none
+    bool queue = false;   ///< also queue the buffers on a source, as the engine does
 };
 
 /// Opens `path` with `decoder` and, when that succeeds, reads, rewinds and

@@ -116,7 +116,8 @@ Report Gather(ostrel::AudioDevice& device, bool fallback, const std::string& rea
         const QuietStderr quiet;
         report.devices = ListDevices();
     }
-    for (const FileKindRow& row : FileKinds) report.kindSupported.push_back(device.IsFormatSupported(row.kind));
+    for (const FileKindRow& row : FileKinds)
+        report.kindSupported.push_back(device.IsFormatSupported(row.kind));
 
     // Whether a source can actually be routed through the effect tells the
     // user more than the driver's answer alone: the library attaches only
@@ -151,8 +152,10 @@ const char* PlayFilterName(int kind) {
 std::string DeviceLine(const Report& report) {
     if (!report.openal.haveContext) return "unknown (no OpenAL context is current)";
     std::string line = "'" + report.openal.deviceName + "'";
-    if (report.fallback) return line + ", OpenAL Soft's null backend, because " + report.fallbackReason;
-    if (report.openal.deviceName == report.devices.defaultOutput) return line + ", OpenAL's default output";
+    if (report.fallback)
+        return line + ", OpenAL Soft's null backend, because " + report.fallbackReason;
+    if (report.openal.deviceName == report.devices.defaultOutput)
+        return line + ", OpenAL's default output";
     return line + " (OpenAL's default output is '" + report.devices.defaultOutput + "')";
 }
 
@@ -164,7 +167,8 @@ std::string HrtfLine(const OpenAlReport& openal) {
     return line;
 }
 
-void PrintList(const char* title, const std::vector<std::string>& names, const std::string& fallbackDefault) {
+void PrintList(const char* title, const std::vector<std::string>& names,
+               const std::string& fallbackDefault) {
     std::printf("\n%s:\n", title);
     if (names.empty()) std::printf("  (none)\n");
     for (const std::string& name : names) {
@@ -177,21 +181,25 @@ void PrintText(const Report& report) {
     std::printf("Vendor: %s\n", report.vendor.c_str());
     const OpenAlReport& al = report.openal;
     std::printf("\nDevice opened: %s\n", DeviceLine(report).c_str());
-    std::printf("OpenAL: %s, version %s, renderer %s (ALC %d.%d)\n", al.vendor.c_str(), al.version.c_str(),
-                al.renderer.c_str(), al.alcMajor, al.alcMinor);
-    std::printf("Mixing: %d Hz, room for %d mono and %d stereo sources\n", al.frequency, al.monoSources,
-                al.stereoSources);
+    std::printf("OpenAL: %s, version %s, renderer %s (ALC %d.%d)\n", al.vendor.c_str(),
+                al.version.c_str(), al.renderer.c_str(), al.alcMajor, al.alcMinor);
+    std::printf("Mixing: %d Hz, room for %d mono and %d stereo sources\n", al.frequency,
+                al.monoSources, al.stereoSources);
     std::printf("HRTF: %s\n", HrtfLine(al).c_str());
     if (al.efx) {
-        std::printf("EFX: version %d.%d, %d auxiliary sends per source\n", al.efxMajor, al.efxMinor, al.sendsPerSource);
+        std::printf("EFX: version %d.%d, %d auxiliary sends per source\n", al.efxMajor, al.efxMinor,
+                    al.sendsPerSource);
     } else {
         std::printf("EFX: not available\n");
     }
     if (report.sndFile) {
         std::printf("libsndfile: %s%s\n", report.sndFile->path.c_str(),
-                    report.sndFile->version.empty() ? "" : (" (" + report.sndFile->version + ")").c_str());
+                    report.sndFile->version.empty()
+                        ? ""
+                        : (" (" + report.sndFile->version + ")").c_str());
     } else {
-        std::printf("libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)\n");
+        std::printf(
+            "libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)\n");
     }
     PrintList("Output devices", report.devices.outputs, report.devices.defaultOutput);
     PrintList("Capture devices", report.devices.captures, report.devices.defaultCapture);
@@ -199,8 +207,9 @@ void PrintText(const Report& report) {
     std::printf("\nSound files it plays:\n");
     for (std::size_t i = 0; i < std::size(FileKinds); ++i) {
         const FileKindRow& row = FileKinds[i];
-        const std::string name = row.extensions[0] == '\0' ? std::string(row.name) + " (other extensions)"
-                                                            : std::string(row.name) + " (." + row.extensions + ")";
+        const std::string name = row.extensions[0] == '\0'
+                                     ? std::string(row.name) + " (other extensions)"
+                                     : std::string(row.name) + " (." + row.extensions + ")";
         const bool supported = report.kindSupported[i];
         std::printf("  %-46s %s%s\n", name.c_str(), YesNo(supported),
                     !supported && row.kind == ostrel::KindSndFile ? " (libsndfile not found)" : "");
@@ -209,13 +218,14 @@ void PrintText(const Report& report) {
     std::printf("\nEFX effects:                   driver   attachable   ostrel-play --effect\n");
     for (const EffectRow& row : report.effects) {
         const EffectChoice* choice = EffectChoiceOf(row.index);
-        std::printf("  %2u %-26s %-8s %-12s %s\n", row.index, ostrel::EffectIndexName(row.index), YesNo(row.driver),
-                    YesNo(row.attachable), choice != nullptr ? choice->name : "-");
+        std::printf("  %2u %-26s %-8s %-12s %s\n", row.index, ostrel::EffectIndexName(row.index),
+                    YesNo(row.driver), YesNo(row.attachable),
+                    choice != nullptr ? choice->name : "-");
     }
     std::printf("\nEFX direct filters:                     ostrel-play --filter\n");
     for (const FilterRow& row : report.filters) {
-        std::printf("  %d %-27s %-12s %s\n", row.kind, ostrel::FilterKindName(row.kind), YesNo(row.supported),
-                    PlayFilterName(row.kind));
+        std::printf("  %d %-27s %-12s %s\n", row.kind, ostrel::FilterKindName(row.kind),
+                    YesNo(row.supported), PlayFilterName(row.kind));
     }
 
     std::printf("\nSample formats:\n");
@@ -246,7 +256,10 @@ std::string Quoted(const std::string& text) {
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
-            std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+            std::size_t length = (c & 0xE0) == 0xC0   ? 2
+                                 : (c & 0xF0) == 0xE0 ? 3
+                                 : (c & 0xF8) == 0xF0 ? 4
+                                                      : 0;
             bool valid = length > 0 && c >= 0xC2 && c <= 0xF4 && i + length <= text.size();
             for (std::size_t k = 1; valid && k < length; ++k) {
                 valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -289,65 +302,76 @@ void PrintJson(const Report& report) {
     std::vector<std::string> kinds;
     for (std::size_t i = 0; i < std::size(FileKinds); ++i) {
         const FileKindRow& row = FileKinds[i];
-        kinds.push_back("{\"kind\": " + std::to_string(row.kind) + ", \"name\": " + Quoted(row.name) +
-                        ", \"extensions\": " + (row.extensions[0] == '\0' ? "[]" : "[" + Quoted(row.extensions) + "]") +
+        kinds.push_back("{\"kind\": " + std::to_string(row.kind) +
+                        ", \"name\": " + Quoted(row.name) + ", \"extensions\": " +
+                        (row.extensions[0] == '\0' ? "[]" : "[" + Quoted(row.extensions) + "]") +
                         ", \"supported\": " + Bool(report.kindSupported[i]) + "}");
     }
     std::vector<std::string> effects;
     for (const EffectRow& row : report.effects) {
         const EffectChoice* choice = EffectChoiceOf(row.index);
-        effects.push_back("{\"index\": " + std::to_string(row.index) + ", \"name\": " +
-                          Quoted(ostrel::EffectIndexName(row.index)) + ", \"driver\": " + Bool(row.driver) +
-                          ", \"attachable\": " + Bool(row.attachable) +
-                          ", \"play_name\": " + (choice != nullptr ? Quoted(choice->name) : "null") + "}");
+        effects.push_back("{\"index\": " + std::to_string(row.index) +
+                          ", \"name\": " + Quoted(ostrel::EffectIndexName(row.index)) +
+                          ", \"driver\": " + Bool(row.driver) +
+                          ", \"attachable\": " + Bool(row.attachable) + ", \"play_name\": " +
+                          (choice != nullptr ? Quoted(choice->name) : "null") + "}");
     }
     std::vector<std::string> filters;
     for (const FilterRow& row : report.filters) {
-        filters.push_back("{\"kind\": " + std::to_string(row.kind) + ", \"name\": " +
-                          Quoted(ostrel::FilterKindName(row.kind)) + ", \"supported\": " + Bool(row.supported) +
+        filters.push_back("{\"kind\": " + std::to_string(row.kind) +
+                          ", \"name\": " + Quoted(ostrel::FilterKindName(row.kind)) +
+                          ", \"supported\": " + Bool(row.supported) +
                           ", \"play_name\": " + Quoted(PlayFilterName(row.kind)) + "}");
     }
     std::vector<std::string> formats;
     for (const SampleFormat& format : al.formats) {
-        formats.push_back("{\"name\": " + Quoted(format.name) + ", \"extension\": " + OrNull(format.extension) +
+        formats.push_back("{\"name\": " + Quoted(format.name) +
+                          ", \"extension\": " + OrNull(format.extension) +
                           ", \"supported\": " + Bool(format.supported) + "}");
     }
     const std::string device =
         "{\"opened\": " + (al.haveContext ? Quoted(al.deviceName) : "null") +
-        ", \"default_output\": " + Quoted(report.devices.defaultOutput) + ", \"fallback\": " + Bool(report.fallback) +
+        ", \"default_output\": " + Quoted(report.devices.defaultOutput) +
+        ", \"fallback\": " + Bool(report.fallback) +
         ", \"fallback_reason\": " + (report.fallback ? Quoted(report.fallbackReason) : "null") +
         ", \"outputs\": " + Array(QuotedAll(report.devices.outputs)) +
         ", \"captures\": " + Array(QuotedAll(report.devices.captures)) +
         ", \"default_capture\": " + OrNull(report.devices.defaultCapture) + "}";
-    const std::string openal = "{\"vendor\": " + Quoted(al.vendor) + ", \"version\": " + Quoted(al.version) +
-                               ", \"renderer\": " + Quoted(al.renderer) + ", \"alc_version\": " +
-                               Quoted(std::to_string(al.alcMajor) + "." + std::to_string(al.alcMinor)) +
-                               ", \"frequency\": " + std::to_string(al.frequency) +
-                               ", \"mono_sources\": " + std::to_string(al.monoSources) +
-                               ", \"stereo_sources\": " + std::to_string(al.stereoSources) +
-                               ", \"extensions\": " + Array(QuotedAll(al.extensions)) + "}";
-    const std::string hrtf = "{\"available\": " + Bool(al.hrtfKnown) + ", \"enabled\": " + Bool(al.hrtfEnabled) +
-                             ", \"status\": " + OrNull(al.hrtfStatus) + ", \"name\": " + OrNull(al.hrtfName) + "}";
+    const std::string openal =
+        "{\"vendor\": " + Quoted(al.vendor) + ", \"version\": " + Quoted(al.version) +
+        ", \"renderer\": " + Quoted(al.renderer) + ", \"alc_version\": " +
+        Quoted(std::to_string(al.alcMajor) + "." + std::to_string(al.alcMinor)) +
+        ", \"frequency\": " + std::to_string(al.frequency) +
+        ", \"mono_sources\": " + std::to_string(al.monoSources) +
+        ", \"stereo_sources\": " + std::to_string(al.stereoSources) +
+        ", \"extensions\": " + Array(QuotedAll(al.extensions)) + "}";
+    const std::string hrtf =
+        "{\"available\": " + Bool(al.hrtfKnown) + ", \"enabled\": " + Bool(al.hrtfEnabled) +
+        ", \"status\": " + OrNull(al.hrtfStatus) + ", \"name\": " + OrNull(al.hrtfName) + "}";
     const std::string efx =
         "{\"available\": " + Bool(al.efx) + ", \"version\": " +
-        (al.efx ? Quoted(std::to_string(al.efxMajor) + "." + std::to_string(al.efxMinor)) : "null") +
+        (al.efx ? Quoted(std::to_string(al.efxMajor) + "." + std::to_string(al.efxMinor))
+                : "null") +
         ", \"sends_per_source\": " + std::to_string(al.sendsPerSource) +
         ", \"aux_send_count_known\": " + Bool(report.auxSendCountKnown) +
-        ", \"meters_per_unit\": " + Number(report.metersPerUnit) + ", \"effects\": " + Array(effects) +
-        ", \"filters\": " + Array(filters) + "}";
+        ", \"meters_per_unit\": " + Number(report.metersPerUnit) +
+        ", \"effects\": " + Array(effects) + ", \"filters\": " + Array(filters) + "}";
     const std::string sndFile =
         report.sndFile ? "{\"loaded\": true, \"path\": " + OrNull(report.sndFile->path) +
                              ", \"version\": " + OrNull(report.sndFile->version) + "}"
                        : std::string("{\"loaded\": false, \"path\": null, \"version\": null}");
-    std::printf("{\"ostrel\": {\"version\": %s, \"vendor\": %s},\n \"device\": %s,\n \"openal\": %s,\n"
-                " \"hrtf\": %s,\n \"efx\": %s,\n \"sample_formats\": %s,\n \"file_kinds\": %s,\n"
-                " \"libsndfile\": %s}\n",
-                Quoted(report.version).c_str(), Quoted(report.vendor).c_str(), device.c_str(), openal.c_str(),
-                hrtf.c_str(), efx.c_str(), Array(formats).c_str(), Array(kinds).c_str(), sndFile.c_str());
+    std::printf(
+        "{\"ostrel\": {\"version\": %s, \"vendor\": %s},\n \"device\": %s,\n \"openal\": %s,\n"
+        " \"hrtf\": %s,\n \"efx\": %s,\n \"sample_formats\": %s,\n \"file_kinds\": %s,\n"
+        " \"libsndfile\": %s}\n",
+        Quoted(report.version).c_str(), Quoted(report.vendor).c_str(), device.c_str(),
+        openal.c_str(), hrtf.c_str(), efx.c_str(), Array(formats).c_str(), Array(kinds).c_str(),
+        sndFile.c_str());
 }
 
 int GiveUp() {
-    std::fprintf(stderr, "ostrel-info: OpenAL could not open any device, not even its null backend\n");
+    std::fprintf(stderr,
+                 "ostrel-info: OpenAL could not open any device, not even its null backend\n");
     return ExitFailed;
 }
 
@@ -361,7 +385,8 @@ std::string WhyNoOutput() {
     const char* drivers = getenv("ALSOFT_DRIVERS");
     if (devices.outputs.empty()) {
         return std::string("OpenAL found no output device") +
-               (drivers != nullptr ? std::string(" (ALSOFT_DRIVERS=") + drivers + ")" : std::string());
+               (drivers != nullptr ? std::string(" (ALSOFT_DRIVERS=") + drivers + ")"
+                                   : std::string());
     }
     return "OpenAL could not open its default output '" + devices.defaultOutput + "'";
 }
@@ -387,18 +412,22 @@ int RerunOnTheNullBackend(char** argv, bool json) {
 
 int main(int argc, char** argv) {
     Options options;
-    if (const int status = ParseCommandLine(InfoCommandLine(options), argc, argv); status >= 0) return status;
+    if (const int status = ParseCommandLine(InfoCommandLine(options), argc, argv); status >= 0)
+        return status;
 
     const char* fallbackReason = getenv(FallbackVariable);
     const bool fallback = fallbackReason != nullptr;
     // "1", or empty, is a marker without a reason.
-    const std::string reason = fallback && std::strlen(fallbackReason) > 1 ? fallbackReason
-                                                                           : std::string("the default output could not be opened");
+    const std::string reason = fallback && std::strlen(fallbackReason) > 1
+                                   ? fallbackReason
+                                   : std::string("the default output could not be opened");
     DeviceStartUp startUp;
     // The re-run keeps standard error: whatever OpenAL says there is all
     // the user will learn.
     startUp.quiet = !fallback;
-    startUp.noDevice = [&] { return fallback ? GiveUp() : RerunOnTheNullBackend(argv, options.json); };
+    startUp.noDevice = [&] {
+        return fallback ? GiveUp() : RerunOnTheNullBackend(argv, options.json);
+    };
     // A report is over at once: Ctrl-C may end it the usual way.
     return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
         const Report report = Gather(device, fallback, reason);

@@ -156,13 +156,14 @@ CommandLine PlayCommandLine(Options& options) {
                  options.distanceModel = model;
                  return {};
              }
-             return "--distance-model takes 0 to " + std::to_string(ostrel::DistanceModelCount - 1) + ", not '" +
-                    value + "'";
+             return "--distance-model takes 0 to " +
+                    std::to_string(ostrel::DistanceModelCount - 1) + ", not '" + value + "'";
          }},
         {"--time", "S", "stop after S seconds of playing (pauses do not\ncount)",
          [&](const std::string& value) -> Refusal {
              const auto seconds = ParseFloat(value);
-             if (!seconds || *seconds <= 0.0f) return "--time takes seconds above 0, not '" + value + "'";
+             if (!seconds || *seconds <= 0.0f)
+                 return "--time takes seconds above 0, not '" + value + "'";
              options.time = *seconds;
              return {};
          }},
@@ -172,10 +173,12 @@ CommandLine PlayCommandLine(Options& options) {
          "extension goes to libsndfile)",
          [&](const std::string& value) -> Refusal {
              std::string extension = value.rfind('.', 0) == 0 ? value.substr(1) : value;
-             for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+             for (char& c : extension)
+                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
              const bool plain = !extension.empty() && extension.size() <= MaxExtension &&
-                                std::all_of(extension.begin(), extension.end(),
-                                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+                                std::all_of(extension.begin(), extension.end(), [](char c) {
+                                    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+                                });
              if (!plain) return "--as takes an extension such as wav or ogg, not '" + value + "'";
              options.as = extension;
              return {};
@@ -217,19 +220,23 @@ void Say(const std::string& message) { std::fprintf(stderr, "%s: %s\n", Program,
 
 // --- what the file holds ----------------------------------------------------
 
-std::string ChannelWord(int channels) { return channels == 2 ? "stereo" : std::to_string(channels) + "-channel"; }
+std::string ChannelWord(int channels) {
+    return channels == 2 ? "stereo" : std::to_string(channels) + "-channel";
+}
 
 // What to tell a user whose file the library refused, or played without a
 // sound: what the first bytes hold when the name says otherwise, else the
 // decoder's refusal. `decoder` is the decoder the library chose for the
 // path it was given.
-std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind decoder, const ContentInfo& content,
-                           bool sndFileLoaded, bool playedAtAll) {
+std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind decoder,
+                           const ContentInfo& content, bool sndFileLoaded, bool playedAtAll) {
     if (content.kind == Content::Empty) return file + ": is empty";
     const std::optional<ostrel::SoundFormatKind> holds = ContentDecoder(content.kind);
     const bool builtIn = decoder != ostrel::KindSndFile;
-    const std::string notThat = builtIn ? std::string(", not ") + DecoderName(decoder) : std::string();
-    if (content.kind == Content::Text) return file + " holds text" + (builtIn ? notThat : ", not sound");
+    const std::string notThat = builtIn ? std::string(", not ") + DecoderName(decoder)
+                                        : std::string();
+    if (content.kind == Content::Text)
+        return file + " holds text" + (builtIn ? notThat : ", not sound");
     if (holds && *holds != decoder) {
         const std::string extension = ContentExtension(content.kind);
         if (*holds == ostrel::KindSndFile && !sndFileLoaded) {
@@ -238,13 +245,15 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
         }
         // Named for what it holds, it was --as that chose the wrong decoder.
         if (LowerExtension(file) == extension) {
-            return file + " holds " + ContentDescription(content.kind) + notThat + "; play it without --as";
+            return file + " holds " + ContentDescription(content.kind) + notThat +
+                   "; play it without --as";
         }
         return file + " holds " + ContentDescription(content.kind) + notThat + "; rename it " +
                WithExtension(file, extension) + ", or play it with --as " + extension;
     }
     if (content.kind == Content::OggOther && decoder == ostrel::KindOggVorbis) {
-        return file + " holds Ogg data that is not Vorbis, which the Ogg Vorbis decoder does not read" +
+        return file +
+               " holds Ogg data that is not Vorbis, which the Ogg Vorbis decoder does not read" +
                std::string(sndFileLoaded ? "; play it with --as oga to give it to libsndfile" : "");
     }
     if (builtIn) {
@@ -253,7 +262,9 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
                             : std::string("the ") + DecoderName(decoder) +
                                   " decoder refused it (damaged, or an encoding it does not read)");
     }
-    if (sndFileLoaded) return file + ": " + (playedAtAll ? "libsndfile decoded no sound from it" : "libsndfile cannot read it");
+    if (sndFileLoaded)
+        return file + ": " +
+               (playedAtAll ? "libsndfile decoded no sound from it" : "libsndfile cannot read it");
     // The library reads a folder's dot as the start of an extension, but the
     // user sees a file without one.
     const std::string extension = LowerExtension(file);
@@ -308,10 +319,11 @@ public:
 private:
     bool MakeFolder(std::string& error) {
         const char* tmp = getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/ostrel-play-XXXXXX";
+        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                              "/ostrel-play-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
-            error = "cannot make a temporary folder in " + pattern.substr(0, pattern.rfind('/')) + ": " +
-                    std::strerror(errno);
+            error = "cannot make a temporary folder in " + pattern.substr(0, pattern.rfind('/')) +
+                    ": " + std::strerror(errno);
             return false;
         }
         folder_ = pattern;
@@ -337,8 +349,8 @@ struct PlayResult {
     bool sawPlaying = false;  // OpenAL was seen playing the source
     double duration = 0.0;
     bool sndFileLoaded = false;
-    bool refused = false;   // Play() said no
-    std::string failure;    // the message, when it failed after Play()
+    bool refused = false;  // Play() said no
+    std::string failure;   // the message, when it failed after Play()
 };
 
 class Player {
@@ -412,7 +424,8 @@ public:
             }
             // A file that yields no sound gets no status: it ends at once
             // and the tool says why.
-            if (result.sawPlaying || duration > 0.0) ShowStatus(PlayedSeconds(now), duration, now, false);
+            if (result.sawPlaying || duration > 0.0)
+                ShowStatus(PlayedSeconds(now), duration, now, false);
             SleepSeconds(TickSeconds);
         }
         const bool ended = silentTicks >= 2;
@@ -422,7 +435,8 @@ public:
             paused_ = false;
         }
         if (result.sawPlaying || duration > 0.0) {
-            ShowStatus(ended && duration > 0.0 && !options_.loop ? duration : PlayedSeconds(now), duration, now, true);
+            ShowStatus(ended && duration > 0.0 && !options_.loop ? duration : PlayedSeconds(now),
+                       duration, now, true);
         }
         status_.Finish();
         if (ended && result.failure.empty() && options_.effect.effect != nullptr) {
@@ -449,14 +463,18 @@ private:
     std::string LostOutput() const {
         if (!options_.render) return "the sound output went away";
         struct stat info {};
-        const std::uint64_t size = stat(renderPath_.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        const std::uint64_t size = stat(renderPath_.c_str(), &info) == 0
+                                       ? static_cast<std::uint64_t>(info.st_size)
+                                       : 0;
         const std::string folder = renderPath_.substr(0, renderPath_.rfind('/'));
         const std::string why = WhyWritingStopped(folder, size, RenderStepBytes);
         return *options_.render + ": OpenAL could not write the render to its end" +
                (why.empty() ? std::string(" (is the disk full?)") : ": " + why);
     }
 
-    double PlayedSeconds(double now) const { return (paused_ ? pausedAt_ : now) - started_ - pausedTotal_; }
+    double PlayedSeconds(double now) const {
+        return (paused_ ? pausedAt_ : now) - started_ - pausedTotal_;
+    }
 
     void Note(const std::string& text, double now) {
         note_ = text;
@@ -469,7 +487,9 @@ private:
         case Key::Quit: return;
         case Key::PauseResume:
             if (!pause.Available()) {
-                Note(options_.render ? "no pause while rendering" : "this sound output cannot pause", now);
+                Note(options_.render ? "no pause while rendering"
+                                     : "this sound output cannot pause",
+                     now);
             } else if (paused_ && pause.Resume()) {
                 pausedTotal_ += now - pausedAt_;
                 paused_ = false;
@@ -567,8 +587,9 @@ private:
     bool forceStatus_ = false;
 };
 
-PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device, const std::string& played,
-                        bool placed, Keyboard& keys, const std::string& renderPath) {
+PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
+                        const std::string& played, bool placed, Keyboard& keys,
+                        const std::string& renderPath) {
     PlayResult result;
     if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
     device.GetListener(0.0f, 0.0f, 0.0f);
@@ -583,16 +604,19 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device, con
         source->SetMaxGain(std::max(1.0f, *options.gain));
         source->SetGain(*options.gain);
     }
-    if (options.position) source->SetPosition(options.position->x, options.position->y, options.position->z);
+    if (options.position)
+        source->SetPosition(options.position->x, options.position->y, options.position->z);
     if (const EffectChoice* effect = options.effect.effect;
         effect != nullptr && !source->AttachEffect(static_cast<int>(effect->index))) {
         result.status = ExitFailed;
-        result.failure = options.file + ": the " + effect->name + " effect is not available on this OpenAL device";
+        result.failure = options.file + ": the " + effect->name +
+                         " effect is not available on this OpenAL device";
         return result;
     }
     if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
         result.status = ExitFailed;
-        result.failure = options.file + ": the " + options.filter->name + " filter is not available on this OpenAL device";
+        result.failure = options.file + ": the " + options.filter->name +
+                         " filter is not available on this OpenAL device";
         return result;
     }
     return Player(options, device, *source, played, placed, keys, renderPath).Run();
@@ -621,7 +645,8 @@ int CheckReadable(const std::string& path) {
 // OpenAL places only mono sources, so when placing is asked for (or --mono
 // is given) the tool plays a mono downmix of its own. Sets `placed` to
 // whether OpenAL will place what is played. -1 to go on, else the status.
-int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFile& played, bool& placed) {
+int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFile& played,
+                   bool& placed) {
     placed = true;
     int channels = content.channels;
     // Text, or nothing, is left for the library to refuse.
@@ -630,7 +655,8 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
     }
     if (channels <= 1) return -1;
     const std::string what = options.file + " is " + ChannelWord(channels);
-    const bool wanted = options.mono == MonoChoice::Always || (options.mono == MonoChoice::Auto && options.PlacementAsked());
+    const bool wanted = options.mono == MonoChoice::Always ||
+                        (options.mono == MonoChoice::Auto && options.PlacementAsked());
     if (!wanted) {
         placed = false;
         if (options.PlacementAsked()) {
@@ -642,7 +668,8 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
     std::string error;
     if (played.Downmix(options.file, error)) {
         if (options.mono == MonoChoice::Auto) {
-            Say("warning: " + what + ", and OpenAL places only mono sound: playing a mono downmix for " +
+            Say("warning: " + what +
+                ", and OpenAL places only mono sound: playing a mono downmix for " +
                 options.placing + " (--no-mono keeps the channels, unplaced)");
         }
         return -1;
@@ -653,8 +680,9 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
         return ExitFailed;
     }
     placed = false;
-    Say("warning: " + what + ", and OpenAL places only mono sound; no mono downmix could be made (" + error +
-        "), so " + options.placing + " does not move it");
+    Say("warning: " + what +
+        ", and OpenAL places only mono sound; no mono downmix could be made (" + error + "), so " +
+        options.placing + " does not move it");
     return -1;
 }
 
@@ -663,7 +691,8 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
 int main(int argc, char** argv) {
     CatchInterrupts(Program);
     Options options;
-    if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0) return status;
+    if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0)
+        return status;
     if (const std::optional<std::string> refusal = UnsettableParameter(options.effect)) {
         Say(*refusal);
         return ExitFailed;
@@ -677,7 +706,8 @@ int main(int argc, char** argv) {
     const ContentInfo content = SniffContent(options.file);
     PlayedFile played(options.file);
     bool placed = true;
-    if (const int status = ChooseChannels(options, content, played, placed); status >= 0) return status;
+    if (const int status = ChooseChannels(options, content, played, placed); status >= 0)
+        return status;
     if (options.as && played.Path() == options.file) {
         std::string error;
         if (!played.LinkAs(options.file, *options.as, error)) {
@@ -690,7 +720,8 @@ int main(int argc, char** argv) {
     WaveRender render;
     if (options.render) {
         std::string error;
-        if (!output.Prepare(*options.render, "render.wav", error) || !render.Prepare(output.Path(), error)) {
+        if (!output.Prepare(*options.render, "render.wav", error) ||
+            !render.Prepare(output.Path(), error)) {
             Say(error);
             return ExitFailed;
         }
@@ -701,8 +732,10 @@ int main(int argc, char** argv) {
     Keyboard keys;
     PlayResult result;
     DeviceStartUp startUp;
-    startUp.noDevice = SayNoDevice(Program, options.render ? "OpenAL could not render into " + *options.render
-                                                           : "no sound output could be opened (try --render OUT.wav)");
+    startUp.noDevice = SayNoDevice(Program,
+                                   options.render
+                                       ? "OpenAL could not render into " + *options.render
+                                       : "no sound output could be opened (try --render OUT.wav)");
     const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
         output.KeepOnSecondInterrupt();
         result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());

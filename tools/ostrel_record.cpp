@@ -152,13 +152,16 @@ CommandLine RecordCommandLine(Options& options) {
         if (options.baseName.size() > suffix.size() && LowerExtension(options.baseName) == "wav") {
             options.baseName.resize(options.baseName.size() - suffix.size());
         }
-        if (options.baseName.empty() || options.baseName.back() == '/') return std::string("no file name given");
+        if (options.baseName.empty() || options.baseName.back() == '/')
+            return std::string("no file name given");
         if (options.baseName.size() > MaxBaseName) {
-            return "the file name is too long (at most " + std::to_string(MaxBaseName) + " characters before .wav)";
+            return "the file name is too long (at most " + std::to_string(MaxBaseName) +
+                   " characters before .wav)";
         }
         if (words.size() == 2) {
             const auto seconds = ParseFloat(words[1]);
-            if (!seconds || *seconds <= 0.0f) return "SECONDS must be a number above 0, not '" + words[1] + "'";
+            if (!seconds || *seconds <= 0.0f)
+                return "SECONDS must be a number above 0, not '" + words[1] + "'";
             options.seconds = *seconds;
         }
         return {};
@@ -262,7 +265,8 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
     if (watch != nullptr) std::fclose(watch);
     const long data = size > HeaderBytes ? size - HeaderBytes : 0;
     if (noData) {
-        Say(output.Target() + ": no sound arrived from the capture device (is there a microphone or a sound server?)");
+        Say(output.Target() +
+            ": no sound arrived from the capture device (is there a microphone or a sound server?)");
         output.Discard();
         return ExitFailed;
     }
@@ -286,7 +290,8 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
 int main(int argc, char** argv) {
     CatchInterrupts(Program);
     Options options;
-    if (const int status = ParseCommandLine(RecordCommandLine(options), argc, argv); status >= 0) return status;
+    if (const int status = ParseCommandLine(RecordCommandLine(options), argc, argv); status >= 0)
+        return status;
     // The recorder cannot say that it failed to create its file, and a file
     // it makes in place would replace NAME.wav before anything is recorded:
     // it records into a private folder beside NAME.wav instead, made here,

@@ -40,14 +40,17 @@ Fixtures MakeFixtures(const ScratchFolder& folder, double seconds) {
     }
     const auto convert = [&](const std::string& name, const std::string& encoding) {
         const std::string path = folder.File(name);
-        return Encode(made.wave, path, "sox", "sox " + Quoted(wave) + " " + encoding + " " + Quoted(path));
+        return Encode(made.wave, path, "sox",
+                      "sox " + Quoted(wave) + " " + encoding + " " + Quoted(path));
     };
     made.wave24 = convert("source24.wav", "-b 24");
     made.wave64 = convert("source64.wav", "-e floating-point -b 64");
     made.waveMuLaw = convert("source-ulaw.wav", "-e mu-law");
     made.waveAdpcm = convert("source-ima.wav", "-e ima-adpcm");
-    made.ogg = Encode(made.wave, ogg, "oggenc", "oggenc --quiet -q 5 -o " + Quoted(ogg) + " " + Quoted(wave));
-    made.mp3 = Encode(made.wave, mp3, "lame", "lame --quiet -b 192 " + Quoted(wave) + " " + Quoted(mp3));
+    made.ogg = Encode(made.wave, ogg, "oggenc",
+                      "oggenc --quiet -q 5 -o " + Quoted(ogg) + " " + Quoted(wave));
+    made.mp3 = Encode(made.wave, mp3, "lame",
+                      "lame --quiet -b 192 " + Quoted(wave) + " " + Quoted(mp3));
     made.flac = Encode(made.wave, flac, "flac",
                        "flac --silent --force -o " + Quoted(flac) + " " + Quoted(wave));
     made.aiff = Encode(made.wave, aiff, "sox", "sox " + Quoted(wave) + " " + Quoted(aiff));

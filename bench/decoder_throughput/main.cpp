@@ -79,8 +79,10 @@ int main(int argc, char** argv) {
     options.Whole("--repeat", "N", repeat, "timed samples per decoder (default 5)");
     options.Number("--seconds", "S", seconds,
                    "length of the generated fixtures, and of the module rendered (default 30)");
-    options.Number("--min-time", "T", minTime, "CPU seconds one sample should last at least (default 0.2)");
-    options.Text("--module", "FILE", module, Format("a ProTracker MOD to render (default %s)", DefaultModule));
+    options.Number("--min-time", "T", minTime,
+                   "CPU seconds one sample should last at least (default 0.2)");
+    options.Text("--module", "FILE", module,
+                 Format("a ProTracker MOD to render (default %s)", DefaultModule));
     if (const auto exit = options.Parse(argc, argv)) return *exit;
     if (repeat < 1) repeat = 1;
     if (!(seconds > 0.0)) seconds = 30.0;
@@ -117,8 +119,9 @@ int main(int argc, char** argv) {
     std::printf("Decoder throughput: our Open + Read loop against the library called directly\n");
     std::printf("%s; %d repetitions; fixtures %.1f s of 16-bit stereo 44.1 kHz\n",
                 ostrel::bench::CpuModel().c_str(), repeat, seconds);
-    std::printf("Times are CPU seconds of one pass over the file (median, min..max); each sample\n"
-                "averages 'passes' passes; ours/ref is taken per repetition, then summarised.\n\n");
+    std::printf(
+        "Times are CPU seconds of one pass over the file (median, min..max); each sample\n"
+        "averages 'passes' passes; ours/ref is taken per repetition, then summarised.\n\n");
     ostrel::bench::Table table;
     table.Column("decoder", "", 16, Align::Left)
         .Column("audio s", "", 7, Align::Right)
@@ -144,26 +147,30 @@ int main(int argc, char** argv) {
             return Format(format, s.median, s.min, s.max);
         };
         table.PrintRow({row.name, Format("%.2f", result.audioSeconds), Format("%d", result.passes),
-                        spread("%.6f (%.6f..%.6f)", result.ours), spread("%.6f (%.6f..%.6f)", result.theirs),
+                        spread("%.6f (%.6f..%.6f)", result.ours),
+                        spread("%.6f (%.6f..%.6f)", result.theirs),
                         spread("%.3f (%.3f..%.3f)", result.ratio),
-                        Format("%.0f / %.0f", result.audioSeconds / std::max(result.ours.median, 1e-12),
+                        Format("%.0f / %.0f",
+                               result.audioSeconds / std::max(result.ours.median, 1e-12),
                                result.audioSeconds / std::max(result.theirs.median, 1e-12))});
         const double difference = std::fabs(static_cast<double>(result.oursBytes) -
                                             static_cast<double>(result.theirBytes));
         // The MP3 reference also decodes the Info frame that ours skips, and a
         // WAVE file's header is bytes to fread: such slips stay well within this.
-        if (difference > std::max(0.01 * static_cast<double>(result.theirBytes), 2.0 * decoders::BlockBytes)) {
+        if (difference >
+            std::max(0.01 * static_cast<double>(result.theirBytes), 2.0 * decoders::BlockBytes)) {
             notes.push_back(row.name + ": ours gave " + std::to_string(result.oursBytes) +
                             " bytes, the reference " + std::to_string(result.theirBytes));
         }
     }
-    std::printf("\nReferences: WAVE a plain fread loop over the whole file; the other WAVE\n"
-                "encodings libsndfile reading the same file into the sample type ours hands OpenAL\n"
-                "(float where the driver has it); Ogg ov_read, MP3 libmad\n"
-                "with a clip-and-shift 16-bit conversion, modules duh_render with the decoder's\n"
-                "parameters (the first %.1f s at most), libsndfile sf_readf_short; all in %zu-byte\n"
-                "blocks (MP3: one frame a call, as ours).\n",
-                seconds, decoders::BlockBytes);
+    std::printf(
+        "\nReferences: WAVE a plain fread loop over the whole file; the other WAVE\n"
+        "encodings libsndfile reading the same file into the sample type ours hands OpenAL\n"
+        "(float where the driver has it); Ogg ov_read, MP3 libmad\n"
+        "with a clip-and-shift 16-bit conversion, modules duh_render with the decoder's\n"
+        "parameters (the first %.1f s at most), libsndfile sf_readf_short; all in %zu-byte\n"
+        "blocks (MP3: one frame a call, as ours).\n",
+        seconds, decoders::BlockBytes);
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());
     checkSink = sink;
 

@@ -28,8 +28,8 @@ Pass DumbPass(const std::string& path, std::uint64_t limit) {
     std::vector<unsigned char> block(2 * BlockBytes);
     const float delta = 65536.0f / Rate;
     while (pass.bytes < limit) {
-        const long frames = duh_render(renderer, 16, 0, ostrel::ModuleDecoder::RenderLevel, delta, ModuleFramesPerBlock,
-                                       block.data());
+        const long frames = duh_render(renderer, 16, 0, ostrel::ModuleDecoder::RenderLevel, delta,
+                                       ModuleFramesPerBlock, block.data());
         if (frames <= 0) break;
         const std::size_t bytes = static_cast<std::size_t>(frames) * Channels * 2;
         pass.bytes += bytes;
@@ -45,7 +45,9 @@ Pass DumbPass(const std::string& path, std::uint64_t limit) {
 Row ModuleRow(const std::string& module, double seconds) {
     const auto limit = static_cast<std::uint64_t>(seconds * Rate) * Channels * 2;
     const bool present = std::filesystem::is_regular_file(module);
-    return {"Module (MOD)", "duh_render", module,
+    return {"Module (MOD)",
+            "duh_render",
+            module,
             [module, limit] { return OursPass<ostrel::ModuleDecoder>(module, limit); },
             [module, limit] { return DumbPass(module, limit); },
             present ? "" : "no module at " + module};

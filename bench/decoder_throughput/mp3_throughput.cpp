@@ -79,9 +79,12 @@ Pass MadPass(const std::string& path) {
 
 Row Mp3Row(const Fixture& mp3) {
     const std::string path = mp3.path;
-    return {"MP3 192k CBR", "mad_frame_decode + mad_synth_frame", path,
+    return {"MP3 192k CBR",
+            "mad_frame_decode + mad_synth_frame",
+            path,
             [path] { return OursPass<ostrel::Mp3Decoder>(path, WholeFile); },
-            [path] { return MadPass(path); }, mp3.missing};
+            [path] { return MadPass(path); },
+            mp3.missing};
 }
 
 }  // namespace ostrel::bench::decoders

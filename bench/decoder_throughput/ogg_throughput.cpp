@@ -36,9 +36,12 @@ Pass VorbisPass(const std::string& path) {
 
 Row OggRow(const Fixture& ogg) {
     const std::string path = ogg.path;
-    return {"Ogg Vorbis", "ov_read", path,
+    return {"Ogg Vorbis",
+            "ov_read",
+            path,
             [path] { return OursPass<ostrel::OggDecoder>(path, WholeFile); },
-            [path] { return VorbisPass(path); }, ogg.missing};
+            [path] { return VorbisPass(path); },
+            ogg.missing};
 }
 
 }  // namespace ostrel::bench::decoders

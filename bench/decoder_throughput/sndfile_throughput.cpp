@@ -24,7 +24,8 @@ Pass SndFilePass(const std::string& path) {
     for (;;) {
         const sf_count_t got = sf_readf_short(file, block.data(), frames);
         if (got <= 0) break;
-        const auto samples = static_cast<std::size_t>(got) * static_cast<std::size_t>(info.channels);
+        const auto samples = static_cast<std::size_t>(got) *
+                             static_cast<std::size_t>(info.channels);
         pass.bytes += samples * 2;
         pass.check += static_cast<unsigned short>(block[samples - 1]);
     }
@@ -36,7 +37,9 @@ Pass SndFilePass(const std::string& path) {
 
 Row SndFileRow(const std::string& name, const Fixture& file, bool libraryLoaded) {
     const std::string path = file.path;
-    return {name, "sf_readf_short", path,
+    return {name,
+            "sf_readf_short",
+            path,
             [path] { return OursPass<ostrel::SndFileDecoder>(path, WholeFile); },
             [path] { return SndFilePass(path); },
             libraryLoaded ? file.missing : "libsndfile did not load"};

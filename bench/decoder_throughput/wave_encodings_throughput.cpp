@@ -21,13 +21,17 @@ Pass SndFileReadPass(const std::string& path, bool asFloat) {
         return pass;
     }
     const std::size_t sampleBytes = asFloat ? 4 : 2;
-    const auto frames = static_cast<sf_count_t>(BlockBytes / (sampleBytes * static_cast<std::size_t>(info.channels)));
+    const auto frames =
+        static_cast<sf_count_t>(BlockBytes /
+                                (sampleBytes * static_cast<std::size_t>(info.channels)));
     std::vector<unsigned char> block(BlockBytes);
     for (;;) {
-        const sf_count_t got = asFloat ? sf_readf_float(file, reinterpret_cast<float*>(block.data()), frames)
-                                       : sf_readf_short(file, reinterpret_cast<short*>(block.data()), frames);
+        const sf_count_t got =
+            asFloat ? sf_readf_float(file, reinterpret_cast<float*>(block.data()), frames)
+                    : sf_readf_short(file, reinterpret_cast<short*>(block.data()), frames);
         if (got <= 0) break;
-        const std::size_t bytes = static_cast<std::size_t>(got) * static_cast<std::size_t>(info.channels) * sampleBytes;
+        const std::size_t bytes = static_cast<std::size_t>(got) *
+                                  static_cast<std::size_t>(info.channels) * sampleBytes;
         pass.bytes += bytes;
         pass.check += block[bytes - 1];
     }
@@ -39,9 +43,12 @@ Pass SndFileReadPass(const std::string& path, bool asFloat) {
 
 Row WaveEncodingRow(const std::string& name, const Fixture& wave, bool asFloat) {
     const std::string path = wave.path;
-    return {name, asFloat ? "sf_readf_float" : "sf_readf_short", path,
+    return {name,
+            asFloat ? "sf_readf_float" : "sf_readf_short",
+            path,
             [path] { return OursPass<ostrel::WavDecoder>(path, WholeFile); },
-            [path, asFloat] { return SndFileReadPass(path, asFloat); }, wave.missing,
+            [path, asFloat] { return SndFileReadPass(path, asFloat); },
+            wave.missing,
             asFloat ? 2 * BytesPerAudioSecond : BytesPerAudioSecond};
 }
 

@@ -27,9 +27,12 @@ Pass FreadPass(const std::string& path) {
 
 Row WaveRow(const Fixture& wave) {
     const std::string path = wave.path;
-    return {"WAVE", "fread", path,
+    return {"WAVE",
+            "fread",
+            path,
             [path] { return OursPass<ostrel::WavDecoder>(path, WholeFile); },
-            [path] { return FreadPass(path); }, wave.missing};
+            [path] { return FreadPass(path); },
+            wave.missing};
 }
 
 }  // namespace ostrel::bench::decoders

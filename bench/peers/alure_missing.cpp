@@ -7,6 +7,8 @@ namespace ostrel::bench::yardstick {
 
 std::unique_ptr<Streams> MakeAlureStreams() { return nullptr; }
 
-const char* AlureMissing() { return "libalure-dev was not installed when this benchmark was built"; }
+const char* AlureMissing() {
+    return "libalure-dev was not installed when this benchmark was built";
+}
 
 }  // namespace ostrel::bench::yardstick

@@ -44,8 +44,8 @@ public:
         streams_[i] = alureCreateStreamFromFile(path.c_str(), ChunkMicroseconds, 0, nullptr);
         if (streams_[i] == nullptr) return false;
         // A loop count of -1 rewinds the stream at its end for ever.
-        return alurePlaySourceStream(sources_[i], streams_[i], ChunksPerStream, -1, nullptr, nullptr) ==
-               AL_TRUE;
+        return alurePlaySourceStream(sources_[i], streams_[i], ChunksPerStream, -1, nullptr,
+                                     nullptr) == AL_TRUE;
     }
 
     bool Stop(int index) override {
@@ -64,7 +64,8 @@ public:
         }
         // A non-positive interval ends the update thread.
         alureUpdateInterval(0.0f);
-        if (!sources_.empty()) alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
+        if (!sources_.empty())
+            alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
         sources_.clear();
         alureShutdownDevice();
         open_ = false;

@@ -100,16 +100,20 @@ int main(int argc, char** argv) {
     bool output = false;
     std::vector<std::string> files;
     ostrel::bench::Options options(Program);
-    options.Whole("--repeat", "R", repeat, "timed rounds of Play, Stop and the references (default 200)");
-    options.Flag("--output", output, "play through the default output, not OpenAL Soft's null backend");
-    options.Operands("FILE", 1, files, "the file to play (default: a generated 2 s 16-bit stereo WAVE)");
+    options.Whole("--repeat", "R", repeat,
+                  "timed rounds of Play, Stop and the references (default 200)");
+    options.Flag("--output", output,
+                 "play through the default output, not OpenAL Soft's null backend");
+    options.Operands("FILE", 1, files,
+                     "the file to play (default: a generated 2 s 16-bit stereo WAVE)");
     if (const auto exit = options.Parse(argc, argv)) return *exit;
     if (repeat < 1) repeat = 1;
     if (!output) ostrel::bench::UseNullBackend();
 
     ostrel::bench::ScratchFolder folder;
     const bool generated = files.empty();
-    const std::string path = generated ? ostrel::bench::MakeReferenceWave(folder, Program) : files.front();
+    const std::string path = generated ? ostrel::bench::MakeReferenceWave(folder, Program)
+                                       : files.front();
     if (path.empty()) return 1;
 
     ostrel::AudioDevice* device = InitAudioDevice();
@@ -142,9 +146,11 @@ int main(int argc, char** argv) {
     }
 
     using ostrel::bench::Align;
-    std::printf("Play and Stop latency (call to return): %d repetition%s, %s; median [10th-90th percentile]\n",
-                repeat, repeat == 1 ? "" : "s", output ? "default output" : "OpenAL Soft null backend");
-    std::printf("file: %s, looping\n", generated ? "generated 16-bit stereo 44.1 kHz WAVE, 2 s" : path.c_str());
+    std::printf(
+        "Play and Stop latency (call to return): %d repetition%s, %s; median [10th-90th percentile]\n",
+        repeat, repeat == 1 ? "" : "s", output ? "default output" : "OpenAL Soft null backend");
+    std::printf("file: %s, looping\n",
+                generated ? "generated 16-bit stereo 44.1 kHz WAVE, 2 s" : path.c_str());
     std::printf("reference: fopen + fread of its first %d blocks of %zu bytes + fclose: %s us\n\n",
                 BlocksBeforeReturn, BlockBytes, Spread(fileRead, "%.1f").c_str());
     ostrel::bench::Table table;

@@ -132,7 +132,8 @@ bool MeasureCpuCost(const std::string& reference, const std::vector<std::string>
                 continue;
             }
             const double perSource = (w.process - idle.process) / FileSources;
-            file.ratios.push_back(referenceAtFileCount > 0 ? perSource / referenceAtFileCount : 0.0);
+            file.ratios.push_back(referenceAtFileCount > 0 ? perSource / referenceAtFileCount
+                                                           : 0.0);
         }
     }
     return true;
@@ -140,10 +141,12 @@ bool MeasureCpuCost(const std::string& reference, const std::vector<std::string>
 
 bool PrintCpuCost(const CpuCost& cost) {
     bool ok = true;
-    std::printf("CPU, 16-bit stereo 44.1 kHz WAVE looping (process CPU ms per source-second, above the idle device)\n");
+    std::printf(
+        "CPU, 16-bit stereo 44.1 kHz WAVE looping (process CPU ms per source-second, above the idle device)\n");
     std::printf("reference: the open device with nothing playing uses %s%% of one core\n",
                 Range(cost.idleShares, "%.2f").c_str());
-    std::printf("floor:     a bare thread sleeping 1 ms in a loop (N of them; CPU ms per thread-second)\n\n");
+    std::printf(
+        "floor:     a bare thread sleeping 1 ms in a loop (N of them; CPU ms per thread-second)\n\n");
     Table table;
     table.Column("sources", "", 7, Align::Right)
         .Column("playing", "", 8, Align::Right)
@@ -154,8 +157,9 @@ bool PrintCpuCost(const CpuCost& cost) {
         .Column("per source / floor", "", 22, Align::Right);
     table.PrintHeading();
     for (const CpuRow& row : cost.rows) {
-        table.PrintRow({Format("%d", row.sources), Format("%d", row.playing), Range(row.process, "%.2f"),
-                        Range(row.perSource, "%.2f") + " ms", Range(row.workerPerSource, "%.2f") + " ms",
+        table.PrintRow({Format("%d", row.sources), Format("%d", row.playing),
+                        Range(row.process, "%.2f"), Range(row.perSource, "%.2f") + " ms",
+                        Range(row.workerPerSource, "%.2f") + " ms",
                         Range(row.floorPerThread, "%.2f") + " ms", Range(row.ratio, "%.2f") + "x"});
         if (row.playing < row.sources) ok = false;
     }
@@ -174,8 +178,8 @@ bool PrintCpuCost(const CpuCost& cost) {
             std::printf("%s: cannot be played\n", file.path.c_str());
             ok = false;
         } else {
-            std::printf("%s at N=%d: %sx the WAVE reference per source\n", file.path.c_str(), FileSources,
-                        Range(file.ratios, "%.2f").c_str());
+            std::printf("%s at N=%d: %sx the WAVE reference per source\n", file.path.c_str(),
+                        FileSources, Range(file.ratios, "%.2f").c_str());
         }
     }
     return ok;

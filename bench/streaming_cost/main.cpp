@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
     bench::Options options(Program);
     options.Number("--seconds", "S", window, "wall seconds of each CPU window (default 3)");
     options.Whole("--repeat", "R", repeat, "repetitions of every measurement (default 5)");
-    options.Flag("--output", output, "play through the default output, not OpenAL Soft's null backend");
+    options.Flag("--output", output,
+                 "play through the default output, not OpenAL Soft's null backend");
     options.Operands("FILE", 0, files,
                      bench::Format("a file measured at %d sources beside the WAVE reference",
                                    streaming::FileSources));
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("Streaming cost: %.1f s windows, %d repetition%s, %s; median [min-max] over repetitions\n\n",
-                window, repeat, repeat == 1 ? "" : "s", output ? "default output" : "OpenAL Soft null backend");
+    std::printf(
+        "Streaming cost: %.1f s windows, %d repetition%s, %s; median [min-max] over repetitions\n\n",
+        window, repeat, repeat == 1 ? "" : "s",
+        output ? "default output" : "OpenAL Soft null backend");
     const bool cpuOk = streaming::PrintCpuCost(cpu);
     const bool memoryOk = streaming::PrintSourceMemory(memory);
     return cpuOk && memoryOk ? 0 : 1;

@@ -43,7 +43,8 @@ bool MeasureSources(const std::string& file, double settle, Resident& out) {
             // Past the first refills of every queue, so each buffer holds data.
             Sleep(settle);
             found.playing = ResidentBytes();
-            for (ostrel::SoundSource* source : sources) found.playingCount += source->IsPlaying() ? 1 : 0;
+            for (ostrel::SoundSource* source : sources)
+                found.playingCount += source->IsPlaying() ? 1 : 0;
             for (ostrel::SoundSource* source : sources) source->Stop();
             TerminateAudioDevice();
             return ok && found.opened > 0;
@@ -71,7 +72,8 @@ std::string Range(const std::vector<double>& values, const char* format) {
 
 }  // namespace
 
-bool MeasureSourceMemory(const std::string& reference, double settle, int repeat, MemoryCost& cost) {
+bool MeasureSourceMemory(const std::string& reference, double settle, int repeat,
+                         MemoryCost& cost) {
     cost = MemoryCost{};
     // Every queue needs its first refills behind it, however short the windows.
     settle = std::max(settle, 0.2);
@@ -92,15 +94,20 @@ bool MeasureSourceMemory(const std::string& reference, double settle, int repeat
 }
 
 bool PrintSourceMemory(const MemoryCost& cost) {
-    std::printf("\nMemory, resident set growth per source at N=%d (a fresh process per repetition)\n",
-                MemorySources);
-    std::printf("  per source created, not playing     %s KiB\n", Range(cost.createdKiB, "%.1f").c_str());
+    std::printf(
+        "\nMemory, resident set growth per source at N=%d (a fresh process per repetition)\n",
+        MemorySources);
+    std::printf("  per source created, not playing     %s KiB\n",
+                Range(cost.createdKiB, "%.1f").c_str());
     std::printf("  per source playing (created too)    %s KiB   (%.0f of %d playing)\n",
                 Range(cost.playingKiB, "%.1f").c_str(), cost.playing, MemorySources);
-    std::printf("  per bare sleeping thread            %s KiB\n", Range(cost.threadKiB, "%.1f").c_str());
-    std::printf("  playing source / bare thread        %sx\n", Range(cost.perThreadRatio, "%.1f").c_str());
-    std::printf("  playing source / its queued PCM     %sx   (10 blocks of 20480 bytes = %.0f KiB)\n",
-                Range(cost.perQueueRatio, "%.2f").c_str(), QueuedPcmBytes / 1024);
+    std::printf("  per bare sleeping thread            %s KiB\n",
+                Range(cost.threadKiB, "%.1f").c_str());
+    std::printf("  playing source / bare thread        %sx\n",
+                Range(cost.perThreadRatio, "%.1f").c_str());
+    std::printf(
+        "  playing source / its queued PCM     %sx   (10 blocks of 20480 bytes = %.0f KiB)\n",
+        Range(cost.perQueueRatio, "%.2f").c_str(), QueuedPcmBytes / 1024);
     return cost.playing >= MemorySources;
 }
 

@@ -56,9 +56,9 @@ constexpr int AccountCounts[] = {32, 128};
 std::string MakeOgg(const ostrel::bench::ScratchFolder& folder) {
     const std::string wave = folder.File("stream.wav");
     std::string ogg = folder.File("stream.ogg");
-    const std::string make = "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 10 sine 220-880 pinknoise vol 0.5" +
-                             " >/dev/null 2>&1 && oggenc --quiet -q 5 -o '" + ogg + "' '" + wave +
-                             "' >/dev/null 2>&1";
+    const std::string make =
+        "sox -n -r 44100 -c 2 -b 16 '" + wave + "' synth 10 sine 220-880 pinknoise vol 0.5" +
+        " >/dev/null 2>&1 && oggenc --quiet -q 5 -o '" + ogg + "' '" + wave + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return {};
     return ogg;
 }
@@ -75,8 +75,9 @@ std::unique_ptr<yardstick::Streams> Make(int contender) {
 std::string Machine() {
     utsname name{};
     uname(&name);
-    return ostrel::bench::Format("%s, %ld cores online, Linux %s", ostrel::bench::CpuModel().c_str(),
-                                 sysconf(_SC_NPROCESSORS_ONLN), name.release);
+    return ostrel::bench::Format("%s, %ld cores online, Linux %s",
+                                 ostrel::bench::CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
+                                 name.release);
 }
 
 }  // namespace
@@ -91,15 +92,19 @@ int main(int argc, char** argv) {
     int cores = 2;
     std::vector<std::string> files;
     ostrel::bench::Options options(Program);
-    options.Whole("--rounds", "R", rounds, "interleaved rounds, each measuring everything once (default 3)");
+    options.Whole("--rounds", "R", rounds,
+                  "interleaved rounds, each measuring everything once (default 3)");
     options.Number("--seconds", "S", window, "wall seconds of each CPU window (default 2)");
     options.Whole("--most", "N", most, "leave out the stream counts above N (default 128)");
     options.Flag("--no-peers", noPeers, "measure only this library and the floor");
-    options.Text("--plot", "FILE", plot, "draw CPU and memory per stream against N into FILE (a PNG)");
-    options.Number("--under-load", "S", underLoad,
-                   "instead: 128 streams beside a spinning process per core for S seconds, counting underruns");
+    options.Text("--plot", "FILE", plot,
+                 "draw CPU and memory per stream against N into FILE (a PNG)");
+    options.Number(
+        "--under-load", "S", underLoad,
+        "instead: 128 streams beside a spinning process per core for S seconds, counting underruns");
     options.Whole("--cores", "C", cores, "cores of the --under-load run (default 2)");
-    options.Operands("FILE", 1, files, "the Ogg Vorbis file every stream loops (default: a generated 10 s one)");
+    options.Operands("FILE", 1, files,
+                     "the Ogg Vorbis file every stream loops (default: a generated 10 s one)");
     if (const auto exit = options.Parse(argc, argv)) return *exit;
     if (rounds < 1) rounds = 1;
     if (!(window > 0.0)) window = 2.0;
@@ -129,15 +134,21 @@ int main(int argc, char** argv) {
 
     std::vector<yardstick::Contender> contenders(4);
     contenders[0].name = "Ostrel";
-    contenders[1] = {"ALURE 1.2", noPeers ? "left out (--no-peers)" : yardstick::AlureMissing(), false, true, {}};
-    contenders[2] = {"SFML 2.5", noPeers ? "left out (--no-peers)" : yardstick::SfmlMissing(), false, true, {}};
+    contenders[1] = {"ALURE 1.2",
+                     noPeers ? "left out (--no-peers)" : yardstick::AlureMissing(),
+                     false,
+                     true,
+                     {}};
+    contenders[2] = {
+        "SFML 2.5", noPeers ? "left out (--no-peers)" : yardstick::SfmlMissing(), false, true, {}};
     contenders[3].name = "floor";
     contenders[3].isFloor = true;
 
     std::printf("Streaming yardstick: %s\n", Machine().c_str());
-    std::printf("N looping streams of one 10 s 44.1 kHz stereo Ogg Vorbis file, OpenAL Soft null backend;\n"
-                "%d interleaved round%s, %.1f s windows, a fresh process per measurement; medians.\n",
-                rounds, rounds == 1 ? "" : "s", window);
+    std::printf(
+        "N looping streams of one 10 s 44.1 kHz stereo Ogg Vorbis file, OpenAL Soft null backend;\n"
+        "%d interleaved round%s, %.1f s windows, a fresh process per measurement; medians.\n",
+        rounds, rounds == 1 ? "" : "s", window);
     std::fflush(stdout);
 
     for (int round = 0; round < rounds; ++round) {
@@ -176,7 +187,8 @@ int main(int argc, char** argv) {
         while (yardstick::StreamCounts[slot] != n) ++slot;
         const yardstick::Cell& ours = contenders[0].cells[slot];
         const yardstick::Cell& bare = contenders[3].cells[slot];
-        if (ours.runs == 0 || bare.runs == 0 || !yardstick::MeasureMemoryFloor(path, n, rounds, floor)) {
+        if (ours.runs == 0 || bare.runs == 0 ||
+            !yardstick::MeasureMemoryFloor(path, n, rounds, floor)) {
             std::printf("\nMemory account at N=%d: not measured\n", n);
             status = 1;
             continue;

@@ -46,7 +46,8 @@ bool MeasureOpenAl(int count, Growth& out) {
                 alGenSources(1, &source);
                 alGenBuffers(BuffersPerStream, buffers);
                 for (ALuint buffer : buffers) {
-                    alBufferData(buffer, AL_FORMAT_STEREO16, pcm.data(), static_cast<ALsizei>(pcm.size()), 44100);
+                    alBufferData(buffer, AL_FORMAT_STEREO16, pcm.data(),
+                                 static_cast<ALsizei>(pcm.size()), 44100);
                 }
                 alSourceQueueBuffers(source, BuffersPerStream, buffers);
                 alSourcePlay(source);
@@ -75,7 +76,8 @@ bool MeasureCodec(const std::string& path, int count, Growth& out) {
                 while (filled < block.size()) {
                     int section = 0;
                     const long got = ov_read(&vorbis, block.data() + filled,
-                                             static_cast<int>(block.size() - filled), 0, 2, 1, &section);
+                                             static_cast<int>(block.size() - filled), 0, 2, 1,
+                                             &section);
                     if (got <= 0) break;
                     filled += static_cast<std::size_t>(got);
                 }
@@ -107,16 +109,20 @@ void PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB, dou
     const double staging = DesignBlockBytes / 1024.0;
     const double block = DesignBlockBytes / 1024.0;
     const double total = openAl + codec + bareThreadKiB + staging + block;
-    std::printf("\nMemory of a playing stream at N=%d, KiB (resident set growth per stream, medians)\n", count);
+    std::printf(
+        "\nMemory of a playing stream at N=%d, KiB (resident set growth per stream, medians)\n",
+        count);
     std::printf("  OpenAL: a source and its ten 20480-byte buffers, raw OpenAL   %7.1f\n", openAl);
     std::printf("  codec: the file opened, a block decoded, raw vorbisfile       %7.1f\n", codec);
-    std::printf("  worker: a bare thread waiting 1 ms (the floor column)         %7.1f\n", bareThreadKiB);
+    std::printf("  worker: a bare thread waiting 1 ms (the floor column)         %7.1f\n",
+                bareThreadKiB);
     std::printf("  staging buffer (20480 bytes)                                  %7.1f\n", staging);
     std::printf("  the block between Read and alBufferData (20480 bytes)         %7.1f\n", block);
     std::printf("  floor                                                         %7.1f\n", total);
     std::printf("  Ostrel, per playing stream                                    %7.1f\n", oursKiB);
-    std::printf("  above floor                                                   %7.1f   (target: 32 at most)\n",
-                oursKiB - total);
+    std::printf(
+        "  above floor                                                   %7.1f   (target: 32 at most)\n",
+        oursKiB - total);
 }
 
 }  // namespace ostrel::bench::yardstick

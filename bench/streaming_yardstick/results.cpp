@@ -67,10 +67,10 @@ int Slot(const std::vector<int>& counts, int n) {
 
 void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<int>& counts) {
     const std::vector<Metric> metrics = {
-        {"CPU per stream, % of one core (above the same device playing nothing)", "%.3f", true, true,
-         [](const Cell& c) { return MedianOrNan(c.cpuPercent); }},
-        {"Wake-ups per stream per second (context switches, above the idle device)", "%.1f", true, true,
-         [](const Cell& c) { return MedianOrNan(c.wakeups); }},
+        {"CPU per stream, % of one core (above the same device playing nothing)", "%.3f", true,
+         true, [](const Cell& c) { return MedianOrNan(c.cpuPercent); }},
+        {"Wake-ups per stream per second (context switches, above the idle device)", "%.1f", true,
+         true, [](const Cell& c) { return MedianOrNan(c.wakeups); }},
         {"Open + play, ms per stream (floor: start a thread)", "%.3f", true, true,
          [](const Cell& c) { return MedianOrNan(c.openPlayMs); }},
         {"Time to first audio, ms (from the open + play call until the mixer has taken samples of the "
@@ -80,14 +80,16 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
          [](const Cell& c) { return MedianOrNan(c.stopMs); }},
         {"RSS per extra stream, KiB (above the open device)", "%.1f", true, true,
          [](const Cell& c) { return MedianOrNan(c.residentKiB); }},
-        {"Underruns seen (sources OpenAL stopped on an empty queue; all rounds)", "%.0f", false, false,
+        {"Underruns seen (sources OpenAL stopped on an empty queue; all rounds)", "%.0f", false,
+         false,
          [](const Cell& c) { return c.watched ? static_cast<double>(c.underruns) : std::nan(""); }},
     };
 
     Table table;
     table.Column("N", "", 5, Align::Right);
     for (const Contender& c : contenders) table.Column(c.name, "", 12, Align::Right, "  ");
-    table.Column("ours/best peer", "", 15, Align::Right, "  ").Column("ours/floor", "", 11, Align::Right, "  ");
+    table.Column("ours/best peer", "", 15, Align::Right, "  ")
+        .Column("ours/floor", "", 11, Align::Right, "  ");
 
     for (const Metric& metric : metrics) {
         std::printf("\n%s\n", metric.title);
@@ -108,7 +110,8 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
                 if (c.isFloor) {
                     floor = value;
                 } else if (c.isPeer) {
-                    if (!std::isnan(value) && (std::isnan(bestPeer) || value < bestPeer)) bestPeer = value;
+                    if (!std::isnan(value) && (std::isnan(bestPeer) || value < bestPeer))
+                        bestPeer = value;
                 } else {
                     ours = value;
                 }
@@ -131,33 +134,36 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
         for (int n : counts) {
             const Cell& cell = c.cells[Slot(counts, n)];
             if (cell.underruns == 0) continue;
-            std::printf("%s at N=%d: %d underruns in %.0f stream-seconds, %.1f ms of audio lost, longest gap "
-                        "%.1f ms, %d not recovered\n",
-                        c.name.c_str(), n, cell.underruns, cell.streamSeconds, cell.lostSeconds * 1e3,
-                        cell.longestGap * 1e3, cell.unrecovered);
+            std::printf(
+                "%s at N=%d: %d underruns in %.0f stream-seconds, %.1f ms of audio lost, longest gap "
+                "%.1f ms, %d not recovered\n",
+                c.name.c_str(), n, cell.underruns, cell.streamSeconds, cell.lostSeconds * 1e3,
+                cell.longestGap * 1e3, cell.unrecovered);
         }
     }
     for (const Contender& c : contenders) {
-        if (!c.missing.empty()) std::printf("%s: not measured: %s\n", c.name.c_str(), c.missing.c_str());
+        if (!c.missing.empty())
+            std::printf("%s: not measured: %s\n", c.name.c_str(), c.missing.c_str());
         for (int n : counts) {
             const Cell& cell = c.cells[Slot(counts, n)];
             if (cell.failures > 0) {
-                std::printf("%s at N=%d: %d of %d rounds failed\n", c.name.c_str(), n, cell.failures,
-                            cell.failures + cell.runs);
+                std::printf("%s at N=%d: %d of %d rounds failed\n", c.name.c_str(), n,
+                            cell.failures, cell.failures + cell.runs);
             }
         }
     }
 }
 
-bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& counts, const std::string& path,
-              std::string& why) {
+bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& counts,
+              const std::string& path, std::string& why) {
     const std::string data = path + ".dat";
     FILE* out = std::fopen(data.c_str(), "w");
     if (out == nullptr) {
         why = "cannot write " + data;
         return false;
     }
-    std::fprintf(out, "# N, then per way of streaming: CPU %% of a core per stream, RSS KiB per stream\n");
+    std::fprintf(
+        out, "# N, then per way of streaming: CPU %% of a core per stream, RSS KiB per stream\n");
     for (int n : counts) {
         const int slot = Slot(counts, n);
         std::fprintf(out, "%d", n);
@@ -186,14 +192,14 @@ bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& 
                  path.c_str());
     const char* const panels[] = {"CPU per stream, % of one core", "RSS per extra stream, KiB"};
     for (int panel = 0; panel < 2; ++panel) {
-        std::fprintf(gnuplot, "set title '%s'\nset ylabel '%s'\nset yrange [0:*]\nplot ", panels[panel],
-                     panel == 0 ? "% of a core" : "KiB");
+        std::fprintf(gnuplot, "set title '%s'\nset ylabel '%s'\nset yrange [0:*]\nplot ",
+                     panels[panel], panel == 0 ? "% of a core" : "KiB");
         bool first = true;
         for (std::size_t i = 0; i < contenders.size(); ++i) {
             if (!contenders[i].missing.empty()) continue;
-            std::fprintf(gnuplot, "%s'%s' using 1:%zu with linespoints lw 2 pt 7 title '%s'", first ? "" : ", ",
-                         data.c_str(), 2 + 2 * i + static_cast<std::size_t>(panel),
-                         contenders[i].name.c_str());
+            std::fprintf(gnuplot, "%s'%s' using 1:%zu with linespoints lw 2 pt 7 title '%s'",
+                         first ? "" : ", ", data.c_str(),
+                         2 + 2 * i + static_cast<std::size_t>(panel), contenders[i].name.c_str());
             first = false;
         }
         std::fprintf(gnuplot, "\n");

@@ -17,10 +17,10 @@ constexpr int CountSlots = 4;
 struct Cell {
     int runs = 0;
     int failures = 0;
-    std::vector<double> cpuPercent;     // per stream, % of one core above the idle device
-    std::vector<double> wakeups;        // per stream per second, above the idle device
-    std::vector<double> residentKiB;    // per stream, above the open device
-    std::vector<double> openPlayMs;     // every stream of every round
+    std::vector<double> cpuPercent;   // per stream, % of one core above the idle device
+    std::vector<double> wakeups;      // per stream per second, above the idle device
+    std::vector<double> residentKiB;  // per stream, above the open device
+    std::vector<double> openPlayMs;   // every stream of every round
     std::vector<double> firstAudioMs;
     std::vector<double> stopMs;
     int fewestPlaying = MostStreams;
@@ -49,7 +49,7 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
 
 // Writes the data and draws CPU and memory per stream against N into a PNG
 // at `path` with gnuplot; false, with the reason, when it cannot.
-bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& counts, const std::string& path,
-              std::string& why);
+bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& counts,
+              const std::string& path, std::string& why);
 
 }  // namespace ostrel::bench::yardstick

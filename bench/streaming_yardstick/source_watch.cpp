@@ -37,9 +37,11 @@ EventCallbackProc SetCallback() {
 SourceWatch::SourceWatch(const std::vector<ALuint>& sources)
     : sources_(sources), stoppedAt_(new std::atomic<long long>[sources.size() + 1]) {
     for (std::size_t i = 0; i < sources_.size(); ++i) stoppedAt_[i].store(0);
-    const ALuint highest = sources_.empty() ? 0 : *std::max_element(sources_.begin(), sources_.end());
+    const ALuint highest = sources_.empty() ? 0
+                                            : *std::max_element(sources_.begin(), sources_.end());
     indexOfName_.assign(highest + 1, -1);
-    for (std::size_t i = 0; i < sources_.size(); ++i) indexOfName_[sources_[i]] = static_cast<int>(i);
+    for (std::size_t i = 0; i < sources_.size(); ++i)
+        indexOfName_[sources_[i]] = static_cast<int>(i);
     if (sources_.empty() || alIsExtensionPresent("AL_SOFTX_events") != AL_TRUE) return;
     EventControlProc control = Control();
     EventCallbackProc callback = SetCallback();
@@ -59,7 +61,8 @@ SourceWatch::~SourceWatch() {
     SetCallback()(nullptr, nullptr);
 }
 
-void SourceWatch::Callback(ALenum type, ALuint object, ALuint param, ALsizei, const char*, void* self) {
+void SourceWatch::Callback(ALenum type, ALuint object, ALuint param, ALsizei, const char*,
+                           void* self) {
     if (type == EventTypeSourceStateChanged && param == AL_STOPPED) {
         static_cast<SourceWatch*>(self)->SourceStopped(object);
     }
@@ -70,7 +73,8 @@ void SourceWatch::SourceStopped(ALuint name) {
     if (name >= indexOfName_.size() || indexOfName_[name] < 0) return;
     underruns_.fetch_add(1, std::memory_order_acq_rel);
     long long expected = 0;
-    if (stoppedAt_[static_cast<std::size_t>(indexOfName_[name])].compare_exchange_strong(expected, NowNs())) {
+    if (stoppedAt_[static_cast<std::size_t>(indexOfName_[name])].compare_exchange_strong(expected,
+                                                                                         NowNs())) {
         pending_.fetch_add(1, std::memory_order_acq_rel);
     }
 }

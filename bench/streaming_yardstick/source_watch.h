@@ -43,8 +43,8 @@ public:
     double LongestGapSeconds() const { return longestGap_; }
 
 private:
-    static void Callback(ALenum type, ALuint object, ALuint param, ALsizei length, const char* message,
-                         void* self);
+    static void Callback(ALenum type, ALuint object, ALuint param, ALsizei length,
+                         const char* message, void* self);
     void SourceStopped(ALuint name);
 
     bool available_ = false;

@@ -15,25 +15,25 @@ namespace ostrel::bench::yardstick {
 constexpr int MostStreams = 128;
 
 struct RunSettings {
-    std::string path;      // the file every stream loops
-    int count = 1;         // streams
-    double window = 2.0;   // seconds of each CPU window
-    double settle = 0.5;   // seconds left to pass after the starts, unmeasured
-    double pollMs = 5.0;   // how often the underrun watch looks, in the window
+    std::string path;     // the file every stream loops
+    int count = 1;        // streams
+    double window = 2.0;  // seconds of each CPU window
+    double settle = 0.5;  // seconds left to pass after the starts, unmeasured
+    double pollMs = 5.0;  // how often the underrun watch looks, in the window
 };
 
 // Crosses a pipe as bytes: fixed arrays, no pointers.
 struct StreamRun {
     int count = 0;
     int started = 0;
-    int playing = 0;              // OpenAL sources playing at the end of the window
-    double idleCpu = 0.0;         // process CPU seconds per wall second, nothing playing
-    double cpu = 0.0;             // the same with every stream playing
-    double idleWakeups = 0.0;     // context switches of the process per wall second
+    int playing = 0;           // OpenAL sources playing at the end of the window
+    double idleCpu = 0.0;      // process CPU seconds per wall second, nothing playing
+    double cpu = 0.0;          // the same with every stream playing
+    double idleWakeups = 0.0;  // context switches of the process per wall second
     double wakeups = 0.0;
-    double rssDevice = 0.0;       // bytes resident with the device open, no stream made
-    double rssPlaying = 0.0;      // bytes resident with every stream playing
-    bool watched = false;         // OpenAL reported underruns (its events were there)
+    double rssDevice = 0.0;   // bytes resident with the device open, no stream made
+    double rssPlaying = 0.0;  // bytes resident with every stream playing
+    bool watched = false;     // OpenAL reported underruns (its events were there)
     int underruns = 0;
     int unrecovered = 0;
     double lostSeconds = 0.0;

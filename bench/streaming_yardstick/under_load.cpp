@@ -55,8 +55,8 @@ bool WatchSeesARunDrySource() {
     alGenSources(1, &source);
     alGenBuffers(1, &buffer);
     std::vector<short> silence(441 * 2, 0);
-    alBufferData(buffer, AL_FORMAT_STEREO16, silence.data(), static_cast<ALsizei>(silence.size() * sizeof(short)),
-                 44100);
+    alBufferData(buffer, AL_FORMAT_STEREO16, silence.data(),
+                 static_cast<ALsizei>(silence.size() * sizeof(short)), 44100);
     alSourceQueueBuffers(source, 1, &buffer);
     bool seen = false;
     {
@@ -64,7 +64,8 @@ bool WatchSeesARunDrySource() {
         watch.Arm();
         alSourcePlay(source);
         const double deadline = WallSeconds() + 2.0;
-        while (watch.Available() && watch.Underruns() == 0 && WallSeconds() < deadline) Sleep(0.001);
+        while (watch.Available() && watch.Underruns() == 0 && WallSeconds() < deadline)
+            Sleep(0.001);
         seen = watch.Underruns() == 1;
         watch.Disarm();
     }
@@ -80,7 +81,8 @@ bool WatchSeesARunDrySource() {
 int RunUnderLoad(const LoadSettings& settings, const char* program) {
     std::vector<int> cores = AllowedCores();
     if (static_cast<int>(cores.size()) < settings.cores) {
-        std::fprintf(stderr, "%s: %d cores wanted, %zu allowed\n", program, settings.cores, cores.size());
+        std::fprintf(stderr, "%s: %d cores wanted, %zu allowed\n", program, settings.cores,
+                     cores.size());
         return 1;
     }
     // What `taskset -c` does, for a run started without it.
@@ -103,9 +105,10 @@ int RunUnderLoad(const LoadSettings& settings, const char* program) {
 
     std::string cpuList;
     for (int core : cores) cpuList += (cpuList.empty() ? "" : ",") + std::to_string(core);
-    std::printf("Under load: %d looping Ogg streams on cores %s beside %zu spinning processes (one per core), "
-                "%.0f s\n",
-                settings.streams, cpuList.c_str(), hogs.size(), settings.seconds);
+    std::printf(
+        "Under load: %d looping Ogg streams on cores %s beside %zu spinning processes (one per core), "
+        "%.0f s\n",
+        settings.streams, cpuList.c_str(), hogs.size(), settings.seconds);
     std::fflush(stdout);
 
     std::unique_ptr<Streams> streams = MakeOstrelStreams();
@@ -117,7 +120,8 @@ int RunUnderLoad(const LoadSettings& settings, const char* program) {
     if (!WatchSeesARunDrySource()) {
         streams->Close();
         endHogs();
-        std::printf("the underrun watch did not see a source run dry: its count would mean nothing\n");
+        std::printf(
+            "the underrun watch did not see a source run dry: its count would mean nothing\n");
         return 1;
     }
     std::printf("underrun watch                  sees a source that runs dry (checked first)\n");
@@ -154,11 +158,13 @@ int RunUnderLoad(const LoadSettings& settings, const char* program) {
         return 1;
     }
     std::printf("streams started                 %d of %d\n", started, settings.streams);
-    std::printf("this process's CPU              %.0f%% of one core (the hogs take the rest)\n", cpuShare * 100);
+    std::printf("this process's CPU              %.0f%% of one core (the hogs take the rest)\n",
+                cpuShare * 100);
     std::printf("underruns                       %d in %.0f stream-seconds\n", underruns,
                 settings.seconds * started);
-    std::printf("audio lost to them              %.1f ms in all, longest gap %.1f ms, %d not recovered\n",
-                lost * 1e3, longest * 1e3, unrecovered);
+    std::printf(
+        "audio lost to them              %.1f ms in all, longest gap %.1f ms, %d not recovered\n",
+        lost * 1e3, longest * 1e3, unrecovered);
     std::printf("recovered within one buffer     %s (one buffer is %.0f ms)\n",
                 unrecovered == 0 && longest <= BufferSeconds ? "yes" : "no", BufferSeconds * 1e3);
     return 0;

@@ -8,9 +8,9 @@
 namespace ostrel::bench {
 
 // Runs `fill` in a forked child, which fills the `size` bytes at `out` (in
-// its own copy of this process), and copies them back here. True when the child wrote them all and `fill`
-// returned true. Fork before this process starts threads of its own: only
-// the calling thread goes on in the child.
+// its own copy of this process), and copies them back here. True when the child wrote them all and
+// `fill` returned true. Fork before this process starts threads of its own: only the calling thread
+// goes on in the child.
 bool InChildProcess(const std::function<bool(void* out)>& fill, void* out, std::size_t size);
 
 // Runs `measure(T&)` in a fresh process and hands back the T it filled. A

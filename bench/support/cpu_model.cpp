@@ -10,7 +10,8 @@ std::string CpuModel() {
     while (std::getline(info, line)) {
         if (line.rfind("model name", 0) == 0) {
             const std::size_t colon = line.find(':');
-            if (colon != std::string::npos && colon + 2 <= line.size()) return line.substr(colon + 2);
+            if (colon != std::string::npos && colon + 2 <= line.size())
+                return line.substr(colon + 2);
             break;
         }
     }

@@ -27,7 +27,8 @@ std::optional<double> ParseNumber(const std::string& text) {
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+        return std::nullopt;
     return value;
 }
 
@@ -64,11 +65,11 @@ void Options::Text(std::string name, std::string value, std::string& target, std
 }
 
 void Options::Flag(std::string name, bool& target, std::string help) {
-    options_.push_back({std::move(name), {}, std::move(help), "nothing",
-                        [&target](const std::string&) {
-                            target = true;
-                            return true;
-                        }});
+    options_.push_back(
+        {std::move(name), {}, std::move(help), "nothing", [&target](const std::string&) {
+             target = true;
+             return true;
+         }});
 }
 
 void Options::Operands(std::string name, std::size_t most, std::vector<std::string>& target,
@@ -121,7 +122,8 @@ void Options::PrintUsage(std::FILE* out) const {
     std::string line = "usage: " + program_;
     std::vector<std::pair<std::string, std::string>> entries;
     for (const Option& option : options_) {
-        const std::string shown = option.value.empty() ? option.name : option.name + " " + option.value;
+        const std::string shown = option.value.empty() ? option.name
+                                                       : option.name + " " + option.value;
         line += " [" + shown + "]";
         entries.emplace_back(shown, option.help);
     }

@@ -40,7 +40,8 @@ bool WriteReferenceWave(const std::string& path) {
     Put32(wav, dataBytes);
     for (int i = 0; i < Frames; ++i) {
         const double t = static_cast<double>(i) / Rate;
-        const double v = 0.2 * (std::sin(2 * 3.14159265 * 220 * t) + std::sin(2 * 3.14159265 * 277 * t));
+        const double v = 0.2 *
+                         (std::sin(2 * 3.14159265 * 220 * t) + std::sin(2 * 3.14159265 * 277 * t));
         const auto sample = static_cast<std::int16_t>(std::lround(v * 32767));
         Put16(wav, static_cast<std::uint16_t>(sample));
         Put16(wav, static_cast<std::uint16_t>(sample));

@@ -37,7 +37,8 @@ void Put16Be(Bytes& out, unsigned value) {
     Put8(out, value);
 }
 void PutText(Bytes& out, const std::string& text, std::size_t width) {
-    for (std::size_t i = 0; i < width; ++i) Put8(out, i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+    for (std::size_t i = 0; i < width; ++i)
+        Put8(out, i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
 }
 void Zeros(Bytes& out, std::size_t count) { out.insert(out.end(), count, 0); }
 void Set16(Bytes& out, std::size_t at, unsigned value) {
@@ -57,7 +58,8 @@ void PadTo16(Bytes& out) {
 Bytes Cycle(std::size_t length) {
     Bytes out;
     for (std::size_t i = 0; i < length; ++i) {
-        const double v = std::sin(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length));
+        const double v =
+            std::sin(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(length));
         out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(v * 100.0))));
     }
     return out;
@@ -104,7 +106,8 @@ void WriteWaves(const std::filesystem::path& folder) {
         layout.declaredDataBytes = v.declared;
         const double seconds = 80.0 / v.rate;
         Save(folder / (std::string(v.name) + ".wav"),
-             EncodeWav(Sine(440.0, seconds, v.rate, v.channels, 0.5), v.channels, v.rate, v.bits, layout));
+             EncodeWav(Sine(440.0, seconds, v.rate, v.channels, 0.5), v.channels, v.rate, v.bits,
+                       layout));
     }
     // G.711 through the same chunks: one byte a sample.
     for (const int tag : {6, 7}) {
@@ -123,7 +126,8 @@ void WriteSources(const std::filesystem::path& folder) {
     Save(folder / "stereo-44k.wav", EncodeWav(Sine(330.0, 0.06, 44100, 2, 0.5), 2, 44100, 16));
     std::vector<float> surround;
     for (int i = 0; i < 800; ++i) {
-        for (int c = 0; c < 6; ++c) surround.push_back(static_cast<float>(0.3 * std::sin(0.05 * (c + 1) * i)));
+        for (int c = 0; c < 6; ++c)
+            surround.push_back(static_cast<float>(0.3 * std::sin(0.05 * (c + 1) * i)));
     }
     Save(folder / "surround-8k.wav", EncodeWav(surround, 6, 8000, 16));
 }
@@ -148,10 +152,11 @@ Bytes Mod(const char* signature, int channels, int patterns, bool effects) {
         PutText(out, s == 0 ? "square" : "", 22);
         const bool used = s == 0;
         Put16Be(out, used ? static_cast<unsigned>(sample.size() / 2) : 0);  // in words
-        Put8(out, 0);                 // finetune
-        Put8(out, used ? 64 : 0);     // volume
-        Put16Be(out, 0);              // loop start, words
-        Put16Be(out, used ? static_cast<unsigned>(sample.size() / 2) : 1);  // loop length: the whole
+        Put8(out, 0);                                                       // finetune
+        Put8(out, used ? 64 : 0);                                           // volume
+        Put16Be(out, 0);                                                    // loop start, words
+        Put16Be(out,
+                used ? static_cast<unsigned>(sample.size() / 2) : 1);  // loop length: the whole
     }
     Put8(out, static_cast<unsigned>(patterns));  // song length
     Put8(out, 127);
@@ -163,10 +168,14 @@ Bytes Mod(const char* signature, int channels, int patterns, bool effects) {
             for (int c = 0; c < channels; ++c) {
                 if (row % 4 == 0 && c < 2) {
                     unsigned effect = 0, param = 0;
-                    if (row == 0 && c == 0) effect = 0xF, param = 3;          // speed 3
-                    else if (effects && row == 8) effect = 0x4, param = 0x44;  // vibrato
-                    else if (effects && row == 12) effect = 0xA, param = 0x02;  // volume slide
-                    else if (effects && row == 20) effect = 0x0, param = 0x37;  // arpeggio
+                    if (row == 0 && c == 0)
+                        effect = 0xF, param = 3;  // speed 3
+                    else if (effects && row == 8)
+                        effect = 0x4, param = 0x44;  // vibrato
+                    else if (effects && row == 12)
+                        effect = 0xA, param = 0x02;  // volume slide
+                    else if (effects && row == 20)
+                        effect = 0x0, param = 0x37;  // arpeggio
                     ModCell(out, 1, periods[(row / 4 + c) % 4], effect, param);
                 } else if (row == 31 && c == 0) {
                     ModCell(out, 0, 0, 0xD, 0);  // pattern break: half a pattern is enough
@@ -205,7 +214,8 @@ Bytes S3m(bool sixteenBit, bool effects) {
     Put8(out, 0xFC);  // channel pannings follow
     Zeros(out, 8);
     Put16(out, 0);
-    for (int c = 0; c < 32; ++c) Put8(out, c < 4 ? static_cast<unsigned>(c % 2 == 0 ? c / 2 : 8 + c / 2) : 255);
+    for (int c = 0; c < 32; ++c)
+        Put8(out, c < 4 ? static_cast<unsigned>(c % 2 == 0 ? c / 2 : 8 + c / 2) : 255);
     Put8(out, 0);
     Put8(out, 255);  // end of the song
     const std::size_t instrumentPointer = out.size();
@@ -227,7 +237,7 @@ Bytes S3m(bool sixteenBit, bool effects) {
     Put32(out, frames);  // loop end
     Put8(out, 64);
     Put8(out, 0);
-    Put8(out, 0);                           // not packed
+    Put8(out, 0);                            // not packed
     Put8(out, 1u | (sixteenBit ? 4u : 0u));  // loops
     Put32(out, 8363);
     Zeros(out, 12);
@@ -247,7 +257,7 @@ Bytes S3m(bool sixteenBit, bool effects) {
                 Put8(packed, 1);
                 Put8(packed, 48);
                 if (command) {
-                    Put8(packed, row == 0 ? 1 : 8);        // A: speed / H: vibrato
+                    Put8(packed, row == 0 ? 1 : 8);  // A: speed / H: vibrato
                     Put8(packed, row == 0 ? 3 : 0x44);
                 }
             }
@@ -332,7 +342,8 @@ Bytes Xm(int channels, bool envelope, bool sixteenBit) {
     // Volume envelope: three points, sustained at the second.
     const unsigned points[] = {0, 64, 8, 48, 32, 0};
     for (int i = 0; i < 24; ++i) Put16(out, envelope && i < 6 ? points[i] : 0);
-    for (int i = 0; i < 24; ++i) Put16(out, envelope && i < 4 ? (i % 2 == 0 ? static_cast<unsigned>(i * 8) : 32u) : 0);
+    for (int i = 0; i < 24; ++i)
+        Put16(out, envelope && i < 4 ? (i % 2 == 0 ? static_cast<unsigned>(i * 8) : 32u) : 0);
     Put8(out, envelope ? 3 : 0);
     Put8(out, envelope ? 2 : 0);
     Put8(out, 1);  // sustain point
@@ -364,7 +375,8 @@ Bytes Xm(int channels, bool envelope, bool sixteenBit) {
     // Delta-coded sample data.
     int previous = 0;
     for (const std::uint8_t b : cycle) {
-        const int value = sixteenBit ? static_cast<std::int8_t>(b) * 256 : static_cast<std::int8_t>(b);
+        const int value = sixteenBit ? static_cast<std::int8_t>(b) * 256
+                                     : static_cast<std::int8_t>(b);
         const int delta = value - previous;
         previous = value;
         if (sixteenBit) {
@@ -529,7 +541,8 @@ int main(int argc, char** argv) {
     for (const char* sub : {"wav", "source", "mod", "s3m", "xm", "it"}) {
         std::filesystem::create_directories(root / sub, error);
         if (error) {
-            std::fprintf(stderr, "%s: cannot make %s: %s\n", argv[0], (root / sub).c_str(), error.message().c_str());
+            std::fprintf(stderr, "%s: cannot make %s: %s\n", argv[0], (root / sub).c_str(),
+                         error.message().c_str());
             return 1;
         }
     }

@@ -22,7 +22,7 @@ inline constexpr int DistanceModelCount = 7;
 /// model. Thread safety: any thread.
 constexpr const char* DistanceModelName(int model) noexcept {
     constexpr const char* Names[DistanceModelCount] = {
-        "none",     "inverse",        "inverse clamped", "linear",
+        "none",           "inverse",  "inverse clamped",  "linear",
         "linear clamped", "exponent", "exponent clamped",
     };
     return model >= 0 && model < DistanceModelCount ? Names[model] : nullptr;

@@ -28,9 +28,9 @@ inline constexpr unsigned EffectIndexCount = 13;
 /// that is no effect kind. Thread safety: any thread.
 constexpr const char* EffectIndexName(unsigned index) noexcept {
     constexpr const char* Names[EffectIndexCount] = {
-        "reverb",        "EAX reverb",     "chorus",   "distortion", "echo",
-        "flanger",       "frequency shifter", "vocal morpher", "pitch shifter",
-        "ring modulator", "auto-wah",      "compressor", "equalizer",
+        "reverb",   "EAX reverb",        "chorus",        "distortion",    "echo",
+        "flanger",  "frequency shifter", "vocal morpher", "pitch shifter", "ring modulator",
+        "auto-wah", "compressor",        "equalizer",
     };
     return index < EffectIndexCount ? Names[index] : nullptr;
 }

@@ -104,7 +104,8 @@ const char* ReadInstrument(ModuleCursor& file, bool oldFormat, int index, Instru
     for (std::size_t pair = 0; pair < NoteMapBytes; pair += 2) {
         const int note = file.Bytes()[start + NoteMapOffset + pair];
         if (note > reach.highestNote) reach.highestNote = note;
-        reach.noteSamples[static_cast<std::size_t>(index)][pair / 2] = file.Bytes()[start + NoteMapOffset + pair + 1];
+        reach.noteSamples[static_cast<std::size_t>(index)][pair / 2] =
+            file.Bytes()[start + NoteMapOffset + pair + 1];
     }
     if (oldFormat) {
         // 200 unused bytes and 25 envelope nodes of two bytes.
@@ -124,12 +125,14 @@ const char* ReadInstrument(ModuleCursor& file, bool oldFormat, int index, Instru
         // The third is the pitch envelope, unless it drives the filter.
         if (envelope == 2 && (flags & EnvelopeOn) && !(flags & EnvelopeIsFilter)) {
             for (int node = 0; node < nodes; ++node) {
-                const int value = static_cast<signed char>(file.Bytes()[at + 3 * static_cast<std::size_t>(node)]);
+                const int value =
+                    static_cast<signed char>(file.Bytes()[at + 3 * static_cast<std::size_t>(node)]);
                 const int swing = value < 0 ? -value : value;
                 if (swing > reach.pitchEnvelope) reach.pitchEnvelope = swing;
             }
         }
-        if (!file.Skip(static_cast<std::size_t>(75 - 3 * nodes + 1))) return "IT instrument cut short";
+        if (!file.Skip(static_cast<std::size_t>(75 - 3 * nodes + 1)))
+            return "IT instrument cut short";
     }
     return nullptr;
 }
@@ -193,7 +196,8 @@ const char* ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<Slid
         // DUMB takes the last effect whether the event has one or not, and
         // plays it when the mask says either.
         const bool effect = (mask & (8 | 128)) != 0;
-        if (effect && channelLast.effect == XmKeyOffEffect) return "an IT effect number that is no IT effect";
+        if (effect && channelLast.effect == XmKeyOffEffect)
+            return "an IT effect number that is no IT effect";
         if (cells != nullptr) {
             SlideCell cell = ItEventSlide((mask & (1 | 16)) ? channelLast.note : -1,
                                           (mask & (4 | 64)) ? channelLast.volumePan : -1,
@@ -211,7 +215,8 @@ const char* ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<Slid
 // A sample header as DUMB reads it; a sample that exists is filed under
 // the part its data follow.
 const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts, std::size_t part,
-                             bool useInstruments, std::vector<SampleData>& data, ModuleCheck& check) {
+                             bool useInstruments, std::vector<SampleData>& data,
+                             ModuleCheck& check) {
     const std::size_t header = file.Position();
     if (file.BigLong() != 0x494D5053L) return "an IT sample without its signature";  // "IMPS"
     file.Skip(13 + 1);  // file name, global volume
@@ -236,7 +241,9 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
         sustainEnd >>= 1;
     }
     if (!(flags & SampleExists) || length <= 0) return nullptr;
-    const auto below = [](long a, long b) { return static_cast<unsigned int>(a) < static_cast<unsigned int>(b); };
+    const auto below = [](long a, long b) {
+        return static_cast<unsigned int>(a) < static_cast<unsigned int>(b);
+    };
     const long from = (flags & SampleStereo) ? loopStart >> 1 : loopStart;
     const long sustainFrom = (flags & SampleStereo) ? sustainStart >> 1 : sustainStart;
     if (below(length, loopEnd) || !below(from, loopEnd)) flags &= ~SampleLoop;
@@ -246,7 +253,8 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
         length = ((flags & SampleSustainLoop) && sustainEnd >= loopEnd) ? sustainEnd : loopEnd;
     }
     // DUMB's reader calls exit() on a compressed stereo sample.
-    if ((flags & SampleCompressed) && (flags & SampleStereo)) return "a compressed stereo IT sample";
+    if ((flags & SampleCompressed) && (flags & SampleStereo))
+        return "a compressed stereo IT sample";
 
     SampleData& sample = data[static_cast<std::size_t>(parts[part].index)];
     sample.frames = length;
@@ -278,15 +286,18 @@ const char* ReadSampleData(ModuleCursor& file, const SampleData& sample, ModuleC
     if (values > MaxModuleDumbBytes) return "IT samples too large";
     check.dumbBytes += values * valueBytes;
     if (check.dumbBytes > MaxModuleDumbBytes) return "IT samples too large";
-    if (!sample.compressed) return file.Skip(values * valueBytes) ? nullptr : "IT sample data cut short";
+    if (!sample.compressed)
+        return file.Skip(values * valueBytes) ? nullptr : "IT sample data cut short";
     const std::size_t perBlock = sample.sixteenBits ? 0x4000 : 0x8000;
     while (values > 0) {
         const long packed = file.Word();
-        if (packed < 0 || !file.Skip(static_cast<std::size_t>(packed))) return "IT sample data cut short";
+        if (packed < 0 || !file.Skip(static_cast<std::size_t>(packed)))
+            return "IT sample data cut short";
         const std::size_t decoded = values < perBlock ? values : perBlock;
         // Every value takes at least one bit; DUMB would make the rest up
         // from nothing, and so turn a few bytes into megabytes.
-        if (static_cast<std::size_t>(packed) * 8 < decoded) return "an IT sample block packed past its bits";
+        if (static_cast<std::size_t>(packed) * 8 < decoded)
+            return "an IT sample block packed past its bits";
         values -= decoded;
     }
     return nullptr;
@@ -325,8 +336,10 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
 
     std::vector<ModulePart> parts;
     if (special & 1) parts.push_back({ModulePart::Message, 0, messageOffset});
-    for (long i = 0; i < instruments; ++i) parts.push_back({ModulePart::Instrument, static_cast<int>(i), file.Long()});
-    for (long i = 0; i < samples; ++i) parts.push_back({ModulePart::Sample, static_cast<int>(i), file.Long()});
+    for (long i = 0; i < instruments; ++i)
+        parts.push_back({ModulePart::Instrument, static_cast<int>(i), file.Long()});
+    for (long i = 0; i < samples; ++i)
+        parts.push_back({ModulePart::Sample, static_cast<int>(i), file.Long()});
     for (long i = 0; i < patterns; ++i) {
         const long offset = file.Long();
         // A pointer of 0 is an empty pattern, which DUMB makes up itself.
@@ -342,14 +355,16 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
         for (int macro = 0; macro < 16 + 128; ++macro) {
             const unsigned char* text = bytes + file.Position();
             if (!file.Skip(32)) return Refuse("IT MIDI set-up cut short");
-            if (MacroLength(text, macro < 16) > MaxMacroBytes) return Refuse("an IT MIDI macro longer than 16 bytes");
+            if (MacroLength(text, macro < 16) > MaxMacroBytes)
+                return Refuse("an IT MIDI macro longer than 16 bytes");
         }
     }
 
     if (!SortModuleParts(parts)) return Refuse("two IT parts at one offset");
     ModuleCheck check;
     const bool useInstruments = (flags & UseInstruments) != 0;
-    check.timingPatches.push_back({FlagsOffset, static_cast<std::uint32_t>(flags) | LinearSlides, 2});
+    check.timingPatches.push_back({FlagsOffset, static_cast<std::uint32_t>(flags) | LinearSlides,
+                                   2});
     std::vector<SampleData> data(static_cast<std::size_t>(samples));
     InstrumentReach instrumentReach;
     instrumentReach.noteSamples.resize(static_cast<std::size_t>(instruments));
@@ -366,21 +381,26 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
         slides.patterns.resize(static_cast<std::size_t>(patterns));
     }
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        if (parts[part].offset < 0 || !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
+        if (parts[part].offset < 0 ||
+            !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
             return Refuse("an IT part outside the file or overlapping another");
         }
         const char* refusal = nullptr;
         switch (parts[part].kind) {
         case ModulePart::Message:
-            if (!file.Skip(static_cast<std::size_t>(messageLength))) refusal = "IT song message cut short";
+            if (!file.Skip(static_cast<std::size_t>(messageLength)))
+                refusal = "IT song message cut short";
             check.dumbBytes += static_cast<std::size_t>(messageLength);
             break;
         case ModulePart::Instrument:
             refusal = ReadInstrument(file, compatible < 0x200, parts[part].index, instrumentReach);
             break;
         case ModulePart::Pattern:
-            refusal = ReadPattern(file, check,
-                                  slides.followed ? &slides.patterns[static_cast<std::size_t>(parts[part].index)] : nullptr);
+            refusal =
+                ReadPattern(file, check,
+                            slides.followed
+                                ? &slides.patterns[static_cast<std::size_t>(parts[part].index)]
+                                : nullptr);
             break;
         case ModulePart::Sample:
             refusal = ReadSampleHeader(file, parts, part, useInstruments, data, check);
@@ -388,7 +408,8 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
         }
         if (refusal != nullptr) return Refuse(refusal);
 
-        for (int next = parts[part].firstData; next >= 0; next = parts[static_cast<std::size_t>(next)].nextData) {
+        for (int next = parts[part].firstData; next >= 0;
+             next = parts[static_cast<std::size_t>(next)].nextData) {
             const ModulePart& owner = parts[static_cast<std::size_t>(next)];
             if (!file.SeekForward(static_cast<std::size_t>(owner.offset))) {
                 return Refuse("IT sample data outside the file or overlapping other parts");
@@ -408,7 +429,8 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
     for (const SampleData& sample : data) {
         if (sample.frames <= 0) continue;
         reach.vibratoDepth = sample.vibratoDepth;
-        if (!SampleRateIsSafe(static_cast<double>(sample.rate), reach)) return Refuse("an IT sample rate DUMB cannot play");
+        if (!SampleRateIsSafe(static_cast<double>(sample.rate), reach))
+            return Refuse("an IT sample rate DUMB cannot play");
     }
     if (slides.followed && useInstruments) {
         slides.instrumentMode = true;

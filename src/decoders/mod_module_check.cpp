@@ -49,7 +49,8 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     if (size < TagOffset + 4) return Refuse("too short for a MOD");
     // DUMB's reader halves the order list for an FLT8 module before it has
     // one: it writes through a pointer it never set.
-    if (std::memcmp(bytes + TagOffset, "FLT8", 4) == 0) return Refuse("an FLT8 MOD, which DUMB cannot read");
+    if (std::memcmp(bytes + TagOffset, "FLT8", 4) == 0)
+        return Refuse("an FLT8 MOD, which DUMB cannot read");
     const int channels = TagChannels(bytes + TagOffset);
     if (channels == 0) return Refuse("no MOD tag DUMB knows");
 
@@ -87,7 +88,8 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     slides.followed = true;
     for (int order = 0; order < orders; ++order) slides.orderPatterns.push_back(orderList[order]);
     slides.patterns.resize(static_cast<std::size_t>(patterns));
-    const std::size_t patternBytes = static_cast<std::size_t>(Rows) * static_cast<std::size_t>(channels) * 4;
+    const std::size_t patternBytes = static_cast<std::size_t>(Rows) *
+                                     static_cast<std::size_t>(channels) * 4;
     for (int pattern = 0; pattern < patterns; ++pattern) {
         const unsigned char* data = bytes + file.Position();
         if (!file.Skip(patternBytes)) return Refuse("MOD patterns cut short");
@@ -98,7 +100,8 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
             // A period (any: DUMB turns it into a note it can play), the
             // effect and its value.
             const int period = (data[at] & 0x0F) << 8 | data[at + 1];
-            SlideCell cell = XmEventSlide(period != 0 ? 1 : -1, -1, data[at + 2] & 0x0F, data[at + 3], true);
+            SlideCell cell = XmEventSlide(period != 0 ? 1 : -1, -1, data[at + 2] & 0x0F,
+                                          data[at + 3], true);
             cell.row = static_cast<std::uint32_t>(at / 4 / static_cast<std::size_t>(channels));
             cell.channel = static_cast<std::uint8_t>(at / 4 % static_cast<std::size_t>(channels));
             slides.patterns[static_cast<std::size_t>(pattern)].push_back(cell);
@@ -106,7 +109,8 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
         check.dumbBytes += entries * EntryBytes;
     }
     for (const long length : lengths) {
-        if (!file.Skip(static_cast<std::size_t>(length))) return Refuse("MOD sample data cut short");
+        if (!file.Skip(static_cast<std::size_t>(length)))
+            return Refuse("MOD sample data cut short");
     }
     return check;
 }

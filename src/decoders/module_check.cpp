@@ -17,7 +17,8 @@ bool HasAt(const unsigned char* bytes, std::size_t size, std::size_t at, const c
 // 15-sample Soundtracker module, which has no signature at all).
 bool IsModTag(const unsigned char* tag) {
     const auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-    for (const char* known : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OCTA", "OKTA", "16CN", "32CN"}) {
+    for (const char* known :
+         {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OCTA", "OKTA", "16CN", "32CN"}) {
         if (std::memcmp(tag, known, 4) == 0) return true;
     }
     // "10CH" to "39CH", "1CHN" to "9CHN", "TDZ1" to "TDZ9".
@@ -36,7 +37,8 @@ ModuleFormat DetectModuleFormat(const unsigned char* bytes, std::size_t size) no
     if (HasAt(bytes, size, 0, "DUH!")) return ModuleFormat::Duh;
     if (HasAt(bytes, size, 0, "IMPM")) return ModuleFormat::It;
     if (HasAt(bytes, size, 0, "Extended Module: ")) return ModuleFormat::Xm;
-    if (size >= 0x30 && bytes[0x1C] == 0x1A && bytes[0x1D] == 16 && HasAt(bytes, size, 0x2C, "SCRM")) {
+    if (size >= 0x30 && bytes[0x1C] == 0x1A && bytes[0x1D] == 16 &&
+        HasAt(bytes, size, 0x2C, "SCRM")) {
         return ModuleFormat::S3m;
     }
     if (size >= ModTagOffset + 4 && IsModTag(bytes + ModTagOffset)) return ModuleFormat::Mod;
@@ -45,21 +47,16 @@ ModuleFormat DetectModuleFormat(const unsigned char* bytes, std::size_t size) no
 
 ModuleCheck CheckModule(ModuleFormat format, const unsigned char* bytes, std::size_t size) {
     switch (format) {
-    case ModuleFormat::It:
-        return CheckItModule(bytes, size);
-    case ModuleFormat::Xm:
-        return CheckXmModule(bytes, size);
-    case ModuleFormat::S3m:
-        return CheckS3mModule(bytes, size);
-    case ModuleFormat::Mod:
-        return CheckModModule(bytes, size);
+    case ModuleFormat::It: return CheckItModule(bytes, size);
+    case ModuleFormat::Xm: return CheckXmModule(bytes, size);
+    case ModuleFormat::S3m: return CheckS3mModule(bytes, size);
+    case ModuleFormat::Mod: return CheckModModule(bytes, size);
     case ModuleFormat::Duh: {
         ModuleCheck check;
         check.refusal = "DUMB's own format, for which no signal type is registered";
         return check;
     }
-    case ModuleFormat::Unknown:
-        break;
+    case ModuleFormat::Unknown: break;
     }
     ModuleCheck check;
     check.refusal = "no module signature";
@@ -70,14 +67,17 @@ void MakeTimingCopy(std::vector<unsigned char>& bytes, const ModuleCheck& check)
     for (const ModulePatch& patch : check.timingPatches) {
         if (patch.offset + static_cast<std::size_t>(patch.width) > bytes.size()) continue;
         for (int i = 0; i < patch.width; ++i) {
-            bytes[patch.offset + static_cast<std::size_t>(i)] = static_cast<unsigned char>(patch.value >> (8 * i));
+            bytes[patch.offset + static_cast<std::size_t>(i)] =
+                static_cast<unsigned char>(patch.value >> (8 * i));
         }
     }
     if (check.timingCuts.empty()) return;
     std::size_t write = check.timingCuts.front().offset;
     for (std::size_t i = 0; i < check.timingCuts.size(); ++i) {
-        const std::size_t from = std::min(check.timingCuts[i].offset + check.timingCuts[i].length, bytes.size());
-        const std::size_t to = i + 1 < check.timingCuts.size() ? check.timingCuts[i + 1].offset : bytes.size();
+        const std::size_t from = std::min(check.timingCuts[i].offset + check.timingCuts[i].length,
+                                          bytes.size());
+        const std::size_t to = i + 1 < check.timingCuts.size() ? check.timingCuts[i + 1].offset
+                                                               : bytes.size();
         if (to > from) {
             std::memmove(bytes.data() + write, bytes.data() + from, to - from);
             write += to - from;

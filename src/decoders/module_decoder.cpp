@@ -47,21 +47,16 @@ std::mutex& LoaderLock() {
 // run-through DUMB's other loaders make to learn the length.
 LoadedModule Load(ModuleFormat format, const std::vector<unsigned char>& bytes) {
     const std::lock_guard<std::mutex> hold(LoaderLock());
-    const std::unique_ptr<DUMBFILE, DumbFileCloser> file(
-        dumbfile_open_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size())));
+    const std::unique_ptr<DUMBFILE, DumbFileCloser> file(dumbfile_open_memory(
+        reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size())));
     if (!file) return nullptr;
     switch (format) {
-    case ModuleFormat::It:
-        return LoadedModule(dumb_read_it_quick(file.get()));
-    case ModuleFormat::Xm:
-        return LoadedModule(dumb_read_xm_quick(file.get()));
-    case ModuleFormat::S3m:
-        return LoadedModule(dumb_read_s3m_quick(file.get()));
-    case ModuleFormat::Mod:
-        return LoadedModule(dumb_read_mod_quick(file.get()));
+    case ModuleFormat::It: return LoadedModule(dumb_read_it_quick(file.get()));
+    case ModuleFormat::Xm: return LoadedModule(dumb_read_xm_quick(file.get()));
+    case ModuleFormat::S3m: return LoadedModule(dumb_read_s3m_quick(file.get()));
+    case ModuleFormat::Mod: return LoadedModule(dumb_read_mod_quick(file.get()));
     case ModuleFormat::Duh:
-    case ModuleFormat::Unknown:
-        break;
+    case ModuleFormat::Unknown: break;
     }
     return nullptr;
 }
@@ -85,14 +80,10 @@ PcmBlock SpreadMono(const unsigned char* mono, std::size_t frames) noexcept {
 
 int KindOf(ModuleFormat format) {
     switch (format) {
-    case ModuleFormat::It:
-        return SoundKindIt;
-    case ModuleFormat::Xm:
-        return SoundKindXm;
-    case ModuleFormat::S3m:
-        return SoundKindS3m;
-    default:
-        return SoundKindMod;
+    case ModuleFormat::It: return SoundKindIt;
+    case ModuleFormat::Xm: return SoundKindXm;
+    case ModuleFormat::S3m: return SoundKindS3m;
+    default: return SoundKindMod;
     }
 }
 
@@ -133,7 +124,8 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     ModuleFormat format = ModuleFormat::Unknown;
     try {
         std::vector<unsigned char> bytes;
-        if (!ReadModuleFile(path, bytes)) return Refuse("not a regular file of at most 64 MB that can be read");
+        if (!ReadModuleFile(path, bytes))
+            return Refuse("not a regular file of at most 64 MB that can be read");
         format = DetectModuleFormat(bytes.data(), bytes.size());
         const ModuleCheck check = CheckModule(format, bytes.data(), bytes.size());
         if (!check) return Refuse(check.refusal);
@@ -151,7 +143,8 @@ bool ModuleDecoder::Open(const char* path) noexcept {
         // the right inverted, so it cancels out of L + R, but in mono it is
         // heard, as a mono player would play it.
         S3mHeader header;
-        if (format == ModuleFormat::S3m && ParseS3mHeader(bytes.data(), bytes.size(), header) && !header.stereo) {
+        if (format == ModuleFormat::S3m && ParseS3mHeader(bytes.data(), bytes.size(), header) &&
+            !header.stereo) {
             renderChannels_ = 1;
         }
 
@@ -163,9 +156,12 @@ bool ModuleDecoder::Open(const char* path) noexcept {
         // With Amiga-style slides, the measuring follows the song row by row
         // to see how far its notes can slide (module_slides.h).
         SlideWatch slides(check.slides);
-        const long length = MeasureModuleLength(timing.get(), check.slides.followed ? &slides : nullptr);
-        if (length < 0) return Refuse("plays for more than an hour without looping back, or cannot start");
-        if (!slides.Safe()) return Refuse("a portamento that slides a note below anything DUMB can play");
+        const long length = MeasureModuleLength(timing.get(),
+                                                check.slides.followed ? &slides : nullptr);
+        if (length < 0)
+            return Refuse("plays for more than an hour without looping back, or cannot start");
+        if (!slides.Safe())
+            return Refuse("a portamento that slides a note below anything DUMB can play");
         duh_set_length(duh_.get(), length);
     } catch (...) {
         return Refuse("out of memory");

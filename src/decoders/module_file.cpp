@@ -36,7 +36,8 @@ bool ReadModuleFile(const char* path, std::vector<unsigned char>& bytes) noexcep
     if (file.Get() < 0) return false;
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-    if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > MaxModuleFileBytes) return false;
+    if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) > MaxModuleFileBytes)
+        return false;
     try {
         // One byte more than the limit, to notice a file that grew.
         bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
@@ -48,7 +49,8 @@ bool ReadModuleFile(const char* path, std::vector<unsigned char>& bytes) noexcep
         if (got == bytes.size()) {
             if (bytes.size() > MaxModuleFileBytes) break;
             try {
-                bytes.resize(bytes.size() * 2 < MaxModuleFileBytes + 1 ? bytes.size() * 2 : MaxModuleFileBytes + 1);
+                bytes.resize(bytes.size() * 2 < MaxModuleFileBytes + 1 ? bytes.size() * 2
+                                                                       : MaxModuleFileBytes + 1);
             } catch (...) {
                 break;
             }

@@ -24,7 +24,9 @@ struct RendererDeleter {
 
 long MeasureModuleLength(DUH* module, ModuleRowObserver* observer) noexcept {
     if (module == nullptr) return -1;
-    const std::unique_ptr<DUH_SIGRENDERER, RendererDeleter> renderer(duh_start_sigrenderer(module, 0, 1, 0));
+    const std::unique_ptr<DUH_SIGRENDERER, RendererDeleter> renderer(duh_start_sigrenderer(module,
+                                                                                           0, 1,
+                                                                                           0));
     if (!renderer) return -1;
     DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer.get());
     if (it == nullptr) return -1;
@@ -38,7 +40,8 @@ long MeasureModuleLength(DUH* module, ModuleRowObserver* observer) noexcept {
     long inRow = 0;
     long length = 0;
     for (;;) {
-        const long rendered = duh_sigrenderer_generate_samples(renderer.get(), 0.0f, 1.0f, ask, nullptr);
+        const long rendered = duh_sigrenderer_generate_samples(renderer.get(), 0.0f, 1.0f, ask,
+                                                               nullptr);
         if (rendered < 0) return -1;
         length += rendered;
         if (observer != nullptr) {

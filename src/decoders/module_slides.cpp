@@ -7,11 +7,11 @@ namespace ostrel {
 namespace {
 
 // IT's effect numbers, which DUMB uses for every format.
-constexpr int ItPortamentoDown = 5;   // E
-constexpr int ItPortamentoUp = 6;     // F
-constexpr int ItTonePortamento = 7;   // G
+constexpr int ItPortamentoDown = 5;              // E
+constexpr int ItPortamentoUp = 6;                // F
+constexpr int ItTonePortamento = 7;              // G
 constexpr int ItVolumeSlideTonePortamento = 12;  // L
-constexpr int ItXmPortamentoDown = 27;  // DUMB's own, as an XM's 2xx becomes
+constexpr int ItXmPortamentoDown = 27;           // DUMB's own, as an XM's 2xx becomes
 constexpr int ItXmPortamentoUp = 28;
 constexpr int ItSpecial = 19;  // S, whose SDx delays the note
 
@@ -20,8 +20,8 @@ constexpr int XmPortamentoUp = 1;
 constexpr int XmPortamentoDown = 2;
 constexpr int XmTonePortamento = 3;
 constexpr int XmVolumeSlideTonePortamento = 5;
-constexpr int XmExtended = 14;  // E
-constexpr int XmKeyOff = 20;    // K
+constexpr int XmExtended = 14;   // E
+constexpr int XmKeyOff = 20;     // K
 constexpr int XmExtraFine = 33;  // X
 
 constexpr int FirstNoteOff = 120;
@@ -67,11 +67,8 @@ SlideCell ItEventSlide(int note, int volumePan, int effect, int value) {
             cell.downPerTick = cell.keepPerTick = Units(value, 4);
         }
         break;
-    case ItXmPortamentoUp:
-        cell.keepPerTick = Units(value, 4);
-        break;
-    default:
-        break;
+    case ItXmPortamentoUp: cell.keepPerTick = Units(value, 4); break;
+    default: break;
     }
     // The volume column: slides of four times 0 to 9 down (105 to 114) and
     // up (115 to 124), and a tone portamento (193 to 202).
@@ -110,9 +107,7 @@ SlideCell XmEventSlide(int note, int volume, int effect, int value, bool mod) {
             cell.downPerTick = cell.keepPerTick = Units(value, 4);
         }
         break;
-    case XmPortamentoUp:
-        cell.keepPerTick = Units(value, 4);
-        break;
+    case XmPortamentoUp: cell.keepPerTick = Units(value, 4); break;
     case XmExtended:
     case XmExtraFine:
         if ((value >> 4) == 2 || (value >> 4) == 1) {
@@ -128,15 +123,15 @@ SlideCell XmEventSlide(int note, int volume, int effect, int value, bool mod) {
             cell.keepOnce = once;
         }
         break;
-    default:
-        break;
+    default: break;
     }
     if (volume >= 0xF0) tonePortamento = true;
     // K00 with a note keeps DUMB from playing the note, and 97 is key off;
     // a note delayed past the end of its row never starts.
     const bool keyOff = effect == XmKeyOff && value == 0;
     const bool delayed = effect == XmExtended && (value >> 4) == 0xD;
-    if (note >= 1 && note - 1 < FirstNoteOff && note != 97 && !tonePortamento && !keyOff && !delayed) {
+    if (note >= 1 && note - 1 < FirstNoteOff && note != 97 && !tonePortamento && !keyOff &&
+        !delayed) {
         cell.startsNote = true;
         cell.note = static_cast<std::uint8_t>(note - 1);
     }
@@ -149,23 +144,27 @@ bool SlideWatch::StartsNote(const SlideCell& cell, int channel) const {
     // DUMB plays a note in instrument mode only when the instrument maps it
     // to a sample that exists; otherwise the note playing goes on sliding.
     const int instrument = instrument_[static_cast<std::size_t>(channel)];
-    if (instrument < 1 || static_cast<std::size_t>(instrument) > map_.noteSamples.size()) return false;
+    if (instrument < 1 || static_cast<std::size_t>(instrument) > map_.noteSamples.size())
+        return false;
     const int sample = map_.noteSamples[static_cast<std::size_t>(instrument - 1)][cell.note];
     return sample >= 1 && static_cast<std::size_t>(sample) <= map_.sampleExists.size() &&
            map_.sampleExists[static_cast<std::size_t>(sample - 1)];
 }
 
 void SlideWatch::Row(int order, int row, long units) noexcept {
-    if (order < 0 || static_cast<std::size_t>(order) >= map_.orderPatterns.size() || row < 0) return;
+    if (order < 0 || static_cast<std::size_t>(order) >= map_.orderPatterns.size() || row < 0)
+        return;
     const int pattern = map_.orderPatterns[static_cast<std::size_t>(order)];
     if (pattern < 0 || static_cast<std::size_t>(pattern) >= map_.patterns.size()) return;
     // Every tick of the row as one that slides, and two more for the
     // ticks the measuring steps straddle.
     const long long ticks = units / ShortestTick + 2;
     const std::vector<SlideCell>& cells = map_.patterns[static_cast<std::size_t>(pattern)];
-    const auto first = std::lower_bound(cells.begin(), cells.end(), static_cast<std::uint32_t>(row),
-                                        [](const SlideCell& cell, std::uint32_t at) { return cell.row < at; });
-    for (auto cell = first; cell != cells.end() && cell->row == static_cast<std::uint32_t>(row); ++cell) {
+    const auto first =
+        std::lower_bound(cells.begin(), cells.end(), static_cast<std::uint32_t>(row),
+                         [](const SlideCell& cell, std::uint32_t at) { return cell.row < at; });
+    for (auto cell = first; cell != cells.end() && cell->row == static_cast<std::uint32_t>(row);
+         ++cell) {
         const std::size_t channel = cell->channel % Channels;
         if (cell->instrument != 0) instrument_[channel] = cell->instrument;
         if (StartsNote(*cell, static_cast<int>(channel))) slid_[channel] = 0;

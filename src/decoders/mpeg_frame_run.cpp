@@ -33,7 +33,8 @@ private:
     mad_stream stream_;
 };
 
-bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at, bool endsAudio) noexcept {
+bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
+               bool endsAudio) noexcept {
     const unsigned char* const end = data + size;
     HeaderWalk walk(data + at, size - at + (endsAudio ? MAD_BUFFER_GUARD : 0));
     mad_stream& stream = walk.Stream();
@@ -69,14 +70,16 @@ bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at, bool
 
 }  // namespace
 
-std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size, bool endsAudio) noexcept {
+std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size,
+                                        bool endsAudio) noexcept {
     if (data == nullptr) return {};
     const std::size_t limit = size < FrameSearchBytes ? size : FrameSearchBytes;
     for (std::size_t at = 0; at < limit; ++at) {
         const void* sync = std::memchr(data + at, 0xff, limit - at);
         if (sync == nullptr) break;
         at = static_cast<std::size_t>(static_cast<const unsigned char*>(sync) - data);
-        if (at + 1 < size && (data[at + 1] & 0xe0) == 0xe0 && StartsRun(data, size, at, endsAudio)) {
+        if (at + 1 < size && (data[at + 1] & 0xe0) == 0xe0 &&
+            StartsRun(data, size, at, endsAudio)) {
             return at;
         }
     }

@@ -25,6 +25,7 @@ constexpr std::size_t FrameRunBytes = FrameSearchBytes + 32 * 1024;
 /// `endsAudio` says that the audio ends with the last of the `size` bytes;
 /// then MAD_BUFFER_GUARD zero bytes must follow them, as libmad reads a frame
 /// only with that many bytes behind it. Empty when there is no run.
-std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size, bool endsAudio) noexcept;
+std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size,
+                                        bool endsAudio) noexcept;
 
 }  // namespace ostrel

@@ -42,7 +42,8 @@ bool IsLameExtension(const unsigned char* p) {
 
 }  // namespace
 
-std::optional<MpegInfoTag> ReadMpegInfoTag(const unsigned char* frame, std::size_t length) noexcept {
+std::optional<MpegInfoTag> ReadMpegInfoTag(const unsigned char* frame,
+                                           std::size_t length) noexcept {
     if (frame == nullptr || length < 4 || frame[0] != 0xff || (frame[1] & 0xe0) != 0xe0) return {};
     const unsigned version = (frame[1] >> 3) & 0x3;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
     const unsigned layer = (frame[1] >> 1) & 0x3;    // 1 is Layer III

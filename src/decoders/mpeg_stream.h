@@ -89,11 +89,11 @@ private:
     bool trimmed_ = false;
     std::uint64_t leadSamples_ = 0;
     std::uint64_t sourceSamples_ = 0;
-    std::uint64_t leadLeft_ = 0;     // of the lead, still to drop in this pass
-    std::uint64_t handedOut_ = 0;    // samples handed out in this pass
-    bool headerChecked_ = false;      // the file's first frame has been looked at
-    bool expectFirstFrame_ = true;    // the next decoded frame is the file's first
-    bool dropCarried_ = false;        // the bytes left in the buffer predate a rewind
+    std::uint64_t leadLeft_ = 0;    // of the lead, still to drop in this pass
+    std::uint64_t handedOut_ = 0;   // samples handed out in this pass
+    bool headerChecked_ = false;    // the file's first frame has been looked at
+    bool expectFirstFrame_ = true;  // the next decoded frame is the file's first
+    bool dropCarried_ = false;      // the bytes left in the buffer predate a rewind
     unsigned char inputBuffer_[InputBytes + MAD_BUFFER_GUARD];
     int format_ = 0;
     int sampleRate_ = 44100;

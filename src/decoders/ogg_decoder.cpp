@@ -23,10 +23,10 @@ constexpr int Surround8[] = {0, 2, 1, 7, 5, 6, 3, 4};
 
 const int* OpenAlOrder(int channels) {
     switch (channels) {
-        case 6: return Surround6;
-        case 7: return Surround7;
-        case 8: return Surround8;
-        default: return nullptr;
+    case 6: return Surround6;
+    case 7: return Surround7;
+    case 8: return Surround8;
+    default: return nullptr;
     }
 }
 
@@ -37,7 +37,8 @@ void ReorderFrames(unsigned char* data, std::uint32_t bytes, int channels, const
         std::memcpy(frame, data + offset, frameBytes);
         for (int c = 0; c < channels; ++c) {
             std::memcpy(data + offset + static_cast<std::size_t>(c) * BytesPerSample,
-                        frame + static_cast<std::size_t>(order[c]) * BytesPerSample, BytesPerSample);
+                        frame + static_cast<std::size_t>(order[c]) * BytesPerSample,
+                        BytesPerSample);
         }
     }
 }
@@ -76,7 +77,8 @@ bool OggDecoder::Open(const char* path) noexcept {
     // length could be had.
     const vorbis_info* first = ov_info(&vorbisFile_, 0);
     if (ov_seekable(&vorbisFile_) == 0 || first == nullptr || first->channels <= 0 ||
-        first->channels > 255 || first->rate <= 0 || static_cast<unsigned long>(first->rate) > MaxSampleRate) {
+        first->channels > 255 || first->rate <= 0 ||
+        static_cast<unsigned long>(first->rate) > MaxSampleRate) {
         Close();
         return false;
     }
@@ -87,7 +89,8 @@ bool OggDecoder::Open(const char* path) noexcept {
     double duration = 0.0;
     while (playableLinks_ < links) {
         const vorbis_info* link = ov_info(&vorbisFile_, playableLinks_);
-        if (link == nullptr || link->channels != first->channels || link->rate != first->rate) break;
+        if (link == nullptr || link->channels != first->channels || link->rate != first->rate)
+            break;
         const double seconds = ov_time_total(&vorbisFile_, playableLinks_);
         if (seconds > 0.0) duration += seconds;
         ++playableLinks_;
@@ -150,8 +153,10 @@ PcmBlock OggDecoder::Read() noexcept {
     }
     // vorbisfile's position has moved past the samples left out at a link
     // of another layout; what was handed out is counted instead.
-    const std::uint32_t frames = filledBytes_ / (static_cast<std::uint32_t>(channels_) * BytesPerSample);
-    elapsed_ = ended_ ? elapsedBefore + static_cast<float>(frames) / static_cast<float>(rate_) : GetElapsed();
+    const std::uint32_t frames = filledBytes_ /
+                                 (static_cast<std::uint32_t>(channels_) * BytesPerSample);
+    elapsed_ = ended_ ? elapsedBefore + static_cast<float>(frames) / static_cast<float>(rate_)
+                      : GetElapsed();
     return CopyBlock(staging, filledBytes_);
 }
 

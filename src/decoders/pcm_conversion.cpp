@@ -11,7 +11,8 @@ namespace {
 // bits of an int32 so every width shares one scale.
 std::int32_t IntegerSample(const unsigned char* p, unsigned bytes) {
     std::uint32_t value = 0;
-    for (unsigned b = 0; b < bytes; ++b) value |= static_cast<std::uint32_t>(p[b]) << (8 * (b + 4 - bytes));
+    for (unsigned b = 0; b < bytes; ++b)
+        value |= static_cast<std::uint32_t>(p[b]) << (8 * (b + 4 - bytes));
     return static_cast<std::int32_t>(value);
 }
 
@@ -81,7 +82,8 @@ const LawTables& Laws() {
 // shifts; `convert` turns a sign-extended sample in the top bits of an
 // int32 into the output type.
 template <typename Out, typename Convert>
-void ConvertIntegers(unsigned bytes, const unsigned char* in, std::size_t count, Out* out, Convert convert) {
+void ConvertIntegers(unsigned bytes, const unsigned char* in, std::size_t count, Out* out,
+                     Convert convert) {
     switch (bytes) {
     case 2:
         for (std::size_t i = 0; i < count; ++i, in += 2) {
@@ -98,19 +100,22 @@ void ConvertIntegers(unsigned bytes, const unsigned char* in, std::size_t count,
         break;
     case 4:
         for (std::size_t i = 0; i < count; ++i, in += 4) {
-            out[i] = convert(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
-                static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24));
+            out[i] = convert(static_cast<std::int32_t>(static_cast<std::uint32_t>(in[0]) |
+                                                       static_cast<std::uint32_t>(in[1]) << 8 |
+                                                       static_cast<std::uint32_t>(in[2]) << 16 |
+                                                       static_cast<std::uint32_t>(in[3]) << 24));
         }
         break;
     default:
-        for (std::size_t i = 0; i < count; ++i, in += bytes) out[i] = convert(IntegerSample(in, bytes));
+        for (std::size_t i = 0; i < count; ++i, in += bytes)
+            out[i] = convert(IntegerSample(in, bytes));
         break;
     }
 }
 
 template <typename Out, typename Convert>
-void ConvertFloats(unsigned bytes, const unsigned char* in, std::size_t count, Out* out, Convert convert) {
+void ConvertFloats(unsigned bytes, const unsigned char* in, std::size_t count, Out* out,
+                   Convert convert) {
     if (bytes == 8) {
         for (std::size_t i = 0; i < count; ++i, in += 8) out[i] = convert(FloatSample(in, 8));
     } else {
@@ -123,8 +128,9 @@ void ConvertFloats(unsigned bytes, const unsigned char* in, std::size_t count, O
 void ConvertToFloat(SampleLayout layout, const unsigned char* in, std::size_t count, float* out) {
     switch (layout.encoding) {
     case SampleEncoding::SignedInt:
-        ConvertIntegers(layout.bytes, in, count, out,
-                        [](std::int32_t v) { return static_cast<float>(v) * (1.0f / 2147483648.0f); });
+        ConvertIntegers(layout.bytes, in, count, out, [](std::int32_t v) {
+            return static_cast<float>(v) * (1.0f / 2147483648.0f);
+        });
         break;
     case SampleEncoding::UnsignedInt:
         for (std::size_t i = 0; i < count; ++i, in += layout.bytes) {
@@ -137,7 +143,8 @@ void ConvertToFloat(SampleLayout layout, const unsigned char* in, std::size_t co
     case SampleEncoding::MuLaw:
     case SampleEncoding::ALaw: {
         const std::int16_t* table = layout.encoding == SampleEncoding::MuLaw ? Laws().mu : Laws().a;
-        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<float>(table[in[i]]) * (1.0f / 32768.0f);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = static_cast<float>(table[in[i]]) * (1.0f / 32768.0f);
         break;
     }
     }

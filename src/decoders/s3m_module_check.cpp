@@ -68,7 +68,8 @@ void ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<SlideCell>&
             if (what & 32) {
                 const int written = event[at];
                 // Octave and semitone; 254 cuts the note, 255 is none.
-                if (written != 255) note = written == 254 ? 254 : (written >> 4) * 12 + (written & 15);
+                if (written != 255)
+                    note = written == 254 ? 254 : (written >> 4) * 12 + (written & 15);
                 at += 2;
             }
             if (what & 64) {
@@ -131,7 +132,8 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
         kept = loopEnd;
     }
     // Scream Tracker slides are Amiga-style: DUMB bounds them not at all.
-    if (!SampleRateIsSafe(static_cast<double>(rate), PitchReach{})) return "an S3M sample rate DUMB cannot play";
+    if (!SampleRateIsSafe(static_cast<double>(rate), PitchReach{}))
+        return "an S3M sample rate DUMB cannot play";
     SampleData& sample = data[static_cast<std::size_t>(parts[part].index)];
     sample.length = kept;
     sample.stereo = (flags & 2) != 0;
@@ -157,8 +159,8 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
     }
     file.Skip(6);  // flags, tracker version, sample format
     if (file.BigLong() != 0x5343524DL) return Refuse("no S3M signature");  // "SCRM"
-    file.Byte();   // global volume
-    file.Byte();   // speed: DUMB reads 0 as 6
+    file.Byte();                                                           // global volume
+    file.Byte();  // speed: DUMB reads 0 as 6
     const int tempo = file.Byte();
     file.Skip(2);  // master volume, click removal
     const int defaultPan = file.Byte();
@@ -198,18 +200,21 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
     check.slides.patterns.resize(static_cast<std::size_t>(patterns));
     std::vector<SampleData> data(static_cast<std::size_t>(samples));
     for (std::size_t part = 0; part < parts.size(); ++part) {
-        if (parts[part].offset < 0 || !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
+        if (parts[part].offset < 0 ||
+            !file.SeekForward(static_cast<std::size_t>(parts[part].offset))) {
             return Refuse("an S3M part outside the file or overlapping another");
         }
         if (parts[part].kind == ModulePart::Pattern) {
-            ReadPattern(file, check, check.slides.patterns[static_cast<std::size_t>(parts[part].index)]);
+            ReadPattern(file, check,
+                        check.slides.patterns[static_cast<std::size_t>(parts[part].index)]);
             if (!check) return check;
         } else {
             const char* refusal = ReadSampleHeader(file, parts, part, data, check);
             if (refusal != nullptr) return Refuse(refusal);
         }
 
-        for (int next = parts[part].firstData; next >= 0; next = parts[static_cast<std::size_t>(next)].nextData) {
+        for (int next = parts[part].firstData; next >= 0;
+             next = parts[static_cast<std::size_t>(next)].nextData) {
             const ModulePart& owner = parts[static_cast<std::size_t>(next)];
             const SampleData& sample = data[static_cast<std::size_t>(owner.index)];
             if (!file.SeekForward(static_cast<std::size_t>(owner.offset))) {

@@ -76,13 +76,14 @@ int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
     const std::uint32_t bytesPerFrame = BytesPerFrame();
     // The byte count comes back as an int, so never ask for more than fits.
     const std::uint32_t limit = bytes > static_cast<std::uint32_t>(INT_MAX)
-        ? static_cast<std::uint32_t>(INT_MAX) : bytes;
+                                    ? static_cast<std::uint32_t>(INT_MAX)
+                                    : bytes;
     const std::uint32_t frames = limit / bytesPerFrame;
     if (frames == 0) return 0;
     framesRequested_ += frames;
     const sf_count_t got = samples_ == Samples::Float32
-        ? SndFile().readfFloat(handle_, static_cast<float*>(buffer), frames)
-        : SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
+                               ? SndFile().readfFloat(handle_, static_cast<float*>(buffer), frames)
+                               : SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
     if (got <= 0 || got > static_cast<sf_count_t>(frames)) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(got) * bytesPerFrame);
 }
@@ -90,7 +91,8 @@ int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
 int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept {
     const auto channels = static_cast<std::uint32_t>(info_.channels);
     const std::uint32_t limit = bytes > static_cast<std::uint32_t>(INT_MAX)
-        ? static_cast<std::uint32_t>(INT_MAX) : bytes;
+                                    ? static_cast<std::uint32_t>(INT_MAX)
+                                    : bytes;
     // The floats take twice the room of what they become.
     const std::uint32_t frames = limit / (channels * 4u);
     if (frames == 0) return 0;

@@ -64,7 +64,8 @@ bool WavDecoder::ChooseOutput() noexcept {
     const unsigned width = layout_.blockAlign / layout_.channels;
     switch (layout_.encoding) {
     case WaveEncoding::Pcm:
-        sampleLayout_ = {width == 1 ? SampleEncoding::UnsignedInt : SampleEncoding::SignedInt, width};
+        sampleLayout_ = {width == 1 ? SampleEncoding::UnsignedInt : SampleEncoding::SignedInt,
+                         width};
         break;
     case WaveEncoding::Float: sampleLayout_ = {SampleEncoding::Float, width}; break;
     case WaveEncoding::MuLaw: sampleLayout_ = {SampleEncoding::MuLaw, 1}; break;
@@ -83,7 +84,8 @@ bool WavDecoder::ChooseOutput() noexcept {
         }
     }
     // G.711 expands to 16 bits exactly; the rest keeps what it can in float.
-    const bool law = layout_.encoding == WaveEncoding::MuLaw || layout_.encoding == WaveEncoding::ALaw;
+    const bool law = layout_.encoding == WaveEncoding::MuLaw ||
+                     layout_.encoding == WaveEncoding::ALaw;
     format_ = law ? 0 : LookupSampleFormat(channels, 0, 32);
     output_ = Output::Float32;
     if (format_ == 0) {
@@ -91,7 +93,8 @@ bool WavDecoder::ChooseOutput() noexcept {
         output_ = Output::Int16;
     }
     if (format_ == 0) return false;
-    const std::uint32_t outputFrameBytes = layout_.channels * (output_ == Output::Float32 ? 4u : 2u);
+    const std::uint32_t outputFrameBytes = layout_.channels *
+                                           (output_ == Output::Float32 ? 4u : 2u);
     blockFrames_ = BlockBytes / outputFrameBytes;
     return blockFrames_ > 0 && layout_.blockAlign <= BlockBytes;
 }
@@ -145,7 +148,8 @@ std::uint32_t WavDecoder::ReadStoredFrames(std::uint32_t frames) noexcept {
     const std::uint32_t left = remainingBytes_ / layout_.blockAlign;
     if (frames > left) frames = left;
     const std::size_t wanted = std::size_t{frames} * layout_.blockAlign;
-    const std::size_t got = platform::ReadAt(file_.Get(), DataPosition(), stagingBuffer_.Data(), wanted);
+    const std::size_t got = platform::ReadAt(file_.Get(), DataPosition(), stagingBuffer_.Data(),
+                                             wanted);
     remainingBytes_ -= frames * layout_.blockAlign;
     if (got < wanted) remainingBytes_ = 0;
     return static_cast<std::uint32_t>(got / layout_.blockAlign);
@@ -164,15 +168,18 @@ PcmBlock WavDecoder::ReadConverted() noexcept {
     // holds (64-bit float), so it is filled in as many reads as it takes.
     std::size_t frames = 0;
     while (frames < blockFrames_ && remainingBytes_ > 0) {
-        const std::uint32_t wanted =
-            blockFrames_ - frames < stagedFrames ? static_cast<std::uint32_t>(blockFrames_ - frames) : stagedFrames;
+        const std::uint32_t wanted = blockFrames_ - frames < stagedFrames
+                                         ? static_cast<std::uint32_t>(blockFrames_ - frames)
+                                         : stagedFrames;
         const std::uint32_t got = ReadStoredFrames(wanted);
         const std::size_t samples = std::size_t{got} * layout_.channels;
         unsigned char* out = block.data() + frames * layout_.channels * outputSampleBytes;
         if (output_ == Output::Float32) {
-            ConvertToFloat(sampleLayout_, stagingBuffer_.Data(), samples, reinterpret_cast<float*>(out));
+            ConvertToFloat(sampleLayout_, stagingBuffer_.Data(), samples,
+                           reinterpret_cast<float*>(out));
         } else {
-            ConvertToInt16(sampleLayout_, stagingBuffer_.Data(), samples, reinterpret_cast<std::int16_t*>(out));
+            ConvertToInt16(sampleLayout_, stagingBuffer_.Data(), samples,
+                           reinterpret_cast<std::int16_t*>(out));
         }
         frames += got;
         if (got < wanted) break;

@@ -25,7 +25,8 @@ constexpr int SampleHeaderBytes = 40;
 // sample count, and with samples the sample header size, map, envelopes,
 // vibrato, fadeout and two reserved bytes.
 constexpr long InstrumentBytesWithoutSamples = 4 + 22 + 1 + 2;
-constexpr long InstrumentBytesWithSamples = InstrumentBytesWithoutSamples + 4 + 96 + 48 + 48 + 14 + 2 + 2;
+constexpr long InstrumentBytesWithSamples = InstrumentBytesWithoutSamples + 4 + 96 + 48 + 48 + 14 +
+                                            2 + 2;
 // DUMB keeps each pattern entry in 7 bytes.
 constexpr std::size_t EntryBytes = 7;
 
@@ -45,8 +46,8 @@ ModuleCheck Refuse(const char* why) {
 // `cells` (when not null): false when the entries run past the data (DUMB would read on into
 // its buffer, whose bytes are whatever an earlier pattern or the allocator
 // left there) or the rows found differ from the rows declared.
-bool ReadPatternData(const unsigned char* data, long size, long channels, long rows, std::size_t& entries,
-                     int& highestInstrument, std::vector<SlideCell>* cells) {
+bool ReadPatternData(const unsigned char* data, long size, long channels, long rows,
+                     std::size_t& entries, int& highestInstrument, std::vector<SlideCell>* cells) {
     long position = 0;
     long channel = 0;
     long row = 0;
@@ -112,7 +113,8 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
 
     const unsigned char* orderList = bytes + file.Position();
     file.Skip(static_cast<std::size_t>(orders));
-    if (!file.Skip(static_cast<std::size_t>(MaxOrders - orders))) return Refuse("XM order list cut short");
+    if (!file.Skip(static_cast<std::size_t>(MaxOrders - orders)))
+        return Refuse("XM order list cut short");
 
     ModuleCheck check;
     PitchReach reach;
@@ -139,18 +141,21 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
         if (packed == 0) continue;
         if (packed > 1280 * channels) return Refuse("XM pattern data larger than 256 full rows");
         const unsigned char* data = bytes + file.Position();
-        if (!file.Skip(static_cast<std::size_t>(packed))) return Refuse("XM pattern data cut short");
+        if (!file.Skip(static_cast<std::size_t>(packed)))
+            return Refuse("XM pattern data cut short");
         std::size_t entries = 0;
         int highestInstrument = 0;
         std::vector<SlideCell>* cells =
-            check.slides.followed ? &check.slides.patterns[static_cast<std::size_t>(pattern)] : nullptr;
+            check.slides.followed ? &check.slides.patterns[static_cast<std::size_t>(pattern)]
+                                  : nullptr;
         if (!ReadPatternData(data, packed, channels, rows, entries, highestInstrument, cells)) {
             return Refuse("XM pattern data that do not make whole rows");
         }
         // A note off looks the channel's instrument up by its number, which
         // an event may set to anything: DUMB then reads past its instruments,
         // as far as 170 KB.
-        if (highestInstrument > instruments) return Refuse("an XM pattern naming an instrument the module lacks");
+        if (highestInstrument > instruments)
+            return Refuse("an XM pattern naming an instrument the module lacks");
         check.dumbBytes += entries * EntryBytes;
     }
 
@@ -159,10 +164,12 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
         file.Skip(22 + 1);  // name and type
         const long samples = file.Word();
         if (file.Failed()) return Refuse("XM instrument cut short");
-        if (samples > MaxSamplesPerInstrument) return Refuse("more than 16 samples in an XM instrument");
+        if (samples > MaxSamplesPerInstrument)
+            return Refuse("more than 16 samples in an XM instrument");
         long headerRead = InstrumentBytesWithoutSamples;
         if (samples > 0) {
-            if (file.Long() != SampleHeaderBytes) return Refuse("an XM sample header size DUMB does not read");
+            if (file.Long() != SampleHeaderBytes)
+                return Refuse("an XM sample header size DUMB does not read");
             const std::size_t pointsAt = file.Position() + 96;
             file.Skip(96 + 48 + 48);  // sample map, envelope points
             const int volumeNodes = file.Byte();
@@ -196,8 +203,10 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
         // DUMB skips the rest of the header by the difference, which for a
         // header shorter than what it read is negative: a seek backwards that
         // reads the same bytes again as something else.
-        if (headerSize < headerRead) return Refuse("an XM instrument header shorter than its fields");
-        if (!file.Skip(static_cast<std::size_t>(headerSize - headerRead))) return Refuse("XM instrument cut short");
+        if (headerSize < headerRead)
+            return Refuse("an XM instrument header shorter than its fields");
+        if (!file.Skip(static_cast<std::size_t>(headerSize - headerRead)))
+            return Refuse("XM instrument cut short");
         if (samples == 0) continue;
 
         // The headers first, then each sample's data in turn.
@@ -227,15 +236,17 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             const long loopFrom = loopStart >> shift;
             if (frames <= 0) continue;
             long kept = frames;
-            const bool loops = (type & (SampleForwardLoop | SamplePingPongLoop)) &&
-                               static_cast<unsigned int>(loopFrom) < static_cast<unsigned int>(loopEnd) &&
-                               static_cast<unsigned int>(loopEnd) <= static_cast<unsigned int>(frames);
+            const bool loops =
+                (type & (SampleForwardLoop | SamplePingPongLoop)) &&
+                static_cast<unsigned int>(loopFrom) < static_cast<unsigned int>(loopEnd) &&
+                static_cast<unsigned int>(loopEnd) <= static_cast<unsigned int>(frames);
             if (loops && loopEnd < frames) kept = loopEnd;
             const std::size_t channelsInSample = (type & SampleStereo) ? 2 : 1;
             const std::size_t bytesPerFrame = (type & SampleSixteenBits) ? 2 : 1;
             check.dumbBytes += static_cast<std::size_t>(kept) * channelsInSample * bytesPerFrame;
 
-            const double rate = 16726.0 * std::pow(1.059463094359295309843105314939748495817, relativeNote) *
+            const double rate = 16726.0 *
+                                std::pow(1.059463094359295309843105314939748495817, relativeNote) *
                                 std::pow(1.000225659305069791926712241547647863626, fineTune * 2);
             if (!SampleRateIsSafe(std::floor(rate), reach)) {
                 return Refuse("an XM sample whose note and finetune give a rate DUMB cannot play");

@@ -30,12 +30,9 @@ bool OpenAlDevice::IsFormatSupported(const int& kind) noexcept {
     // Two numbers without a documented kind that hosts have always been
     // told are supported.
     case 8:
-    case 17:
-        return true;
-    case KindSndFile:
-        return IsSndFileLoaded();
-    default:
-        return false;
+    case 17: return true;
+    case KindSndFile: return IsSndFileLoaded();
+    default: return false;
     }
 }
 

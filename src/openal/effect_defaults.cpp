@@ -116,13 +116,13 @@ bool ApplyEffectDefaults(unsigned index, ALuint effect) {
     using Applier = void (*)(const EfxEntryPoints&, ALuint);
     Applier apply = nullptr;
     switch (index) {
-        case EffectReverb: apply = &ApplyReverb; break;
-        case EffectEaxReverb: apply = &ApplyEaxReverb; break;
-        case EffectChorus: apply = &ApplyChorus; break;
-        case EffectDistortion: apply = &ApplyDistortion; break;
-        case EffectEcho: apply = &ApplyEcho; break;
-        case EffectPitchShifter: apply = &ApplyPitchShifter; break;
-        default: return false;
+    case EffectReverb: apply = &ApplyReverb; break;
+    case EffectEaxReverb: apply = &ApplyEaxReverb; break;
+    case EffectChorus: apply = &ApplyChorus; break;
+    case EffectDistortion: apply = &ApplyDistortion; break;
+    case EffectEcho: apply = &ApplyEcho; break;
+    case EffectPitchShifter: apply = &ApplyPitchShifter; break;
+    default: return false;
     }
     const AlCapabilities& caps = Capabilities();
     if (!caps.efxAvailable) return false;

@@ -14,13 +14,14 @@ namespace {
 std::array<FilterSettings, FilterKindCount> MakeTable() {
     const EffectDefaults& d = Defaults();
     std::array<FilterSettings, FilterKindCount> table{};
-    table[FilterLowpass] = {FilterTypeForKind(FilterLowpass),
-                            {{{AL_LOWPASS_GAIN, d.lowpass.gain}, {AL_LOWPASS_GAINHF, d.lowpass.gainHf}}},
-                            2};
-    table[FilterHighpass] = {FilterTypeForKind(FilterHighpass),
-                             {{{AL_HIGHPASS_GAIN, d.highpass.gain},
-                               {AL_HIGHPASS_GAINLF, d.highpass.gainLf}}},
-                             2};
+    table[FilterLowpass] = {
+        FilterTypeForKind(FilterLowpass),
+        {{{AL_LOWPASS_GAIN, d.lowpass.gain}, {AL_LOWPASS_GAINHF, d.lowpass.gainHf}}},
+        2};
+    table[FilterHighpass] = {
+        FilterTypeForKind(FilterHighpass),
+        {{{AL_HIGHPASS_GAIN, d.highpass.gain}, {AL_HIGHPASS_GAINLF, d.highpass.gainLf}}},
+        2};
     table[FilterBandpass] = {FilterTypeForKind(FilterBandpass),
                              {{{AL_BANDPASS_GAIN, d.bandpass.gain},
                                {AL_BANDPASS_GAINHF, d.bandpass.gainHf},

@@ -25,18 +25,19 @@ enum class Column { Eight, Sixteen, Float32 };
 
 ALenum Pick(const FormatRow& row, Column column) {
     switch (column) {
-        case Column::Eight: return row.eight;
-        case Column::Sixteen: return row.sixteen;
-        case Column::Float32: return row.float32;
+    case Column::Eight: return row.eight;
+    case Column::Sixteen: return row.sixteen;
+    case Column::Float32: return row.float32;
     }
     return 0;
 }
 
 int Lookup(int channels, Column column) {
     if (channels == 1 || channels == 2) {
-        const FormatRow basic = channels == 1
-            ? FormatRow{1, AL_FORMAT_MONO8, AL_FORMAT_MONO16, AL_FORMAT_MONO_FLOAT32}
-            : FormatRow{2, AL_FORMAT_STEREO8, AL_FORMAT_STEREO16, AL_FORMAT_STEREO_FLOAT32};
+        const FormatRow basic =
+            channels == 1
+                ? FormatRow{1, AL_FORMAT_MONO8, AL_FORMAT_MONO16, AL_FORMAT_MONO_FLOAT32}
+                : FormatRow{2, AL_FORMAT_STEREO8, AL_FORMAT_STEREO16, AL_FORMAT_STEREO_FLOAT32};
         return Pick(basic, column);
     }
     for (const FormatRow& row : MultiChannelRows) {

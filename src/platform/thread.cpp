@@ -98,7 +98,8 @@ bool ThreadId::operator==(const ThreadId& other) const {
 
 ThreadId CurrentThreadId() { return ThreadId(pthread_self()); }
 
-std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument, std::size_t stackBytes) noexcept {
+std::shared_ptr<Thread> Thread::Start(Entry entry, void* argument,
+                                      std::size_t stackBytes) noexcept {
     if (TakeRefusal()) return nullptr;
     // Running out of memory here is a refusal like any other: the callers
     // answer the host with results, never with exceptions.

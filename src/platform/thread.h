@@ -35,7 +35,8 @@ public:
     /// `stackBytes` (rounded up to whole pages, and to the system's least)
     /// or, for 0, the system's default. Null when the system refuses the
     /// thread or memory runs out.
-    static std::shared_ptr<Thread> Start(Entry entry, void* argument, std::size_t stackBytes = 0) noexcept;
+    static std::shared_ptr<Thread> Start(Entry entry, void* argument,
+                                         std::size_t stackBytes = 0) noexcept;
 
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;

@@ -10,7 +10,9 @@ void OpenAlListener::SetPosition(float x, float y, float z) noexcept {
     alListener3f(AL_POSITION, x, y, z);
 }
 
-void OpenAlListener::GetPosition(float& x, float& y, float& z) noexcept { Read(position_, x, y, z); }
+void OpenAlListener::GetPosition(float& x, float& y, float& z) noexcept {
+    Read(position_, x, y, z);
+}
 
 void OpenAlListener::SetDirection(float x, float y, float z) noexcept {
     LockGuard guard(lock_);
@@ -19,7 +21,9 @@ void OpenAlListener::SetDirection(float x, float y, float z) noexcept {
     alListenerfv(AL_ORIENTATION, orientation);
 }
 
-void OpenAlListener::GetDirection(float& x, float& y, float& z) noexcept { Read(direction_, x, y, z); }
+void OpenAlListener::GetDirection(float& x, float& y, float& z) noexcept {
+    Read(direction_, x, y, z);
+}
 
 void OpenAlListener::SetVelocity(float x, float y, float z) noexcept {
     LockGuard guard(lock_);
@@ -27,7 +31,9 @@ void OpenAlListener::SetVelocity(float x, float y, float z) noexcept {
     alListener3f(AL_VELOCITY, x, y, z);
 }
 
-void OpenAlListener::GetVelocity(float& x, float& y, float& z) noexcept { Read(velocity_, x, y, z); }
+void OpenAlListener::GetVelocity(float& x, float& y, float& z) noexcept {
+    Read(velocity_, x, y, z);
+}
 
 void OpenAlListener::MoveTo(float x, float y, float z) noexcept {
     LockGuard guard(lock_);

@@ -4,8 +4,8 @@
 #include <AL/alext.h>
 
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -74,7 +74,8 @@ struct CaptureDevice::Calls {
 void CaptureDevice::Serve(void* argument) {
     std::shared_ptr<Calls> calls;
     {
-        std::unique_ptr<std::shared_ptr<Calls>> handOver(static_cast<std::shared_ptr<Calls>*>(argument));
+        std::unique_ptr<std::shared_ptr<Calls>> handOver(
+            static_cast<std::shared_ptr<Calls>*>(argument));
         calls = std::move(*handOver);
     }
     std::unique_lock<std::mutex> lock(calls->mutex);

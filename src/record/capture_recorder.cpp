@@ -128,7 +128,8 @@ void CaptureRecorder::CompleteFile() {
     // may mean another file once the host has changed its directory. The
     // stream is unbuffered, so nothing is pending.
     if (bytesInFile_ != dataBytes_ &&
-        platform::SetFileLength(outputFile_.Get(), RecordingHeader::Size + std::uint64_t{dataBytes_})) {
+        platform::SetFileLength(outputFile_.Get(),
+                                RecordingHeader::Size + std::uint64_t{dataBytes_})) {
         bytesInFile_ = dataBytes_;
     }
 }

@@ -9,10 +9,10 @@
 
 #include <ostrel/recorder.h>
 
+#include "platform/file_handle.h"
 #include "record/capture_device.h"
 #include "record/recording_header.h"
 #include "runtime/critical_lock.h"
-#include "platform/file_handle.h"
 #include "runtime/staging_buffer.h"
 
 namespace ostrel {
@@ -45,8 +45,8 @@ public:
     /// date: one second. Each update is two 4-byte writes into a page the
     /// system already holds; the second bounds what a kill can leave
     /// uncounted.
-    static constexpr std::uint32_t HeaderUpdateBytes =
-        RecordingHeader::SampleRate * RecordingHeader::BlockAlign;
+    static constexpr std::uint32_t HeaderUpdateBytes = RecordingHeader::SampleRate *
+                                                       RecordingHeader::BlockAlign;
 
     explicit CaptureRecorder(const std::string& baseName);
     /// As above, but the data stops growing at `dataLimit` bytes (rounded

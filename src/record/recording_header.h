@@ -38,8 +38,8 @@ private:
 
 /// The most sample data a recording can hold: both 32-bit size fields must
 /// stay representable, and the data must end on a whole frame.
-inline constexpr std::uint32_t MaxRecordingBytes =
-    (UINT32_MAX - RecordingHeader::RiffOverhead) / RecordingHeader::BlockAlign *
-    RecordingHeader::BlockAlign;
+inline constexpr std::uint32_t MaxRecordingBytes = (UINT32_MAX - RecordingHeader::RiffOverhead) /
+                                                   RecordingHeader::BlockAlign *
+                                                   RecordingHeader::BlockAlign;
 
 }  // namespace ostrel

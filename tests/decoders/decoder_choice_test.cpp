@@ -63,32 +63,23 @@ struct ChoiceCase {
 // `Built::SndFile` in the last column reads: libsndfile when it is loaded,
 // nothing otherwise.
 const ChoiceCase ChoiceCases[] = {
-    {"boom.wav", Built::Wav},
-    {"BOOM.WAV", Built::Wav},
-    {"dir.ogg/boom.Wav", Built::Wav},
-    {"Song.OGG", Built::Ogg},
-    {"Song.Ogg", Built::Ogg},
-    {"song.ogg", Built::Ogg},
-    {"track.MP3", Built::Mp3},
-    {"music.tar.xm", Built::Module},
-    {"tune.IT", Built::Module},
-    {"a.mod", Built::Module},
-    {"a.S3M", Built::Module},
-    {"C:\\sounds.old\\intro", Built::SndFile},
-    {"intro.", Built::SndFile},
-    {"intro", Built::SndFile},
-    {"a.wave", Built::SndFile},
-    {"a.oga", Built::SndFile},
-    {"a.mp2", Built::SndFile},
-    {"a.flac", Built::SndFile},
-    {"a.wav ", Built::SndFile},
-    {"a.w\xC1v", Built::SndFile},
+    {"boom.wav", Built::Wav},         {"BOOM.WAV", Built::Wav},
+    {"dir.ogg/boom.Wav", Built::Wav}, {"Song.OGG", Built::Ogg},
+    {"Song.Ogg", Built::Ogg},         {"song.ogg", Built::Ogg},
+    {"track.MP3", Built::Mp3},        {"music.tar.xm", Built::Module},
+    {"tune.IT", Built::Module},       {"a.mod", Built::Module},
+    {"a.S3M", Built::Module},         {"C:\\sounds.old\\intro", Built::SndFile},
+    {"intro.", Built::SndFile},       {"intro", Built::SndFile},
+    {"a.wave", Built::SndFile},       {"a.oga", Built::SndFile},
+    {"a.mp2", Built::SndFile},        {"a.flac", Built::SndFile},
+    {"a.wav ", Built::SndFile},       {"a.w\xC1v", Built::SndFile},
 };
 
 TEST(ChooseDecoder, GoesByTheLowerCasedExtension) {
     ASSERT_FALSE(IsSndFileLoaded());
     for (const ChoiceCase& c : ChoiceCases) {
-        const Built expected = c.withoutSndFile == Built::SndFile ? Built::Nothing : c.withoutSndFile;
+        const Built expected = c.withoutSndFile == Built::SndFile ? Built::Nothing
+                                                                  : c.withoutSndFile;
         EXPECT_EQ(WhatWasBuilt(ChooseDecoder(c.path).get()), expected) << c.path;
     }
 }
@@ -103,7 +94,8 @@ TEST(ChooseDecoder, SendsEveryOtherExtensionToLibsndfile) {
 }
 
 TEST(ChooseDecoder, EveryRowRefusesAMissingFile) {
-    for (const char* path : {"missing.wav", "missing.ogg", "missing.mp3", "missing.it", "missing.xm"}) {
+    for (const char* path :
+         {"missing.wav", "missing.ogg", "missing.mp3", "missing.it", "missing.xm"}) {
         std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
         ASSERT_NE(decoder, nullptr) << path;
         EXPECT_FALSE(decoder->Open(path)) << path;
@@ -132,8 +124,8 @@ TEST(ChooseDecoder, DecodersRefuseWhatIsNoRegularFileWithoutWaiting) {
             SCOPED_TRACE(path);
             std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(path);
             ASSERT_NE(decoder, nullptr);
-            std::future<bool> opened =
-                std::async(std::launch::async, [&] { return decoder->Open(path.c_str()); });
+            std::future<bool> opened = std::async(std::launch::async,
+                                                  [&] { return decoder->Open(path.c_str()); });
             if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
                 ADD_FAILURE() << "Open waits";
                 // A writer lets an open waiting on the FIFO go.

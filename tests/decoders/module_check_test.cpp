@@ -18,8 +18,8 @@
 #include "decoders/module_check.h"
 #include "decoders/module_fixtures.h"
 #include "decoders/module_length.h"
-#include "decoders/module_slides.h"
 #include "decoders/module_library.h"
+#include "decoders/module_slides.h"
 #include "support/s3m_fixture.h"
 #include "support/wav_file.h"
 
@@ -39,29 +39,23 @@ using Module = std::unique_ptr<DUH, Unloader>;
 // DUMB's quick loader for the format, reading the bytes from memory.
 Module Load(ModuleFormat format, const Bytes& bytes) {
     PrepareModuleLibrary();
-    DUMBFILE* file = dumbfile_open_memory(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    DUMBFILE* file = dumbfile_open_memory(reinterpret_cast<const char*>(bytes.data()),
+                                          static_cast<long>(bytes.size()));
     DUH* duh = nullptr;
     switch (format) {
-    case ModuleFormat::It:
-        duh = dumb_read_it_quick(file);
-        break;
-    case ModuleFormat::Xm:
-        duh = dumb_read_xm_quick(file);
-        break;
-    case ModuleFormat::S3m:
-        duh = dumb_read_s3m_quick(file);
-        break;
-    case ModuleFormat::Mod:
-        duh = dumb_read_mod_quick(file);
-        break;
-    default:
-        break;
+    case ModuleFormat::It: duh = dumb_read_it_quick(file); break;
+    case ModuleFormat::Xm: duh = dumb_read_xm_quick(file); break;
+    case ModuleFormat::S3m: duh = dumb_read_s3m_quick(file); break;
+    case ModuleFormat::Mod: duh = dumb_read_mod_quick(file); break;
+    default: break;
     }
     dumbfile_close(file);
     return Module(duh);
 }
 
-ModuleCheck Check(const Bytes& bytes) { return CheckModule(DetectModuleFormat(bytes.data(), bytes.size()), bytes.data(), bytes.size()); }
+ModuleCheck Check(const Bytes& bytes) {
+    return CheckModule(DetectModuleFormat(bytes.data(), bytes.size()), bytes.data(), bytes.size());
+}
 
 // ---- signatures -------------------------------------------------------------
 
@@ -106,7 +100,8 @@ TEST(ModuleFormats, EachSignatureNamesOneFormat) {
 }
 
 TEST(ModuleFormats, TheGameModulesAreTheFormatsTheirContentsSay) {
-    if (!std::filesystem::exists(Pingus + "success_1.it")) GTEST_SKIP() << "run scripts/install-deps.sh";
+    if (!std::filesystem::exists(Pingus + "success_1.it"))
+        GTEST_SKIP() << "run scripts/install-deps.sh";
     const std::pair<std::string, ModuleFormat> cases[] = {
         {Tecnoballz + "high-score.mod", ModuleFormat::Mod},
         {Tecnoballz + "area1-game2.mod", ModuleFormat::Xm},
@@ -124,8 +119,8 @@ TEST(ModuleFormats, TheGameModulesAreTheFormatsTheirContentsSay) {
 
 struct Limit {
     std::string name;
-    Bytes last;        // the last value that passes
-    Bytes first;       // the first that is refused
+    Bytes last;   // the last value that passes
+    Bytes first;  // the first that is refused
     std::string refusal;
 };
 
@@ -148,21 +143,24 @@ std::vector<Limit> Limits() {
         return bytes;
     };
     return {
-        {"XmTempo", xm([](auto& f) { f.tempo = 255; }), xm([](auto& f) { f.tempo = 256; }), "XM tempo"},
-        {"XmTempoLow", xm([](auto& f) { f.tempo = 1; }), xm([](auto& f) { f.tempo = 0; }), "XM tempo"},
-        {"XmSpeed", xm([](auto& f) { f.speed = 255; }), xm([](auto& f) { f.speed = 256; }), "XM speed"},
+        {"XmTempo", xm([](auto& f) { f.tempo = 255; }), xm([](auto& f) { f.tempo = 256; }),
+         "XM tempo"},
+        {"XmTempoLow", xm([](auto& f) { f.tempo = 1; }), xm([](auto& f) { f.tempo = 0; }),
+         "XM tempo"},
+        {"XmSpeed", xm([](auto& f) { f.speed = 255; }), xm([](auto& f) { f.speed = 256; }),
+         "XM speed"},
         {"XmRows", xm([](auto& f) { f.rows = 1; }), xm([](auto& f) { f.rows = 0; }), "no rows"},
         {"XmInstrumentHeader", xm([](auto& f) { f.instrumentHeaderSize = 243; }),
          xm([](auto& f) { f.instrumentHeaderSize = 242; }), "shorter than its fields"},
-        {"XmSampleData", xm([](auto& f) { f.sampleBytes = 256; }), xm([](auto& f) { f.sampleBytes = 255; }),
-         "cut short"},
+        {"XmSampleData", xm([](auto& f) { f.sampleBytes = 256; }),
+         xm([](auto& f) { f.sampleBytes = 255; }), "cut short"},
         {"XmInstrumentNumber", xm([](auto& f) { f.secondRowInstrument = 1; }),
          xm([](auto& f) { f.secondRowInstrument = 2; }), "instrument the module lacks"},
         // Slid 128 semitones below middle C, as far as DUMB's linear slides
         // go, a sample 47 semitones down steps 1.01/65536 of a frame each
         // output frame, and one 48 down 0.96/65536, which rounds to 0.
-        {"XmRelativeNoteDown", xm([](auto& f) { f.relativeNote = -47; }), xm([](auto& f) { f.relativeNote = -48; }),
-         "rate"},
+        {"XmRelativeNoteDown", xm([](auto& f) { f.relativeNote = -47; }),
+         xm([](auto& f) { f.relativeNote = -48; }), "rate"},
         {"S3mTempo", s3m(0x32, 1), s3m(0x32, 0), "S3M tempo"},
         {"ItTempo", it([](auto& f) { f.tempo = 1; }), it([](auto& f) { f.tempo = 0; }), "IT tempo"},
         {"ItRows", it([](auto& f) { f.rows = 1; }), it([](auto& f) { f.rows = 0; }), "no rows"},
@@ -201,8 +199,10 @@ std::vector<Limit> Limits() {
         // With linear slides a note reaches 128 semitones either side of
         // middle C, plus 15 of arpeggio above: at 1100 Hz the slowest step
         // is 1.006/65536 of a frame, at 180000 Hz the fastest 0.96 * 2^30.
-        {"ItRateLow", it([](auto& f) { f.rate = 1100; }), it([](auto& f) { f.rate = 1000; }), "IT sample rate"},
-        {"ItRateHigh", it([](auto& f) { f.rate = 180000; }), it([](auto& f) { f.rate = 190000; }), "IT sample rate"},
+        {"ItRateLow", it([](auto& f) { f.rate = 1100; }), it([](auto& f) { f.rate = 1000; }),
+         "IT sample rate"},
+        {"ItRateHigh", it([](auto& f) { f.rate = 180000; }), it([](auto& f) { f.rate = 190000; }),
+         "IT sample rate"},
         {"ModTag", ModTagged("M!K!"), ModTagged("FLT8"), "FLT8"},
     };
 }
@@ -214,14 +214,17 @@ TEST_P(ModuleLimits, TheLastSafeValuePassesAndTheNextIsRefused) {
     EXPECT_TRUE(passes) << passes.refusal;
     const ModuleCheck refused = Check(GetParam().first);
     ASSERT_FALSE(refused);
-    EXPECT_NE(std::string(refused.refusal).find(GetParam().refusal), std::string::npos) << refused.refusal;
+    EXPECT_NE(std::string(refused.refusal).find(GetParam().refusal), std::string::npos)
+        << refused.refusal;
     // What passes, DUMB loads.
     const ModuleFormat format = DetectModuleFormat(GetParam().last.data(), GetParam().last.size());
     EXPECT_NE(Load(format, GetParam().last), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, ModuleLimits, ::testing::ValuesIn(Limits()),
-                         [](const ::testing::TestParamInfo<Limit>& limit) { return limit.param.name; });
+                         [](const ::testing::TestParamInfo<Limit>& limit) {
+                             return limit.param.name;
+                         });
 
 TEST(SampleRates, TheReachOfANoteDecidesWhichRatesAreSafe) {
     struct Case {
@@ -293,7 +296,8 @@ TEST(Slides, EventsSlideAsDumbReadsThem) {
         {"XM X23", XmEventSlide(-1, -1, 33, 0x23, false), 0, 3 << 2, false, false},
         {"XM C-4", XmEventSlide(49, -1, -1, 0, false), 0, 0, false, true},
         {"XM C-4 with 3xx", XmEventSlide(49, -1, 3, 0x10, false), 0, 0, false, false},
-        {"XM C-4 with volume column tone portamento", XmEventSlide(49, 0xF5, -1, 0, false), 0, 0, false, false},
+        {"XM C-4 with volume column tone portamento", XmEventSlide(49, 0xF5, -1, 0, false), 0, 0,
+         false, false},
         {"XM C-4 with K00", XmEventSlide(49, -1, 20, 0, false), 0, 0, false, false},
         {"XM key off", XmEventSlide(97, -1, -1, 0, false), 0, 0, false, false},
         // MOD: DUMB remembers nothing, so 200 slides by nothing.
@@ -461,7 +465,8 @@ std::vector<Timed> TimedModules() {
                              "/usr/share/games/pingus/data/music/pingus-9.it",
                              "/usr/share/games/tecnoballz/musics/area1-game2.mod",
                              "/usr/share/games/tecnoballz/musics/tecnoballz.mod"}) {
-        if (std::filesystem::exists(path)) modules.push_back({std::filesystem::path(path).stem().string(), test::ReadFile(path)});
+        if (std::filesystem::exists(path))
+            modules.push_back({std::filesystem::path(path).stem().string(), test::ReadFile(path)});
     }
     for (Timed& module : modules) {
         for (char& c : module.name) {
@@ -492,7 +497,9 @@ TEST_P(TimingCopy, LastsAsLongAsTheModuleAsDumbMeasuresIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, TimingCopy, ::testing::ValuesIn(TimedModules()),
-                         [](const ::testing::TestParamInfo<Timed>& timed) { return timed.param.name; });
+                         [](const ::testing::TestParamInfo<Timed>& timed) {
+                             return timed.param.name;
+                         });
 
 // ---- the length limit -----------------------------------------------------------
 

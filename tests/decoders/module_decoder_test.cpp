@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +43,8 @@ class ModuleDecoding : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const std::string& path : {Tecnoballz + "high-score.mod", Pingus + "success_1.it"}) {
-            if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
+            if (!std::filesystem::exists(path))
+                GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
         }
     }
 
@@ -82,7 +83,8 @@ double OpenmptSeconds(const std::string& path) {
     while (std::fgets(line, sizeof line, pipe) != nullptr) {
         int minutes = 0;
         double rest = 0.0;
-        if (std::sscanf(line, "Duration...: %d:%lf", &minutes, &rest) == 2) seconds = minutes * 60 + rest;
+        if (std::sscanf(line, "Duration...: %d:%lf", &minutes, &rest) == 2)
+            seconds = minutes * 60 + rest;
     }
     pclose(pipe);
     return seconds;
@@ -137,9 +139,11 @@ TEST_F(ModuleDecoding, DecoderChoiceSendsTrackerExtensionsHere) {
 
 TEST_F(ModuleDecoding, DurationsAgreeWithOpenmpt) {
     const std::string files[] = {
-        Tecnoballz + "high-score.mod", Tecnoballz + "area1-game.mod", Tecnoballz + "area1-game2.mod",
-        Tecnoballz + "gardien-go.mod", Pingus + "gd-giirm.s3m",       Pingus + "gd-matth.it",
-        Pingus + "gd-myla.it",         Pingus + "success_1.it",        Pingus + "success_2.it",
+        Tecnoballz + "high-score.mod",  Tecnoballz + "area1-game.mod",
+        Tecnoballz + "area1-game2.mod", Tecnoballz + "gardien-go.mod",
+        Pingus + "gd-giirm.s3m",        Pingus + "gd-matth.it",
+        Pingus + "gd-myla.it",          Pingus + "success_1.it",
+        Pingus + "success_2.it",
     };
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
@@ -164,13 +168,15 @@ TEST_F(ModuleDecoding, DurationCountsDumbUnitsOf1Over65536Seconds) {
 
     ModuleDecoder decoder;
     ASSERT_TRUE(decoder.Open(path.c_str()));
-    EXPECT_FLOAT_EQ(decoder.GetDuration(), static_cast<float>(static_cast<double>(length) / 65536.0));
+    EXPECT_FLOAT_EQ(decoder.GetDuration(),
+                    static_cast<float>(static_cast<double>(length) / 65536.0));
     EXPECT_NEAR(decoder.GetDuration(), 61.44, 0.01);
 }
 
 TEST_F(ModuleDecoding, PlaysOnceThroughAndElapsedKeepsPace) {
-    for (const std::string& path : {Pingus + "success_1.it", Pingus + "gd-giirm.s3m",
-                                    Tecnoballz + "high-score.mod", Tecnoballz + "area1-game2.mod"}) {
+    for (const std::string& path :
+         {Pingus + "success_1.it", Pingus + "gd-giirm.s3m", Tecnoballz + "high-score.mod",
+          Tecnoballz + "area1-game2.mod"}) {
         SCOPED_TRACE(path);
         ModuleDecoder decoder;
         ASSERT_TRUE(decoder.Open(path.c_str()));
@@ -242,13 +248,16 @@ TEST_F(ModuleDecoding, ASecondOpenReplacesTheModule) {
 // nothing, however often it loops.
 TEST_F(ModuleDecoding, AFileThatVanishesOrChangesKeepsLooping) {
     const auto deleted = [](const std::string& path) { std::filesystem::remove(path); };
-    const auto garbage = [](const std::string& path) { test::WriteFile(path, std::vector<std::uint8_t>(4096, 0xA5)); };
+    const auto garbage = [](const std::string& path) {
+        test::WriteFile(path, std::vector<std::uint8_t>(4096, 0xA5));
+    };
     const auto emptied = [](const std::string& path) { test::WriteFile(path, {}); };
     const std::function<void(const std::string&)> faults[] = {deleted, garbage, emptied};
     for (const std::string& source : {Pingus + "success_1.it", Tecnoballz + "high-score.mod"}) {
         for (std::size_t fault = 0; fault < std::size(faults); ++fault) {
             SCOPED_TRACE(source + ", fault " + std::to_string(fault));
-            const std::string path = CopyAs(source, "changing" + std::filesystem::path(source).extension().string());
+            const std::string path =
+                CopyAs(source, "changing" + std::filesystem::path(source).extension().string());
             ModuleDecoder decoder;
             ASSERT_TRUE(decoder.Open(path.c_str()));
             const float duration = decoder.GetDuration();
@@ -258,7 +267,8 @@ TEST_F(ModuleDecoding, AFileThatVanishesOrChangesKeepsLooping) {
                 decoder.Rewind();
                 EXPECT_EQ(decoder.GetElapsed(), 0.0f);
                 EXPECT_EQ(decoder.GetDuration(), duration);
-                EXPECT_TRUE(ReadAll(decoder) == first) << "loop " << loop << " differs from the first";
+                EXPECT_TRUE(ReadAll(decoder) == first)
+                    << "loop " << loop << " differs from the first";
             }
         }
     }
@@ -271,7 +281,8 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
     test::WriteFile(dir.File("text.it"), {'n', 'o', 't', ' ', 'a', ' ', 'm', 'o', 'd', '\n'});
     std::vector<std::uint8_t> noise(70000);
     unsigned state = 12345;
-    for (std::uint8_t& byte : noise) byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     test::WriteFile(dir.File("noise.s3m"), noise);
 
     // DUMB's own format: DUMB knows no signal type to load it with.
@@ -288,9 +299,10 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
     std::filesystem::copy_file(Pingus + "success_1.it", huge);
     std::filesystem::resize_file(huge, (std::uintmax_t{64} << 20) + 1);
 
-    for (const std::string& path : {dir.File("missing.it"), wav, dir.File("empty.xm"), dir.File("text.it"),
-                                    dir.File("noise.s3m"), dir.Path(), dir.File("song.duh"),
-                                    dir.File("untagged.mod"), fifo, std::string("/dev/zero"), huge}) {
+    for (const std::string& path :
+         {dir.File("missing.it"), wav, dir.File("empty.xm"), dir.File("text.it"),
+          dir.File("noise.s3m"), dir.Path(), dir.File("song.duh"), dir.File("untagged.mod"), fifo,
+          std::string("/dev/zero"), huge}) {
         SCOPED_TRACE(path);
         ModuleDecoder decoder;
         EXPECT_FALSE(decoder.Open(path.c_str()));
@@ -309,9 +321,13 @@ TEST_F(ModuleDecoding, TruncatedModulesEndCleanly) {
         const std::vector<std::uint8_t> bytes = test::ReadFile(source);
         ASSERT_FALSE(bytes.empty());
         for (const double fraction : {0.001, 0.01, 0.05, 0.2, 0.5, 0.9, 0.999}) {
-            const auto size = static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction);
-            const std::string path = dir.File("cut" + std::filesystem::path(source).extension().string());
-            test::WriteFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)));
+            const auto size =
+                static_cast<std::size_t>(static_cast<double>(bytes.size()) * fraction);
+            const std::string path =
+                dir.File("cut" + std::filesystem::path(source).extension().string());
+            test::WriteFile(path,
+                            std::vector<std::uint8_t>(bytes.begin(),
+                                                      bytes.begin() + static_cast<long>(size)));
             SCOPED_TRACE(source + " cut to " + std::to_string(size) + " bytes");
             ModuleDecoder decoder;
             if (!decoder.Open(path.c_str())) continue;
@@ -349,7 +365,8 @@ test::Pcm AsPcm(const std::vector<std::int16_t>& samples) {
     pcm.channels = 2;
     pcm.rate = ModuleDecoder::Frequency;
     pcm.bits = 16;
-    for (const std::int16_t value : samples) pcm.samples.push_back(static_cast<float>(value) / 32768.0f);
+    for (const std::int16_t value : samples)
+        pcm.samples.push_back(static_cast<float>(value) / 32768.0f);
     return pcm;
 }
 
@@ -393,8 +410,9 @@ DumbRender DumbStereo(const std::string& path) {
         dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
         std::vector<std::int16_t> block(2 * ModuleDecoder::FramesPerBlock);
         for (;;) {
-            const long frames = duh_render(renderer, 16, 0, ModuleDecoder::RenderLevel, 65536.0f / 44100,
-                                           ModuleDecoder::FramesPerBlock, block.data());
+            const long frames = duh_render(renderer, 16, 0, ModuleDecoder::RenderLevel,
+                                           65536.0f / 44100, ModuleDecoder::FramesPerBlock,
+                                           block.data());
             if (frames <= 0) break;
             samples.insert(samples.end(), block.begin(), block.begin() + 2 * frames);
         }
@@ -411,7 +429,9 @@ struct ModuleCase {
     std::string path;
 };
 
-std::string CaseName(const ::testing::TestParamInfo<ModuleCase>& module) { return module.param.name; }
+std::string CaseName(const ::testing::TestParamInfo<ModuleCase>& module) {
+    return module.param.name;
+}
 void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.name; }
 
 // The case's bytes; empty when its package is missing.
@@ -527,7 +547,8 @@ TEST_P(StereoModules, RenderAsDumbRendersThemInStereo) {
         path = dir.File("fixture.s3m");
         test::WriteFile(path, test::S3mFixture{}.Bytes());
     }
-    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
     const DumbRender reference = DumbStereo(path);
     ASSERT_FALSE(reference.samples.empty());
     const Decoded decoded = Decode(path);
@@ -542,7 +563,8 @@ std::vector<ModuleCase> StereoCases() {
     for (const std::string& folder : {Tecnoballz, Pingus}) {
         std::vector<std::string> files;
         std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, error)) files.push_back(entry.path().string());
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            files.push_back(entry.path().string());
         std::sort(files.begin(), files.end());
         for (const std::string& file : files) {
             std::string name = std::filesystem::path(file).filename().string();

@@ -34,10 +34,13 @@ public:
         U8(value);
     }
     void Text(const std::string& text, std::size_t width) {
-        for (std::size_t i = 0; i < width; ++i) U8(i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
+        for (std::size_t i = 0; i < width; ++i)
+            U8(i < text.size() ? static_cast<unsigned char>(text[i]) : 0);
     }
     void Zeros(std::size_t count) { bytes.insert(bytes.end(), count, 0); }
-    void Append(const std::vector<std::uint8_t>& more) { bytes.insert(bytes.end(), more.begin(), more.end()); }
+    void Append(const std::vector<std::uint8_t>& more) {
+        bytes.insert(bytes.end(), more.begin(), more.end());
+    }
     void Put16(std::size_t at, unsigned value) {
         bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
         bytes[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
@@ -52,8 +55,10 @@ public:
 inline std::vector<std::uint8_t> SineBytes(std::size_t length) {
     std::vector<std::uint8_t> out(length);
     for (std::size_t i = 0; i < length; ++i) {
-        const double phase = 2.0 * M_PI * 4.0 * static_cast<double>(i) / static_cast<double>(length);
-        out[i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100.0 * std::sin(phase))));
+        const double phase = 2.0 * M_PI * 4.0 * static_cast<double>(i) /
+                             static_cast<double>(length);
+        out[i] = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(100.0 *
+                                                                                std::sin(phase))));
     }
     return out;
 }
@@ -65,8 +70,8 @@ struct XmFixture {
     unsigned speed = 6;
     bool linearSlides = true;
     unsigned rows = 64;
-    unsigned note = 49;    ///< the first row's note: 1 is C-0, 49 C-4
-    unsigned effect = 0;   ///< on the first row's note, with `parameter`
+    unsigned note = 49;   ///< the first row's note: 1 is C-0, 49 C-4
+    unsigned effect = 0;  ///< on the first row's note, with `parameter`
     unsigned parameter = 0;
     /// On every later row of channel 0, when not 0, with `everyRowParameter`.
     unsigned everyRowEffect = 0;
@@ -146,9 +151,9 @@ struct XmFixture {
         out.U32(instrumentHeaderSize);
         out.Text("sine", 22);
         out.U8(0);
-        out.U16(1);     // samples
-        out.U32(40);    // sample header size
-        out.Zeros(96);  // every note plays sample 1
+        out.U16(1);                                  // samples
+        out.U32(40);                                 // sample header size
+        out.Zeros(96);                               // every note plays sample 1
         out.Zeros(48 + 48 + 2 + 6 + 2 + 4 + 2 + 2);  // envelopes off, no vibrato
         while (out.Size() < instrument + instrumentHeaderSize) out.U8(0);
 
@@ -162,7 +167,8 @@ struct XmFixture {
         out.U8(static_cast<unsigned>(static_cast<std::uint8_t>(relativeNote)));
         out.U8(0);
         out.Text("sine", 22);
-        const std::size_t length = sampleBytes < 0 ? sampleLength : static_cast<std::size_t>(sampleBytes);
+        const std::size_t length = sampleBytes < 0 ? sampleLength
+                                                   : static_cast<std::size_t>(sampleBytes);
         // XM stores each sample byte as the difference from the last.
         const std::vector<std::uint8_t> sine = SineBytes(length);
         std::uint8_t last = 0;
@@ -207,7 +213,8 @@ struct ItFixture {
         out.U16(1);  // patterns
         out.U16(0x0214);
         out.U16(0x0214);
-        out.U16(0x01 | (linearSlides ? 0x08 : 0) | (instrument ? 0x04 : 0) | (parameterisedMacro.empty() ? 0 : 0x80));
+        out.U16(0x01 | (linearSlides ? 0x08 : 0) | (instrument ? 0x04 : 0) |
+                (parameterisedMacro.empty() ? 0 : 0x80));
         out.U16(parameterisedMacro.empty() ? 0 : 0x08);
         out.U8(128);
         out.U8(48);
@@ -314,7 +321,8 @@ struct ItFixture {
 
         out.Put32(dataPointer, static_cast<std::uint32_t>(out.Size()));
         if (sampleFlags & 0x08) {
-            const std::size_t values = (sampleFlags & 0x04) ? 2 * std::size_t{sampleLength} : sampleLength;
+            const std::size_t values = (sampleFlags & 0x04) ? 2 * std::size_t{sampleLength}
+                                                            : sampleLength;
             for (std::size_t done = 0; done < values; done += 0x8000) {
                 out.U16(compressedBlockBytes);
                 out.Zeros(compressedBlockBytes);
@@ -356,7 +364,8 @@ struct ModFixture {
         }
         out.U8(songLength);
         out.U8(127);  // restart
-        for (unsigned order = 0; order < 128; ++order) out.U8(order > 0 && order < songLength ? 1 : 0);
+        for (unsigned order = 0; order < 128; ++order)
+            out.U8(order > 0 && order < songLength ? 1 : 0);
         out.Text(tag, 4);
         const unsigned patterns = songLength > 1 ? 2 : 1;
         for (unsigned pattern = 0; pattern < patterns; ++pattern) {

@@ -73,7 +73,8 @@ constexpr std::size_t S3mSampleRate = 0x70 + 0x20;
 constexpr std::size_t S3mFirstEffect = 0xC5;
 
 void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 // A Protracker module whose one note slides down at full speed (2FF on
@@ -112,7 +113,8 @@ std::vector<HostileCase> Cases() {
         // The decoder used to try DUMB's XM loader whatever the extension.
         {"XmTempoWithZeroLowByteNamedMod", "song.mod", zeroTempo, "XM tempo", Dumb::Dies},
         {"XmTempoWithZeroLowByteNamedIt", "song.it", zeroTempo, "XM tempo", Dumb::Dies},
-        {"XmPatternOfNoRows", "song.xm", xm([](test::XmFixture& f) { f.emptyPattern = true; }), "no rows", Dumb::Hangs},
+        {"XmPatternOfNoRows", "song.xm", xm([](test::XmFixture& f) { f.emptyPattern = true; }),
+         "no rows", Dumb::Hangs},
         // Speed 0 on the first tick, before DUMB's callbacks can end the
         // song: it stands still for ever, and measuring it gives up.
         {"XmSpeedZeroAtTheStart", "song.xm", xm([](test::XmFixture& f) {
@@ -138,7 +140,8 @@ std::vector<HostileCase> Cases() {
          }),
          "instrument the module lacks", Dumb::NotTried},
         {"XmInstrumentHeaderShorterThanItsFields", "song.xm",
-         xm([](test::XmFixture& f) { f.instrumentHeaderSize = 200; }), "shorter than its fields", Dumb::NotTried},
+         xm([](test::XmFixture& f) { f.instrumentHeaderSize = 200; }), "shorter than its fields",
+         Dumb::NotTried},
         // About 0.3 Hz at C-0: the resampler's step rounds to 0.
         {"XmRelativeNoteAndFinetuneAtTheirLowest", "song.xm", xm([](test::XmFixture& f) {
              f.relativeNote = -128;
@@ -147,11 +150,13 @@ std::vector<HostileCase> Cases() {
          }),
          "rate DUMB cannot play", Dumb::Dies},
 
-        {"S3mTempoZero", "song.s3m", [] { return S3mWith([](Bytes& b) { b[S3mTempo] = 0; }); }, "S3M tempo",
+        {"S3mTempoZero", "song.s3m", [] { return S3mWith([](Bytes& b) { b[S3mTempo] = 0; }); },
+         "S3M tempo", Dumb::Dies},
+        {"S3mSampleRateZero", "song.s3m",
+         [] { return S3mWith([](Bytes& b) { Put32(b, S3mSampleRate, 0); }); }, "S3M sample rate",
          Dumb::Dies},
-        {"S3mSampleRateZero", "song.s3m", [] { return S3mWith([](Bytes& b) { Put32(b, S3mSampleRate, 0); }); },
-         "S3M sample rate", Dumb::Dies},
-        {"S3mSampleLongerThanTheFile", "song.s3m", [] {
+        {"S3mSampleLongerThanTheFile", "song.s3m",
+         [] {
              return S3mWith([](Bytes& b) {
                  b[S3mSampleFlags] = 0;  // no loop, which DUMB would cut the sample to
                  Put32(b, S3mSampleLength, 0xFFFFFFF0u);
@@ -159,7 +164,8 @@ std::vector<HostileCase> Cases() {
          },
          "S3M sample data cut short", Dumb::NotTried},
         // Effect 32 is DUMB's XM key-off, which looks up an instrument.
-        {"S3mEffectThirtyTwo", "song.s3m", [] {
+        {"S3mEffectThirtyTwo", "song.s3m",
+         [] {
              return S3mWith(
                  [](Bytes& b) {
                      b[S3mFirstEffect] = 32;
@@ -168,7 +174,8 @@ std::vector<HostileCase> Cases() {
                  true);
          },
          "effect number", Dumb::Dies},
-        {"S3mPanBlockAndNothingElse", "song.s3m", [] {
+        {"S3mPanBlockAndNothingElse", "song.s3m",
+         [] {
              return S3mWith([](Bytes& b) {
                  b[0x22] = 0;  // samples
                  b[0x24] = 0;  // patterns
@@ -182,17 +189,21 @@ std::vector<HostileCase> Cases() {
              f.compressedBlockBytes = 0x1000;
          }),
          "compressed stereo", Dumb::Exits37},
-        {"ItTwoEventsOnOneChannel", "song.it", it([](test::ItFixture& f) { f.duplicateEvent = true; }),
-         "two IT events", Dumb::WritesDupentry},
+        {"ItTwoEventsOnOneChannel", "song.it",
+         it([](test::ItFixture& f) { f.duplicateEvent = true; }), "two IT events",
+         Dumb::WritesDupentry},
         // DUMB reads the nodes into an array of 25.
         {"ItEnvelopeOfThirtyNodes", "song.it", it([](test::ItFixture& f) {
              f.instrument = true;
              f.envelopeNodes = 30;
          }),
          "more than 25 nodes", Dumb::NotTried},
-        {"ItPatternOfNoRows", "song.it", it([](test::ItFixture& f) { f.rows = 0; }), "no rows", Dumb::Hangs},
-        {"ItTempoZero", "song.it", it([](test::ItFixture& f) { f.tempo = 0; }), "IT tempo", Dumb::Dies},
-        {"ItSampleRateZero", "song.it", it([](test::ItFixture& f) { f.rate = 0; }), "IT sample rate", Dumb::Dies},
+        {"ItPatternOfNoRows", "song.it", it([](test::ItFixture& f) { f.rows = 0; }), "no rows",
+         Dumb::Hangs},
+        {"ItTempoZero", "song.it", it([](test::ItFixture& f) { f.tempo = 0; }), "IT tempo",
+         Dumb::Dies},
+        {"ItSampleRateZero", "song.it", it([](test::ItFixture& f) { f.rate = 0; }),
+         "IT sample rate", Dumb::Dies},
         // 2048 compressed blocks of no bytes, which DUMB would unpack into
         // 64 MB of silence.
         {"ItCompressedBlocksOfNothing", "song.it", it([](test::ItFixture& f) {
@@ -202,20 +213,24 @@ std::vector<HostileCase> Cases() {
          "packed past its bits", Dumb::NotTried},
         // DUMB stores a parameterised macro in 16 bytes; each 'z' takes one.
         {"ItMidiMacroOfThirtyTwoBytes", "song.it",
-         it([](test::ItFixture& f) { f.parameterisedMacro = std::string(32, 'z'); }), "MIDI macro", Dumb::NotTried},
+         it([](test::ItFixture& f) { f.parameterisedMacro = std::string(32, 'z'); }), "MIDI macro",
+         Dumb::NotTried},
 
         // A note sliding down at full speed for seven minutes, at tempo
         // 255 and 31 ticks a row: its step through the sample rounds to 0.
-        {"ModSlidingDownForMinutes", "song.mod", [] { return SlidingMod(26); }, "portamento", Dumb::Dies},
+        {"ModSlidingDownForMinutes", "song.mod", [] { return SlidingMod(26); }, "portamento",
+         Dumb::Dies},
         // DUMB's MOD reader writes through an unset pointer for this tag.
-        {"ModTaggedFlt8", "song.mod", [] {
+        {"ModTaggedFlt8", "song.mod",
+         [] {
              test::ModFixture fixture;
              fixture.tag = "FLT8";
              return fixture.Bytes();
          },
          "FLT8", Dumb::NotTried},
         // DUMB reads anything without a tag as a 15-sample module.
-        {"ModWithoutATag", "song.mod", [] {
+        {"ModWithoutATag", "song.mod",
+         [] {
              test::ModFixture fixture;
              fixture.tag = "none";
              return fixture.Bytes();
@@ -223,8 +238,8 @@ std::vector<HostileCase> Cases() {
          "no module signature", Dumb::NotTried},
         // DUMB allocates a pointer for each of 2^31 signals it cannot load.
         {"DuhOfTwoBillionSignals", "song.duh",
-         [] { return Bytes{'D', 'U', 'H', '!', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}; }, "DUMB's own format",
-         Dumb::NotTried},
+         [] { return Bytes{'D', 'U', 'H', '!', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}; },
+         "DUMB's own format", Dumb::NotTried},
     };
 }
 
@@ -256,12 +271,15 @@ TEST_P(HostileModules, AreRefusedAtOnce) {
         const auto start = std::chrono::steady_clock::now();
         ModuleDecoder decoder;
         EXPECT_FALSE(decoder.Open(path.c_str()));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const long grown = PeakKilobytes() - before;
         std::cout << hostile.name << ": refused in " << seconds * 1000 << " ms, " << grown
-                  << " KB more memory at the peak: " << (decoder.GetRefusal() ? decoder.GetRefusal() : "") << "\n";
+                  << " KB more memory at the peak: "
+                  << (decoder.GetRefusal() ? decoder.GetRefusal() : "") << "\n";
         ASSERT_NE(decoder.GetRefusal(), nullptr);
-        EXPECT_NE(std::string(decoder.GetRefusal()).find(hostile.refusal), std::string::npos) << decoder.GetRefusal();
+        EXPECT_NE(std::string(decoder.GetRefusal()).find(hostile.refusal), std::string::npos)
+            << decoder.GetRefusal();
         EXPECT_LT(grown, 64 * 1024) << "KB";
         EXPECT_EQ(decoder.GetKind(), SoundKindMod);
         EXPECT_EQ(decoder.GetDuration(), 0.0f);
@@ -285,8 +303,10 @@ TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
         // 256 rows of 31 ticks, each 163840 / 255 of DUMB's units.
         EXPECT_NEAR(decoder.GetDuration(), 256 * 31 * (163840.0 / 255) / 65536, 0.01);
         std::size_t bytes = 0;
-        for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read()) bytes += block.size();
-        EXPECT_NEAR(static_cast<double>(bytes) / 4 / ModuleDecoder::Frequency, decoder.GetDuration(), 0.2);
+        for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read())
+            bytes += block.size();
+        EXPECT_NEAR(static_cast<double>(bytes) / 4 / ModuleDecoder::Frequency,
+                    decoder.GetDuration(), 0.2);
     }));
 }
 
@@ -307,7 +327,8 @@ int LoadAsDumbWould(const std::string& path) {
     if (DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 2, 0)) {
         std::vector<short> block(2 * ModuleDecoder::FramesPerBlock);
         for (int i = 0; i < 40; ++i) {
-            duh_render(renderer, 16, 0, 1.0f, 65536.0f / 44100, ModuleDecoder::FramesPerBlock, block.data());
+            duh_render(renderer, 16, 0, 1.0f, 65536.0f / 44100, ModuleDecoder::FramesPerBlock,
+                       block.data());
         }
         duh_end_sigrenderer(renderer);
     }
@@ -336,11 +357,11 @@ TEST_P(HostileToDumb, WhenLeftToLoadTheFileItself) {
         _exit(LoadAsDumbWould(path));
     }
     int status = 0;
-    const bool ended = test::WaitForExit(child, std::chrono::seconds(hostile.dumb == Dumb::Hangs ? 2 : 30), status);
+    const bool ended = test::WaitForExit(child,
+                                         std::chrono::seconds(hostile.dumb == Dumb::Hangs ? 2 : 30),
+                                         status);
     switch (hostile.dumb) {
-    case Dumb::Hangs:
-        EXPECT_FALSE(ended) << "DUMB returned";
-        break;
+    case Dumb::Hangs: EXPECT_FALSE(ended) << "DUMB returned"; break;
     case Dumb::Dies:
         ASSERT_TRUE(ended);
         EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "DUMB survived";
@@ -354,8 +375,7 @@ TEST_P(HostileToDumb, WhenLeftToLoadTheFileItself) {
         ASSERT_TRUE(ended);
         EXPECT_TRUE(std::filesystem::exists(dir.File("dupentry.txt")));
         break;
-    case Dumb::NotTried:
-        break;
+    case Dumb::NotTried: break;
     }
 }
 
@@ -369,7 +389,8 @@ std::vector<HostileCase> CasesDumbCanBeShownOn() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HostileModules, ::testing::ValuesIn(Cases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileToDumb, ::testing::ValuesIn(CasesDumbCanBeShownOn()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Inputs, HostileToDumb, ::testing::ValuesIn(CasesDumbCanBeShownOn()),
+                         CaseName);
 
 }  // namespace
 }  // namespace ostrel

@@ -20,7 +20,8 @@
 namespace ostrel {
 namespace {
 
-const char* const CorpusFolders[] = {"/usr/share/games/tecnoballz/musics", "/usr/share/games/pingus/data/music"};
+const char* const CorpusFolders[] = {"/usr/share/games/tecnoballz/musics",
+                                     "/usr/share/games/pingus/data/music"};
 
 // Hard clipping is audible as distortion long before it is common: a few
 // samples in a million are a click now and then, and no more is allowed.
@@ -34,7 +35,8 @@ std::vector<std::string> CorpusModules() {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
             const std::string extension = entry.path().extension().string();
-            if (extension == ".mod" || extension == ".it" || extension == ".s3m" || extension == ".xm") {
+            if (extension == ".mod" || extension == ".it" || extension == ".s3m" ||
+                extension == ".xm") {
                 modules.push_back(entry.path().string());
             }
         }
@@ -65,12 +67,13 @@ TEST_P(ModuleLevels, StayUnderFullScaleAndAboveTheFloor) {
     const double fraction = static_cast<double>(clipped) / static_cast<double>(samples.size());
     const double rmsDbfs = Dbfs(std::sqrt(sum / static_cast<double>(samples.size())) / 32768.0);
     const double peakDbfs = Dbfs(peak / 32768.0);
-    std::cout << std::filesystem::path(path).filename().string() << ": peak " << peakDbfs << " dBFS, RMS "
-              << rmsDbfs << " dBFS, clipped " << 100.0 * fraction << " %\n";
+    std::cout << std::filesystem::path(path).filename().string() << ": peak " << peakDbfs
+              << " dBFS, RMS " << rmsDbfs << " dBFS, clipped " << 100.0 * fraction << " %\n";
     RecordProperty("PeakDbfs", std::to_string(peakDbfs));
     RecordProperty("RmsDbfs", std::to_string(rmsDbfs));
 
-    EXPECT_LT(fraction, MostClippedFraction) << clipped << " of " << samples.size() << " samples clipped";
+    EXPECT_LT(fraction, MostClippedFraction)
+        << clipped << " of " << samples.size() << " samples clipped";
     EXPECT_GT(rmsDbfs, QuietestRmsDbfs);
 }
 

@@ -17,7 +17,8 @@ const std::string Module = "/usr/share/games/tecnoballz/musics/high-score.mod";
 // DUMB opens nothing before its file access is registered; after the first
 // call from any of several racing threads, its loaders read files.
 TEST(ModuleLibrary, ConcurrentFirstCallsLeaveDumbReadingFiles) {
-    if (!std::filesystem::exists(Module)) GTEST_SKIP() << Module << " missing: run scripts/install-deps.sh";
+    if (!std::filesystem::exists(Module))
+        GTEST_SKIP() << Module << " missing: run scripts/install-deps.sh";
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) threads.emplace_back([] { PrepareModuleLibrary(); });
     for (std::thread& t : threads) t.join();

@@ -43,7 +43,9 @@ using test::Id3v2Tag;
 using test::RunProgram;
 using test::TempDir;
 
-Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) { return test::ReadDecoded(decoder, limit); }
+Decoded ReadAll(Mp3Decoder& decoder, std::size_t limit = 100000) {
+    return test::ReadDecoded(decoder, limit);
+}
 
 Decoded DecodeFile(const std::string& path) {
     Mp3Decoder decoder;
@@ -128,11 +130,20 @@ TEST(Mp3Decoder, ScalesFixedPointByTruncation) {
         std::int16_t out;
     };
     const Case cases[] = {
-        {MAD_F_ONE, 32767},        {MAD_F_ONE * 3, 32767},   {MAD_F_ONE - 1, 32767},
-        {-MAD_F_ONE, -32767},      {-MAD_F_ONE * 3, -32767}, {-MAD_F_ONE + 1, -32768},
-        {0x1FFF, 0},               {0x2000, 1},              {0, 0},
-        {-1, -1},                  {-0x2000, -1},            {-0x2001, -2},
-        {MAD_F_ONE / 2, 16384},    {-MAD_F_ONE / 2, -16384},
+        {MAD_F_ONE, 32767},
+        {MAD_F_ONE * 3, 32767},
+        {MAD_F_ONE - 1, 32767},
+        {-MAD_F_ONE, -32767},
+        {-MAD_F_ONE * 3, -32767},
+        {-MAD_F_ONE + 1, -32768},
+        {0x1FFF, 0},
+        {0x2000, 1},
+        {0, 0},
+        {-1, -1},
+        {-0x2000, -1},
+        {-0x2001, -2},
+        {MAD_F_ONE / 2, 16384},
+        {-MAD_F_ONE / 2, -16384},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScaleMadSample(c.in), c.out) << "input " << c.in;
@@ -167,7 +178,8 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         const double seconds = 1.5;
-        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, seconds, c.rate, c.channels, c.options);
+        const std::string mp3 = EncodeMp3(dir, "tone", 440.0, seconds, c.rate, c.channels,
+                                          c.options);
         Mp3Decoder decoder;
         ASSERT_TRUE(decoder.Open(mp3.c_str()));
         EXPECT_EQ(decoder.GetFrequency(), 44100) << "before the first frame";
@@ -198,7 +210,8 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
         const auto channels = static_cast<std::size_t>(c.channels);
         const std::size_t frames = ours.samples.size() / 2;
         if (trimmed) {
-            EXPECT_EQ(frames, static_cast<std::size_t>(std::llround(seconds * c.rate))) << "the source's length";
+            EXPECT_EQ(frames, static_cast<std::size_t>(std::llround(seconds * c.rate)))
+                << "the source's length";
             ASSERT_LE(lead + frames, reference.size() / channels);
         } else {
             ASSERT_EQ(frames, reference.size() / channels) << "frames decoded differ in number";
@@ -222,7 +235,8 @@ TEST(Mp3Decoder, MatchesMadplayButForTruncation) {
         EXPECT_EQ(mismatches, 0u);
         // Half the samples of a busy signal have a fraction of at least half
         // an LSB: those are the ones rounding lifts and truncation does not.
-        const double share = static_cast<double>(roundedUp) / static_cast<double>(ours.samples.size());
+        const double share = static_cast<double>(roundedUp) /
+                             static_cast<double>(ours.samples.size());
         EXPECT_GT(share, 0.3) << "we seem to round";
         EXPECT_LT(share, 0.7);
     }
@@ -264,8 +278,8 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
         // Without a LAME tag, the encoder's delay and padding are part of the
         // stream; with one, the duration is exactly the source's.
         EXPECT_NEAR(duration, seconds, c.exact ? 1e-6 : 0.1);
-        const double heard =
-            static_cast<double>(decoded.samples.size() / 2) / decoder.GetFrequency();
+        const double heard = static_cast<double>(decoded.samples.size() / 2) /
+                             decoder.GetFrequency();
         if (c.exact) {
             EXPECT_NEAR(duration, heard, 1e-4);
             EXPECT_NEAR(decoder.GetElapsed(), duration, 0.0011);
@@ -286,7 +300,8 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
 TEST(Mp3Decoder, TagsAddNeitherSoundNorLength) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
-    const Bytes decoy = test::ReadFile(EncodeMp3(dir, "decoy", 1500.0, 2.0, 44100, 2, {"-t", "-b", "192"}));
+    const Bytes decoy =
+        test::ReadFile(EncodeMp3(dir, "decoy", 1500.0, 2.0, 44100, 2, {"-t", "-b", "192"}));
     Bytes picture(4096);
     std::mt19937 random(7);
     for (auto& b : picture) b = static_cast<std::uint8_t>(random());
@@ -301,7 +316,8 @@ TEST(Mp3Decoder, TagsAddNeitherSoundNorLength) {
     const Case cases[] = {{"with Info frame", {"-b", "128"}}, {"without tag", {"-t", "-b", "128"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes plain = test::ReadFile(EncodeMp3(dir, "plain", 440.0, 2.0, 44100, 2, c.options));
+        const Bytes plain =
+            test::ReadFile(EncodeMp3(dir, "plain", 440.0, 2.0, 44100, 2, c.options));
         const std::string plainPath = dir.File("plain.mp3");
         const Decoded expected = DecodeFile(plainPath);
         ASSERT_FALSE(expected.blocks.empty());
@@ -329,7 +345,8 @@ TEST(Mp3Decoder, TagsAddNeitherSoundNorLength) {
 TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
-    const std::string plainPath = EncodeMp3(dir, "plain", 440.0, 2.0, 44100, 2, {"-t", "-b", "128"});
+    const std::string plainPath = EncodeMp3(dir, "plain", 440.0, 2.0, 44100, 2,
+                                            {"-t", "-b", "128"});
     const Bytes plain = test::ReadFile(plainPath);
     const Decoded expected = DecodeFile(plainPath);
     const auto frames = static_cast<std::uint32_t>(expected.blocks.size());
@@ -342,9 +359,10 @@ TEST(Mp3Decoder, VbriFrameCountGivesTheDuration) {
     Bytes vbri(417, 0);
     std::memcpy(vbri.data(), header.data(), 4);
     std::memcpy(vbri.data() + 36, "VBRI", 4);
-    vbri[36 + 5] = 1;  // version
+    vbri[36 + 5] = 1;                            // version
     const std::uint32_t claimed = frames + 100;  // distinct from anything estimated
-    for (int b = 0; b < 4; ++b) vbri[36 + 14 + b] = static_cast<std::uint8_t>(claimed >> (24 - 8 * b));
+    for (int b = 0; b < 4; ++b)
+        vbri[36 + 14 + b] = static_cast<std::uint8_t>(claimed >> (24 - 8 * b));
     const std::string path = dir.File("vbri.mp3");
     test::WriteFile(path, Concat({&vbri, &plain}));
 
@@ -391,7 +409,8 @@ TEST(Mp3Decoder, RewindStartsOverAtEndAndMidway) {
         for (int i = 0; i < 10; ++i) ASSERT_FALSE(decoder.Read().empty());
         decoder.Rewind();
         ASSERT_FALSE(decoder.Read().empty());
-        EXPECT_NEAR(decoder.GetElapsed(), static_cast<double>(first.blocks[0].size() / 4) / 44100.0, 0.0011)
+        EXPECT_NEAR(decoder.GetElapsed(), static_cast<double>(first.blocks[0].size() / 4) / 44100.0,
+                    0.0011)
             << "one block after the rewind";
         const Decoded midway = ReadAll(decoder);
         ASSERT_EQ(midway.blocks.size() + 1, first.blocks.size());
@@ -413,8 +432,8 @@ TEST(Mp3Decoder, RefusesFilesWithoutAudio) {
     Bytes textBytes;
     while (textBytes.size() < 20000) textBytes.insert(textBytes.end(), text.begin(), text.end());
     // PNG signature, IHDR, then compressed-looking bytes.
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                 0, 0, 1, 0, 0, 0, 1, 0, 8, 6, 0, 0, 0, 0x5c, 0x72, 0xa8, 0x66};
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I',  'H',  'D',  'R', 0,
+                 0,    1,   0,   0,   0,    1,    0,    8,    6, 0, 0, 0,  0x5c, 0x72, 0xa8, 0x66};
     const Bytes pixels = test::RandomBytes(30000, 11);
     png.insert(png.end(), pixels.begin(), pixels.end());
     const Bytes wave = test::EncodeWav(test::Sine(441.0, 1.0, 44100, 2, 0.8), 2, 44100, 16);
@@ -440,7 +459,8 @@ TEST(Mp3Decoder, RefusesFilesWithoutAudio) {
         {"frame headers without bodies", headersOnly},
         {"only an ID3v2 tag", tag},
         {"only ID3v2 tags", twoTags},
-        {"a tag claiming more than the file", {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 1, 2}},
+        {"a tag claiming more than the file",
+         {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 1, 2}},
     };
     if (!test::FindProgram("oggenc").empty()) {
         const std::string wav = dir.File("tone.wav");
@@ -488,8 +508,10 @@ TEST(Mp3Decoder, OpensEveryKindOfRealStream) {
         {"MPEG-1 CBR", cbr, 44100, 4608},
         {"MPEG-1 VBR", lame("vbr", 48000, 2, 1.0, {"-V", "2"}), 48000, 4608},
         {"MPEG-1 with CRC", lame("crc", 32000, 1, 1.0, {"-p", "-m", "m", "-b", "96"}), 32000, 4608},
-        {"MPEG-1 free format", lame("free", 44100, 2, 1.0, {"--freeformat", "-b", "320"}), 44100, 4608},
-        {"MPEG-1 free format, no tag", lame("freebare", 44100, 2, 1.0, {"-t", "--freeformat", "-b", "320"}), 44100, 4608},
+        {"MPEG-1 free format", lame("free", 44100, 2, 1.0, {"--freeformat", "-b", "320"}), 44100,
+         4608},
+        {"MPEG-1 free format, no tag",
+         lame("freebare", 44100, 2, 1.0, {"-t", "--freeformat", "-b", "320"}), 44100, 4608},
         {"MPEG-2 24 kHz", lame("m24", 24000, 2, 1.0, {"-b", "64"}), 24000, 2304},
         {"MPEG-2 16 kHz mono", lame("m16", 16000, 1, 1.0, {"-m", "m", "-b", "32"}), 16000, 2304},
         {"MPEG-2.5 8 kHz mono", lame("m8", 8000, 1, 1.0, {"-m", "m", "-b", "8"}), 8000, 2304},
@@ -542,7 +564,8 @@ TEST(Mp3Decoder, OpensEveryKindOfRealStream) {
         const std::vector<double> left = test::Channel(decoded.samples, 0);
         double power = 0.0;
         for (double v : left) power += v * v;
-        EXPECT_GT(std::sqrt(power / static_cast<double>(left.size())), 0.1) << "the tone is missing";
+        EXPECT_GT(std::sqrt(power / static_cast<double>(left.size())), 0.1)
+            << "the tone is missing";
         if (i >= plain && s.name != "a cut first frame") {
             EXPECT_TRUE(decoded.samples == bareDecoded.samples) << "not the bare stream's sound";
         }
@@ -563,9 +586,9 @@ TEST(Mp3Decoder, GarbageAndCutFilesEndCleanly) {
         std::size_t bytes;
         bool opens;
     };
-    for (const Cut cut : {Cut{1, false}, Cut{4, false}, Cut{100, false}, Cut{417, false},
-                          Cut{418, false}, Cut{good.size() / 3, true}, Cut{good.size() / 2 + 7, true},
-                          Cut{good.size() - 1, true}}) {
+    for (const Cut cut :
+         {Cut{1, false}, Cut{4, false}, Cut{100, false}, Cut{417, false}, Cut{418, false},
+          Cut{good.size() / 3, true}, Cut{good.size() / 2 + 7, true}, Cut{good.size() - 1, true}}) {
         SCOPED_TRACE(testing::Message() << "cut at " << cut.bytes);
         const std::string path = dir.File("cut.mp3");
         test::WriteFile(path, Bytes(good.begin(), good.begin() + static_cast<long>(cut.bytes)));

@@ -125,7 +125,8 @@ TEST_P(Gapless, HandsOutExactlyTheSourceInLine) {
         ASSERT_EQ(block.size() % 4, 0u) << "whole stereo frames";
         handedOut += block.size() / 4;
         // The elapsed time follows what was handed out, not the frames read.
-        EXPECT_FLOAT_EQ(decoder.GetElapsed(), static_cast<float>(static_cast<double>(handedOut) / e.rate));
+        EXPECT_FLOAT_EQ(decoder.GetElapsed(),
+                        static_cast<float>(static_cast<double>(handedOut) / e.rate));
         blocks.push_back(std::move(block));
         ASSERT_LT(blocks.size(), 10000u);
     }
@@ -139,13 +140,15 @@ TEST_P(Gapless, HandsOutExactlyTheSourceInLine) {
     const std::size_t frameBytes = 4 * SamplesPerFrame(e.rate);
     ASSERT_GE(blocks.size(), 3u);
     EXPECT_LT(blocks.front().size(), frameBytes);
-    for (std::size_t i = 1; i + 1 < blocks.size(); ++i) ASSERT_EQ(blocks[i].size(), frameBytes) << "block " << i;
+    for (std::size_t i = 1; i + 1 < blocks.size(); ++i)
+        ASSERT_EQ(blocks[i].size(), frameBytes) << "block " << i;
     EXPECT_LE(blocks.back().size(), frameBytes);
 
     const std::vector<std::int16_t> samples = test::Samples16(blocks);
     for (int c = 0; c < 2; ++c) {
         SCOPED_TRACE(testing::Message() << "channel " << c);
-        const std::vector<double> reference = SourceChannel(source, e.channels, e.channels == 1 ? 0 : c);
+        const std::vector<double> reference = SourceChannel(source, e.channels,
+                                                            e.channels == 1 ? 0 : c);
         const std::vector<double> decoded = test::Channel(samples, c);
         // Wide enough to catch a missed encoder delay (576), decoder delay
         // (529), both, or a frame.
@@ -164,9 +167,11 @@ TEST_P(Gapless, LoopsWithoutGapOrClick) {
     // the sine itself.
     const double frequency = e.rate / 100.0;
     const std::size_t length = 2 * static_cast<std::size_t>(e.rate) + 300;
-    const std::string mp3 = test::EncodeMp3(
-        dir, "tone", test::Sine(frequency, static_cast<double>(length) / e.rate, e.rate, e.channels, 0.5), e.rate,
-        e.channels, e.options);
+    const std::string mp3 = test::EncodeMp3(dir, "tone",
+                                            test::Sine(frequency,
+                                                       static_cast<double>(length) / e.rate, e.rate,
+                                                       e.channels, 0.5),
+                                            e.rate, e.channels, e.options);
 
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(mp3.c_str()));
@@ -186,7 +191,8 @@ TEST_P(Gapless, LoopsWithoutGapOrClick) {
     const std::vector<double> wave = test::Channel(both, 0);
     auto largestStep = [&](std::size_t from, std::size_t to) {
         double largest = 0.0;
-        for (std::size_t i = from + 1; i < to; ++i) largest = std::max(largest, std::fabs(wave[i] - wave[i - 1]));
+        for (std::size_t i = from + 1; i < to; ++i)
+            largest = std::max(largest, std::fabs(wave[i] - wave[i - 1]));
         return largest;
     };
     auto longestQuiet = [&](std::size_t from, std::size_t to) {
@@ -253,7 +259,8 @@ TEST(Mp3Gapless, TrimsTheUntrimmedDecodingAndNothingElse) {
     ASSERT_EQ(cut.samples.size() / 2, length);
     const std::size_t lead = tag->encoderDelay + MpegStream::DecoderDelay;
     const std::vector<std::int16_t> expected(all.samples.begin() + static_cast<long>(2 * lead),
-                                             all.samples.begin() + static_cast<long>(2 * (lead + length)));
+                                             all.samples.begin() +
+                                                 static_cast<long>(2 * (lead + length)));
     EXPECT_TRUE(cut.samples == expected);
 }
 
@@ -263,7 +270,8 @@ TEST(Mp3Gapless, RewindMidwayTrimsAgain) {
     TempDir dir;
     const int rate = 22050;
     const std::size_t length = SourceLength(rate);
-    const std::string mp3 = test::EncodeMp3(dir, "sweep", Sweep(length, rate, 2), rate, 2, {"-V", "3"});
+    const std::string mp3 = test::EncodeMp3(dir, "sweep", Sweep(length, rate, 2), rate, 2,
+                                            {"-V", "3"});
     Mp3Decoder decoder;
     ASSERT_TRUE(decoder.Open(mp3.c_str()));
     const Decoded whole = test::ReadDecoded(decoder);

@@ -73,7 +73,8 @@ inline Bytes Id3v2Tag(const Bytes& picture, std::size_t padding) {
     auto putFrame = [&](const char* id, const Bytes& body) {
         frames.insert(frames.end(), id, id + 4);
         const auto size = static_cast<std::uint32_t>(body.size());
-        for (int shift = 24; shift >= 0; shift -= 8) frames.push_back(static_cast<std::uint8_t>(size >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            frames.push_back(static_cast<std::uint8_t>(size >> shift));
         frames.push_back(0);
         frames.push_back(0);
         frames.insert(frames.end(), body.begin(), body.end());
@@ -109,7 +110,8 @@ public:
     void Put(std::uint32_t value, int bits) {
         for (int i = bits - 1; i >= 0; --i) {
             if (used_ % 8 == 0) bytes_.push_back(0);
-            if (((value >> i) & 1u) != 0) bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80u >> (used_ % 8)));
+            if (((value >> i) & 1u) != 0)
+                bytes_.back() = static_cast<std::uint8_t>(bytes_.back() | (0x80u >> (used_ % 8)));
             ++used_;
         }
     }
@@ -152,7 +154,8 @@ inline Bytes LayerOneStream(std::size_t frames, double frequency) {
         for (int ch = 0; ch < 2; ++ch) w.Put(3, 6);  // scale factor 1.0
         for (std::size_t s = 0; s < 12; ++s) {
             const double v = SubbandTone(frequency, 12 * f + s);
-            const auto code = static_cast<std::uint32_t>(std::lround(std::fmin(14.0, std::fmax(0.0, (v * 15.0 + 14.0) / 2.0))));
+            const auto code = static_cast<std::uint32_t>(
+                std::lround(std::fmin(14.0, std::fmax(0.0, (v * 15.0 + 14.0) / 2.0))));
             for (int ch = 0; ch < 2; ++ch) w.Put(code, 4);
         }
         const Bytes frame = w.Take(LayerOneFrameBytes);
@@ -175,7 +178,9 @@ inline Bytes LayerTwoStream(std::size_t frames, double frequency) {
         w.Put(3, 6);  // 1.0
         for (std::size_t s = 0; s < 36; ++s) {
             const double v = SubbandTone(frequency, 36 * f + s);
-            w.Put(static_cast<std::uint32_t>(std::lround(std::fmin(14.0, std::fmax(0.0, v * 7.5 + 7.0)))), 4);
+            w.Put(static_cast<std::uint32_t>(std::lround(std::fmin(14.0,
+                                                                   std::fmax(0.0, v * 7.5 + 7.0)))),
+                  4);
         }
         const Bytes frame = w.Take(LayerTwoFrameBytes);
         out.insert(out.end(), frame.begin(), frame.end());
@@ -201,7 +206,8 @@ inline Decoded ReadDecoded(StreamDecoder& decoder, std::size_t limit = 100000) {
 /// One channel of interleaved 16-bit stereo, scaled to -1..1.
 inline std::vector<double> Channel(const std::vector<std::int16_t>& stereo, int channel) {
     std::vector<double> out(stereo.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = stereo[2 * i + static_cast<std::size_t>(channel)] / 32768.0;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = stereo[2 * i + static_cast<std::size_t>(channel)] / 32768.0;
     return out;
 }
 

@@ -52,7 +52,8 @@ TEST_P(LameTag, AccountsForTheSourceLength) {
     TempDir dir;
     const std::size_t sourceFrames = 30011;  // no multiple of any frame length
     const double seconds = static_cast<double>(sourceFrames) / c.rate;
-    const Bytes file = test::ReadFile(test::EncodeMp3(dir, "tone", 441.0, seconds, c.rate, c.channels, c.options));
+    const Bytes file =
+        test::ReadFile(test::EncodeMp3(dir, "tone", 441.0, seconds, c.rate, c.channels, c.options));
     ASSERT_GT(file.size(), 4u);
     const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(file.data(), file.size());
     ASSERT_TRUE(tag.has_value());
@@ -82,7 +83,8 @@ Bytes HeaderFrame(const char* id, std::uint32_t flags) {
     const std::uint8_t header[] = {0xff, 0xfb, 0x90, 0x00};
     std::memcpy(frame.data(), header, 4);
     std::memcpy(frame.data() + 36, id, 4);
-    for (int i = 0; i < 4; ++i) frame[40 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(flags >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        frame[40 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(flags >> (24 - 8 * i));
     // Fields in order: frames (here 1234), bytes, table of contents, quality.
     if ((flags & 1u) != 0) {
         frame[44 + 2] = 0x04;
@@ -146,7 +148,8 @@ TEST(MpegInfoTag, TakesTheGapOnlyFromEncodersThatWriteIt) {
         SCOPED_TRACE(c.name);
         Bytes frame = HeaderFrame("Info", 0xf);
         PutLame(frame, 156, c.encoder, c.revisionAndMethod, 576, 1000);
-        if (std::strlen(c.encoder) > 9) std::memcpy(frame.data() + 156, c.encoder, std::strlen(c.encoder));
+        if (std::strlen(c.encoder) > 9)
+            std::memcpy(frame.data() + 156, c.encoder, std::strlen(c.encoder));
         const std::optional<MpegInfoTag> tag = ReadMpegInfoTag(frame.data(), frame.size());
         ASSERT_TRUE(tag.has_value()) << "the Info header is there either way";
         EXPECT_EQ(tag->hasEncoderGap, c.hasGap);
@@ -183,8 +186,10 @@ TEST(MpegInfoTag, ReadsAVbriFrameCount) {
 TEST(MpegInfoTag, OrdinaryFramesAreSound) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     TempDir dir;
-    const Bytes plain = test::ReadFile(test::EncodeMp3(dir, "plain", 441.0, 0.5, 44100, 2, {"-t", "-b", "128"}));
-    EXPECT_FALSE(ReadMpegInfoTag(plain.data(), plain.size()).has_value()) << "lame -t writes no tag";
+    const Bytes plain =
+        test::ReadFile(test::EncodeMp3(dir, "plain", 441.0, 0.5, 44100, 2, {"-t", "-b", "128"}));
+    EXPECT_FALSE(ReadMpegInfoTag(plain.data(), plain.size()).has_value())
+        << "lame -t writes no tag";
 
     // "Xing" where a Layer III frame would hold it, but in a Layer II frame,
     // and in frames whose version or layer bits are reserved.

@@ -42,7 +42,8 @@ void EncodeOgg(const TempDir& dir, const std::string& path, const std::vector<fl
 std::vector<std::uint8_t> ReferenceDecode(const TempDir& dir, const std::string& path) {
     const std::string raw = dir.File("reference.raw");
     std::filesystem::remove(raw);
-    EXPECT_EQ(RunProgram({"oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw, path}), 0)
+    EXPECT_EQ(RunProgram({"oggdec", "-Q", "-R", "-b", "16", "-e", "0", "-s", "1", "-o", raw, path}),
+              0)
         << "oggdec failed on " << path;
     return test::ReadFile(raw);
 }
@@ -92,7 +93,8 @@ TEST(OggDecoder, GeneratedFilesDecodeAsOggdecDoes) {
         SCOPED_TRACE(testing::Message() << c.channels << " channels at " << c.rate << " Hz");
         TempDir dir;
         const std::string ogg = dir.File("tone.ogg");
-        EncodeOgg(dir, ogg, test::Sine(440.0, c.seconds, c.rate, c.channels, 0.5), c.channels, c.rate);
+        EncodeOgg(dir, ogg, test::Sine(440.0, c.seconds, c.rate, c.channels, 0.5), c.channels,
+                  c.rate);
 
         OggDecoder decoder;
         ASSERT_TRUE(decoder.Open(ogg.c_str()));
@@ -113,9 +115,9 @@ TEST(OggDecoder, GeneratedFilesDecodeAsOggdecDoes) {
 TEST(OggDecoder, RealFilesDecodeAsOggdecDoes) {
     OSTREL_REQUIRE_PROGRAM("oggdec", "vorbis-tools");
     // Mono and stereo, 8 to 96 kHz, made by other people's encoders.
-    const char* names[] = {"phone-outgoing-calling.oga", "audio-channel-front-left.oga",
-                           "bell.oga", "service-logout.oga", "camera-shutter.oga",
-                           "complete.oga"};
+    const char* names[] = {
+        "phone-outgoing-calling.oga", "audio-channel-front-left.oga", "bell.oga",
+        "service-logout.oga",         "camera-shutter.oga",           "complete.oga"};
     int checked = 0;
     for (const char* name : names) {
         const std::string source = std::string(FreedesktopSounds) + name;
@@ -252,7 +254,8 @@ TEST(OggDecoder, DecodesOnAfterALostPage) {
         if (std::memcmp(bytes.data() + at, "OggS", 4) == 0) pages.push_back(at);
     }
     ASSERT_GE(pages.size(), 6u);
-    bytes.erase(bytes.begin() + static_cast<long>(pages[3]), bytes.begin() + static_cast<long>(pages[4]));
+    bytes.erase(bytes.begin() + static_cast<long>(pages[3]),
+                bytes.begin() + static_cast<long>(pages[4]));
     const std::string holed = dir.File("holed.ogg");
     test::WriteFile(holed, bytes);
 
@@ -351,7 +354,8 @@ TEST(OggDecoder, RewindThatCannotSeekEndsTheData) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         decoder.Rewind();
-        EXPECT_TRUE(decoder.Read().empty()) << "after a failed rewind the data went on from where reading stopped";
+        EXPECT_TRUE(decoder.Read().empty())
+            << "after a failed rewind the data went on from where reading stopped";
         EXPECT_EQ(decoder.GetElapsed(), end);
         EXPECT_NEAR(decoder.GetDuration(), 4.0f, 0.01f);
     }
@@ -409,7 +413,8 @@ TEST(OggDecoder, ChainEndsWhereTheLayoutChanges) {
         EXPECT_NEAR(decoder.GetElapsed(), 1.0f, 0.01f);
         decoder.Rewind();
         EXPECT_EQ(decoder.GetElapsed(), 0.0f);
-        EXPECT_EQ(ReadAll(decoder).pcm.size(), decoded.pcm.size()) << "a rewind plays the first link again";
+        EXPECT_EQ(ReadAll(decoder).pcm.size(), decoded.pcm.size())
+            << "a rewind plays the first link again";
     }
 }
 

@@ -77,7 +77,9 @@ TEST_P(S3mHeaderParse, FromAFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, S3mHeaderParse, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<HeaderCase>& caseInfo) { return caseInfo.param.name; });
+                         [](const ::testing::TestParamInfo<HeaderCase>& caseInfo) {
+                             return caseInfo.param.name;
+                         });
 
 TEST(S3mHeaderRead, WhatCannotBeReadIsRefused) {
     test::TempDir dir;

@@ -25,10 +25,10 @@ namespace {
 using test::TempDir;
 
 const char* const EntryPointNames[] = {
-    "sf_open",       "sf_open_fd",      "sf_open_virtual", "sf_error",
-    "sf_strerror",   "sf_error_number", "sf_perror",       "sf_error_str",
-    "sf_command",    "sf_format_check", "sf_seek",         "sf_set_string",
-    "sf_read_raw",   "sf_write_raw",    "sf_readf_short",  "sf_close",
+    "sf_open",     "sf_open_fd",      "sf_open_virtual", "sf_error",
+    "sf_strerror", "sf_error_number", "sf_perror",       "sf_error_str",
+    "sf_command",  "sf_format_check", "sf_seek",         "sf_set_string",
+    "sf_read_raw", "sf_write_raw",    "sf_readf_short",  "sf_close",
 };
 
 std::string StandIn(const std::string& folder) {
@@ -164,18 +164,20 @@ protected:
 };
 
 struct Fixture {
-    const char* name;      // the file made, its extension chosen to reach libsndfile
-    const char* make;      // sox or flac command making it; {out} is the file
-    const char* reference; // command decoding it to raw 16-bit LE (or 24-bit for FLAC-24)
+    const char* name;       // the file made, its extension chosen to reach libsndfile
+    const char* make;       // sox or flac command making it; {out} is the file
+    const char* reference;  // command decoding it to raw 16-bit LE (or 24-bit for FLAC-24)
     int channels;
     int rate;
     long frames;
-    bool reference24;      // the reference is 24-bit: libsndfile keeps the top 16 bits
+    bool reference24;  // the reference is 24-bit: libsndfile keeps the top 16 bits
 };
 
 std::string Fill(std::string text, const std::string& in, const std::string& out) {
-    for (std::string::size_type at; (at = text.find("{in}")) != std::string::npos;) text.replace(at, 4, in);
-    for (std::string::size_type at; (at = text.find("{out}")) != std::string::npos;) text.replace(at, 5, out);
+    for (std::string::size_type at; (at = text.find("{in}")) != std::string::npos;)
+        text.replace(at, 4, in);
+    for (std::string::size_type at; (at = text.find("{out}")) != std::string::npos;)
+        text.replace(at, 5, out);
     return text;
 }
 
@@ -194,16 +196,17 @@ const Fixture Fixtures[] = {
      "sox {in} -t raw -e signed -b 16 -L {out}", 3, 32000, 16000, false},
 };
 
-std::vector<std::int16_t> Reference(const Fixture& f, const std::string& in, const std::string& raw) {
+std::vector<std::int16_t> Reference(const Fixture& f, const std::string& in,
+                                    const std::string& raw) {
     RunTool(Fill(f.reference, in, raw));
     const std::vector<std::uint8_t> bytes = test::ReadFile(raw);
     if (!f.reference24) return Samples16(bytes);
     std::vector<std::int16_t> samples(bytes.size() / 3);
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        const std::int32_t value = static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(bytes[3 * i]) << 8 |
-            static_cast<std::uint32_t>(bytes[3 * i + 1]) << 16 |
-            static_cast<std::uint32_t>(bytes[3 * i + 2]) << 24);
+        const std::int32_t value =
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[3 * i]) << 8 |
+                                      static_cast<std::uint32_t>(bytes[3 * i + 1]) << 16 |
+                                      static_cast<std::uint32_t>(bytes[3 * i + 2]) << 24);
         samples[i] = static_cast<std::int16_t>(value >> 16);
     }
     return samples;
@@ -229,18 +232,21 @@ TEST_F(SndFileDecoding, PcmEqualsTheReferenceDecoders) {
         EXPECT_EQ(decoder.GetKind(), SoundKindSndFile);
         EXPECT_EQ(decoder.GetFrequency(), f.rate);
         EXPECT_EQ(decoder.GetFormat(), expectedFormat);
-        EXPECT_FLOAT_EQ(decoder.GetDuration(), static_cast<float>(f.frames) / static_cast<float>(f.rate));
+        EXPECT_FLOAT_EQ(decoder.GetDuration(),
+                        static_cast<float>(f.frames) / static_cast<float>(f.rate));
 
         const std::vector<PcmBlock> blocks = ReadAll(decoder);
         ASSERT_FALSE(blocks.empty());
         const std::size_t frameBytes = static_cast<std::size_t>(f.channels) * 2;
-        const std::size_t full = SndFileDecoder::BlockBytes - SndFileDecoder::BlockBytes % frameBytes;
+        const std::size_t full = SndFileDecoder::BlockBytes -
+                                 SndFileDecoder::BlockBytes % frameBytes;
         test::ExpectFullBlocks(test::BlockSizes(blocks), SndFileDecoder::BlockBytes, frameBytes);
         EXPECT_TRUE(Samples16(blocks) == expected) << "PCM differs from the reference decode";
         // Elapsed counts the frames asked for, whole blocks of them, the
         // empty read that ended the data included.
         const double framesPerBlock = static_cast<double>(full / frameBytes);
-        EXPECT_NEAR(decoder.GetElapsed(), (static_cast<double>(blocks.size()) + 1) * framesPerBlock / f.rate, 1e-4);
+        EXPECT_NEAR(decoder.GetElapsed(),
+                    (static_cast<double>(blocks.size()) + 1) * framesPerBlock / f.rate, 1e-4);
         EXPECT_GE(decoder.GetElapsed(), decoder.GetDuration());
         EXPECT_LT(decoder.GetElapsed() - decoder.GetDuration(), 2 * framesPerBlock / f.rate);
         EXPECT_TRUE(decoder.Read().empty()) << "reading past the end";
@@ -276,10 +282,12 @@ TEST_F(SndFileDecoding, BadInputIsRefusedOrEndsCleanly) {
     ASSERT_GT(bytes.size(), 4000u);
 
     std::vector<std::uint8_t> garbage(5000);
-    for (std::size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<std::uint8_t>(i * 7919u >> 3);
+    for (std::size_t i = 0; i < garbage.size(); ++i)
+        garbage[i] = static_cast<std::uint8_t>(i * 7919u >> 3);
     test::WriteFile(dir.File("garbage.aiff"), garbage);
     test::WriteFile(dir.File("empty.flac"), {});
-    test::WriteFile(dir.File("header-only.flac"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 60));
+    test::WriteFile(dir.File("header-only.flac"),
+                    std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 60));
 
     for (const char* name : {"missing.flac", "garbage.aiff", "empty.flac", "header-only.flac"}) {
         SCOPED_TRACE(name);
@@ -290,7 +298,8 @@ TEST_F(SndFileDecoding, BadInputIsRefusedOrEndsCleanly) {
     }
 
     // Cut in the middle of the audio: what is there plays, then the data ends.
-    test::WriteFile(dir.File("cut.flac"), std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
+    test::WriteFile(dir.File("cut.flac"),
+                    std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 2));
     SndFileDecoder decoder;
     ASSERT_TRUE(decoder.Open(dir.File("cut.flac").c_str()));
     const std::vector<PcmBlock> blocks = ReadAll(decoder);
@@ -311,7 +320,8 @@ TEST_F(SndFileDecoding, RatesPastTheLimitAreRefused) {
         // Sun AU: ".snd", header size, data size, 16-bit linear, rate, mono.
         std::vector<std::uint8_t> bytes = {'.', 's', 'n', 'd'};
         for (const std::uint32_t field : {24u, 200u, 3u, rate, 1u}) {
-            for (int b = 3; b >= 0; --b) bytes.push_back(static_cast<std::uint8_t>(field >> (8 * b)));
+            for (int b = 3; b >= 0; --b)
+                bytes.push_back(static_cast<std::uint8_t>(field >> (8 * b)));
         }
         bytes.resize(24 + 200, 0);
         const std::string path = dir.File("rate.au");
@@ -321,7 +331,8 @@ TEST_F(SndFileDecoding, RatesPastTheLimitAreRefused) {
     const struct {
         std::uint32_t rate;
         bool plays;
-    } cases[] = {{8000, true}, {MaxSampleRate, true}, {MaxSampleRate + 1, false}, {0x7FFFFFFFu, false}};
+    } cases[] = {
+        {8000, true}, {MaxSampleRate, true}, {MaxSampleRate + 1, false}, {0x7FFFFFFFu, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
         SndFileDecoder decoder;

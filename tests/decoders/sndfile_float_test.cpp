@@ -36,7 +36,11 @@ bool WriteFixture(const std::string& path, int format, int channels, double ampl
     if (file == nullptr) return false;
     std::vector<double> samples(static_cast<std::size_t>(Frames * channels));
     for (std::size_t i = 0; i < samples.size(); ++i) {
-        samples[i] = amplitude * std::sin(2 * M_PI * 500.0 * static_cast<double>(i / static_cast<std::size_t>(channels)) / Rate + static_cast<double>(i % 2));
+        samples[i] = amplitude *
+                     std::sin(2 * M_PI * 500.0 *
+                                  static_cast<double>(i / static_cast<std::size_t>(channels)) /
+                                  Rate +
+                              static_cast<double>(i % 2));
     }
     const sf_count_t written = sf_writef_double(file, samples.data(), Frames);
     sf_close(file);
@@ -93,7 +97,8 @@ TEST(SndFileFloat, FloatAndDoubleFilesDecodeAsLibsndfileReadsThemAsFloats) {
             const std::vector<float> decoded = AsFloats(test::Joined(blocks));
             const std::vector<float> reference = ReferenceFloats(path);
             ASSERT_EQ(decoded.size(), reference.size());
-            EXPECT_TRUE(decoded == reference) << "the samples differ from libsndfile's float reading";
+            EXPECT_TRUE(decoded == reference)
+                << "the samples differ from libsndfile's float reading";
             float peak = 0.0f;
             for (float v : decoded) peak = std::max(peak, std::fabs(v));
             EXPECT_NEAR(peak, 0.25f, 0.01f) << "the level changed on the way";

@@ -29,20 +29,25 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A WAVE image whose data section is `dataBytes` counting bytes (0, 1, 2, ...),
 // so that every block can be checked against the file byte for byte.
-Bytes Counting(int channels, int rate, int bits, std::size_t dataBytes, const WavLayout& layout = {}) {
+Bytes Counting(int channels, int rate, int bits, std::size_t dataBytes,
+               const WavLayout& layout = {}) {
     // Encode something of the right shape, then overwrite its samples.
     const std::size_t frameBytes = static_cast<std::size_t>(channels * bits / 8);
     const std::size_t frames = (dataBytes + frameBytes - 1) / frameBytes;
-    Bytes file = EncodeWav(std::vector<float>(frames * static_cast<std::size_t>(channels), 0.0f), channels,
-                           rate, bits, layout);
+    Bytes file = EncodeWav(std::vector<float>(frames * static_cast<std::size_t>(channels), 0.0f),
+                           channels, rate, bits, layout);
     const std::uint8_t tag[] = {'d', 'a', 't', 'a'};
     const std::size_t offset =
-        static_cast<std::size_t>(std::search(file.begin(), file.end(), tag, tag + 4) - file.begin()) + 8;
+        static_cast<std::size_t>(std::search(file.begin(), file.end(), tag, tag + 4) -
+                                 file.begin()) +
+        8;
     file.resize(offset + dataBytes);
-    for (std::size_t i = 0; i < dataBytes; ++i) file[offset + i] = static_cast<std::uint8_t>(i * 7 + 3);
+    for (std::size_t i = 0; i < dataBytes; ++i)
+        file[offset + i] = static_cast<std::uint8_t>(i * 7 + 3);
     std::uint32_t size = static_cast<std::uint32_t>(dataBytes);
     if (layout.declaredDataBytes >= 0) size = static_cast<std::uint32_t>(layout.declaredDataBytes);
-    for (int b = 0; b < 4; ++b) file[offset - 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(size >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+        file[offset - 4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(size >> (8 * b));
     return file;
 }
 
@@ -102,10 +107,12 @@ TEST(WavDecoder, BlocksAreTheFileBytesWhereverTheDataStands) {
         ASSERT_TRUE(decoder.Open(f.path.c_str()));
         const PcmBlock first = decoder.Read();
         ASSERT_EQ(first.size(), 20480u);
-        EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + static_cast<long>(offset)));
+        EXPECT_TRUE(std::equal(first.begin(), first.end(),
+                               file.begin() + static_cast<long>(offset)));
         const PcmBlock second = decoder.Read();
         ASSERT_EQ(second.size(), 400u);
-        EXPECT_TRUE(std::equal(second.begin(), second.end(), file.begin() + static_cast<long>(offset + 20480)));
+        EXPECT_TRUE(std::equal(second.begin(), second.end(),
+                               file.begin() + static_cast<long>(offset + 20480)));
         EXPECT_TRUE(decoder.Read().empty());
 
         decoder.Rewind();
@@ -286,7 +293,8 @@ TEST(WavDecoder, FloatIsStoredWhereTheDriverHasFloatBuffers) {
         ASSERT_EQ(first.size(), 20480u);
         EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_STEREO_FLOAT32);
         EXPECT_FLOAT_EQ(decoder.GetDuration(), 0.5f);
-        EXPECT_TRUE(std::equal(first.begin(), first.end(), file.begin() + static_cast<long>(DataOffset(file, 44100 * 4))))
+        EXPECT_TRUE(std::equal(first.begin(), first.end(),
+                               file.begin() + static_cast<long>(DataOffset(file, 44100 * 4))))
             << "32-bit float is handed over as stored";
     });
 }

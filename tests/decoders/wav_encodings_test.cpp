@@ -46,7 +46,8 @@ std::vector<double> Signal(int channels) {
             const double t = static_cast<double>(i) / Rate;
             const double tone = 0.45 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) +
                                 0.2 * std::sin(2 * M_PI * 3001.0 * t);
-            out[static_cast<std::size_t>(i * channels + c)] = tone + 1e-4 * ((noise >> 16) / 32768.0 - 1.0);
+            out[static_cast<std::size_t>(i * channels + c)] =
+                tone + 1e-4 * ((noise >> 16) / 32768.0 - 1.0);
         }
     }
     return out;
@@ -125,7 +126,8 @@ TEST(WavEncodings, DecodeAsLibsndfileReadsThemWithExactLengths) {
             test::TempDir dir;
             const std::string path = dir.File("fixture.wav");
             ASSERT_TRUE(WriteFixture(path, c.format, c.channels));
-            const bool floats = c.expected == AL_FORMAT_MONO_FLOAT32 || c.expected == AL_FORMAT_STEREO_FLOAT32 ||
+            const bool floats = c.expected == AL_FORMAT_MONO_FLOAT32 ||
+                                c.expected == AL_FORMAT_STEREO_FLOAT32 ||
                                 c.expected == AL_FORMAT_QUAD32 || c.expected == AL_FORMAT_51CHN32 ||
                                 c.expected == AL_FORMAT_61CHN32 || c.expected == AL_FORMAT_71CHN32;
             sf_count_t frames = 0;

@@ -22,7 +22,8 @@ using test::WavLayout;
 using Bytes = std::vector<std::uint8_t>;
 
 void Put32At(Bytes& bytes, std::size_t at, std::uint32_t value) {
-    for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+        bytes[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(value >> (8 * b));
 }
 
 void Put16At(Bytes& bytes, std::size_t at, unsigned value) {
@@ -62,7 +63,8 @@ WaveParse Parse(const Bytes& bytes, WaveLayout& layout) {
 std::vector<HeaderCase> Cases() {
     std::vector<HeaderCase> cases;
     cases.push_back({"plain 44-byte form", Stereo16(), WaveParse::Ok, 44, 1764});
-    cases.push_back({"fmt 18, the recorder's 46-byte form", Stereo16(Fmt(18)), WaveParse::Ok, 46, 1764});
+    cases.push_back({"fmt 18, the recorder's 46-byte form", Stereo16(Fmt(18)), WaveParse::Ok, 46,
+                     1764});
     cases.push_back({"fmt 40, extensible PCM", Stereo16(Fmt(40)), WaveParse::Ok, 68, 1764});
     {
         WavLayout layout;
@@ -72,17 +74,20 @@ std::vector<HeaderCase> Cases() {
     {
         WavLayout layout;
         layout.listChunkBetween = true;
-        cases.push_back({"odd LIST chunk between fmt and data", Stereo16(layout), WaveParse::Ok, 82, 1764});
+        cases.push_back({"odd LIST chunk between fmt and data", Stereo16(layout), WaveParse::Ok, 82,
+                         1764});
     }
     {
         WavLayout layout;
         layout.trailingChunk = true;
-        cases.push_back({"chunk after data is not sample data", Stereo16(layout), WaveParse::Ok, 44, 1764});
+        cases.push_back({"chunk after data is not sample data", Stereo16(layout), WaveParse::Ok, 44,
+                         1764});
     }
     {
         WavLayout layout;
         layout.declaredDataBytes = 1 << 30;
-        cases.push_back({"data size beyond the file is clamped", Stereo16(layout), WaveParse::Ok, 44, 1764});
+        cases.push_back({"data size beyond the file is clamped", Stereo16(layout), WaveParse::Ok,
+                         44, 1764});
     }
     {
         WavLayout layout;
@@ -133,14 +138,14 @@ std::vector<HeaderCase> Cases() {
     {
         WavLayout layout;
         layout.formatTag = 2;  // MS ADPCM
-        cases.push_back({"compressed format, left to libsndfile", Stereo16(layout), WaveParse::Ok, 44, 1764,
-                         WaveEncoding::Compressed});
+        cases.push_back({"compressed format, left to libsndfile", Stereo16(layout), WaveParse::Ok,
+                         44, 1764, WaveEncoding::Compressed});
     }
     {
         WavLayout layout = Fmt(40);
         layout.formatTag = 2;
-        cases.push_back({"extensible with a compressed sub-format", Stereo16(layout), WaveParse::Ok, 68,
-                         1764, WaveEncoding::Compressed});
+        cases.push_back({"extensible with a compressed sub-format", Stereo16(layout), WaveParse::Ok,
+                         68, 1764, WaveEncoding::Compressed});
     }
     {
         Bytes file = Stereo16(Fmt(16));
@@ -240,7 +245,8 @@ TEST(WaveHeader, ReadsTheFormatFields) {
         WavLayout layout;
         layout.fmtSize = c.fmtSize;
         layout.formatTag = c.formatTag;
-        const Bytes file = EncodeWav(Sine(1000.0, 0.01, c.rate, c.channels), c.channels, c.rate, c.bits, layout);
+        const Bytes file = EncodeWav(Sine(1000.0, 0.01, c.rate, c.channels), c.channels, c.rate,
+                                     c.bits, layout);
         WaveLayout parsed;
         ASSERT_EQ(static_cast<int>(Parse(file, parsed)), static_cast<int>(WaveParse::Ok));
         EXPECT_EQ(parsed.channels, static_cast<unsigned>(c.channels));
@@ -249,7 +255,8 @@ TEST(WaveHeader, ReadsTheFormatFields) {
         EXPECT_EQ(parsed.blockAlign, c.blockAlign);
         EXPECT_EQ(parsed.encoding, c.encoding);
         EXPECT_EQ(parsed.formatTag, static_cast<unsigned>(c.formatTag));
-        EXPECT_EQ(static_cast<std::size_t>(parsed.dataOffset) + parsed.dataSize + (parsed.dataSize & 1u),
+        EXPECT_EQ(static_cast<std::size_t>(parsed.dataOffset) + parsed.dataSize +
+                      (parsed.dataSize & 1u),
                   file.size());
     }
 }

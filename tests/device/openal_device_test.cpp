@@ -45,7 +45,8 @@ TEST(OpenAlDevice, VersionAndVendorAreFixedOpenOrNot) {
         ASSERT_TRUE(device.Open());
         EXPECT_EQ(device.GetVersion(), "1.6.0(enterprise edition)");
         const std::string vendor = device.GetVendor();
-        EXPECT_TRUE(std::regex_match(vendor, std::regex(R"([^,\s()]+,[^,\s()]+,[^,\s()]+\([^\s()]+\))")))
+        EXPECT_TRUE(std::regex_match(vendor,
+                                     std::regex(R"([^,\s()]+,[^,\s()]+,[^,\s()]+\([^\s()]+\))")))
             << vendor;
         device.Close();
         EXPECT_EQ(device.GetVersion(), "1.6.0(enterprise edition)");
@@ -91,12 +92,18 @@ TEST(OpenAlDevice, DistanceModelTableReachesOpenAl) {
             ALint expected;
         };
         const Case cases[] = {
-            {1, AL_INVERSE_DISTANCE},         {2, AL_INVERSE_DISTANCE_CLAMPED},
-            {3, AL_LINEAR_DISTANCE},          {4, AL_LINEAR_DISTANCE_CLAMPED},
-            {5, AL_EXPONENT_DISTANCE},        {6, AL_EXPONENT_DISTANCE_CLAMPED},
-            {0, AL_NONE},                     {7, AL_NONE},
-            {-1, AL_NONE},                    {100, AL_NONE},
-            {INT_MIN, AL_NONE},               {0xD001, AL_NONE},
+            {1, AL_INVERSE_DISTANCE},
+            {2, AL_INVERSE_DISTANCE_CLAMPED},
+            {3, AL_LINEAR_DISTANCE},
+            {4, AL_LINEAR_DISTANCE_CLAMPED},
+            {5, AL_EXPONENT_DISTANCE},
+            {6, AL_EXPONENT_DISTANCE_CLAMPED},
+            {0, AL_NONE},
+            {7, AL_NONE},
+            {-1, AL_NONE},
+            {100, AL_NONE},
+            {INT_MIN, AL_NONE},
+            {0xD001, AL_NONE},
         };
         for (const Case& c : cases) {
             // Start from a model the case does not select.
@@ -219,7 +226,8 @@ TEST(OpenAlDevice, AFailedOpenLeavesNothingOpenAndAnswersFalse) {
         EXPECT_EQ(device.AlcContext(), nullptr);
         EXPECT_FALSE(device.IsAuxSendCountKnown());
         EXPECT_FLOAT_EQ(device.GetMetersPerUnit(), 1.0f) << "no context knows the property";
-        for (unsigned index = 0; index <= 13; ++index) EXPECT_FALSE(device.IsEffectSupported(index));
+        for (unsigned index = 0; index <= 13; ++index)
+            EXPECT_FALSE(device.IsEffectSupported(index));
         EXPECT_FALSE(device.Open()) << "still nothing to open";
         // Objects are built all the same on an unopened device.
         EXPECT_NE(device.CreateSource(), nullptr);

@@ -22,7 +22,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind { Directory, Fifo, DevZero, DevUrandom, Empty, FiveThousandCharacters, NotUtf8Missing, NotUtf8Garbage };
+enum class Kind {
+    Directory,
+    Fifo,
+    DevZero,
+    DevUrandom,
+    Empty,
+    FiveThousandCharacters,
+    NotUtf8Missing,
+    NotUtf8Garbage
+};
 
 const char* KindName(Kind kind) {
     switch (kind) {
@@ -48,7 +57,8 @@ struct BadPath {
 };
 
 std::string CaseName(const BadPath& c) {
-    return std::string(KindName(c.kind)) + "_" + (c.extension[0] == '\0' ? "NoExtension" : c.extension);
+    return std::string(KindName(c.kind)) + "_" +
+           (c.extension[0] == '\0' ? "NoExtension" : c.extension);
 }
 
 void PrintTo(const BadPath& c, std::ostream* out) { *out << CaseName(c); }
@@ -88,8 +98,7 @@ std::string Make(const BadPath& c, const TempDir& dir) {
         path += std::string(5000 - path.size() - suffix.size(), 'n') + suffix;
         return path;
     }
-    case Kind::NotUtf8Missing:
-        return dir.File(notUtf8);
+    case Kind::NotUtf8Missing: return dir.File(notUtf8);
     case Kind::NotUtf8Garbage: {
         const std::string path = dir.File(notUtf8);
         std::mt19937 generator(3);
@@ -137,8 +146,9 @@ TEST_P(BadPathTest, PlayAnswersFalseAtOnce) {
 
 std::vector<BadPath> Cases() {
     std::vector<BadPath> cases;
-    for (const Kind kind : {Kind::Directory, Kind::Fifo, Kind::DevZero, Kind::DevUrandom, Kind::Empty,
-                            Kind::FiveThousandCharacters, Kind::NotUtf8Missing, Kind::NotUtf8Garbage}) {
+    for (const Kind kind :
+         {Kind::Directory, Kind::Fifo, Kind::DevZero, Kind::DevUrandom, Kind::Empty,
+          Kind::FiveThousandCharacters, Kind::NotUtf8Missing, Kind::NotUtf8Garbage}) {
         for (const char* extension : Extensions) cases.push_back(BadPath{kind, extension});
     }
     return cases;

@@ -76,7 +76,8 @@ struct ProcessHoldings {
     std::size_t descriptors = 0;
     bool sndfileMapped = false;
     bool operator==(const ProcessHoldings& o) const {
-        return threads == o.threads && descriptors == o.descriptors && sndfileMapped == o.sndfileMapped;
+        return threads == o.threads && descriptors == o.descriptors &&
+               sndfileMapped == o.sndfileMapped;
     }
 };
 

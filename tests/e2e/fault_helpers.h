@@ -19,7 +19,8 @@ namespace ostrel::test {
 
 /// Prints one line "[figures] <scenario>: <what>" and flushes it, so that a
 /// child that is killed afterwards still leaves it in the log.
-inline void Figure(const char* scenario, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline void Figure(const char* scenario, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 inline void Figure(const char* scenario, const char* format, ...) {
     char text[512];
     va_list arguments;

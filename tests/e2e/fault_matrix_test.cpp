@@ -47,7 +47,13 @@ std::vector<std::uint8_t> Garbage(std::size_t size, std::uint32_t seed) {
 // ---------------------------------------------------------------------------
 // A looping source whose file changes while it plays.
 
-enum class FileFault { Deleted, TruncatedToHalf, Emptied, OverwrittenWithGarbage, ReplacedByGarbage };
+enum class FileFault {
+    Deleted,
+    TruncatedToHalf,
+    Emptied,
+    OverwrittenWithGarbage,
+    ReplacedByGarbage
+};
 
 const char* FaultName(FileFault fault) {
     switch (fault) {
@@ -66,19 +72,14 @@ const char* FaultName(FileFault fault) {
 void Apply(FileFault fault, const std::string& path) {
     const auto size = static_cast<std::size_t>(fs::file_size(path));
     switch (fault) {
-    case FileFault::Deleted:
-        fs::remove(path);
-        break;
-    case FileFault::TruncatedToHalf:
-        fs::resize_file(path, size / 2);
-        break;
-    case FileFault::Emptied:
-        fs::resize_file(path, 0);
-        break;
+    case FileFault::Deleted: fs::remove(path); break;
+    case FileFault::TruncatedToHalf: fs::resize_file(path, size / 2); break;
+    case FileFault::Emptied: fs::resize_file(path, 0); break;
     case FileFault::OverwrittenWithGarbage: {
         const std::vector<std::uint8_t> bytes = Garbage(size, 7);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
         break;
     }
     case FileFault::ReplacedByGarbage:
@@ -99,7 +100,9 @@ std::string CaseName(const FileChangeCase& c) {
     return format + "_" + FaultName(c.fault);
 }
 
-std::string TestName(const ::testing::TestParamInfo<FileChangeCase>& info) { return CaseName(info.param); }
+std::string TestName(const ::testing::TestParamInfo<FileChangeCase>& info) {
+    return CaseName(info.param);
+}
 
 void PrintTo(const FileChangeCase& c, std::ostream* out) { *out << CaseName(c); }
 
@@ -125,7 +128,8 @@ std::string MakeLoop(const TempDir& dir, const std::string& format) {
 // that starts or stops, or a single click, adds one step in thousands.
 double StepRms(const Pcm& pcm, int channel, Window window) {
     const auto first = static_cast<std::size_t>(window.start * pcm.rate) + 1;
-    const std::size_t last = std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
+    const std::size_t last = std::min(pcm.Frames(),
+                                      static_cast<std::size_t>(window.end * pcm.rate));
     double sum = 0.0;
     for (std::size_t i = first; i < last; ++i) {
         const double step = static_cast<double>(pcm.At(i, channel)) - pcm.At(i - 1, channel);
@@ -179,7 +183,8 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
     const FileChangeCase c = GetParam();
     Rendered r;
     const std::string input = MakeLoop(r.dir, c.format);
-    if (input.empty()) GTEST_SKIP() << "no encoder for ." << c.format << " (vorbis-tools, lame, sox)";
+    if (input.empty())
+        GTEST_SKIP() << "no encoder for ." << c.format << " (vorbis-tools, lame, sox)";
     const std::string name = std::string(c.format) + " " + FaultName(c.fault);
 
     ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] {
@@ -194,7 +199,8 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
         const double faulted = clock.Now();
         Apply(c.fault, input);
         // Three more loop points, if it plays on.
-        const bool ended = WaitFor([&] { return !source->IsPlaying(); }, std::chrono::milliseconds(1500));
+        const bool ended = WaitFor([&] { return !source->IsPlaying(); },
+                                   std::chrono::milliseconds(1500));
         const double endedAt = ended ? clock.Now() - faulted : -1.0;
         source->Stop();
         TerminateAudioDevice();
@@ -215,12 +221,15 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
 
     const RenderSorting all = SortRender(out, 0.0, reference);
     const RenderSorting after = SortRender(out, faultAt, reference);
-    Figure("file changes under a looping source", "%s: %s %.2f s after the fault, %.2f s of tone and %.2f s of "
+    Figure("file changes under a looping source",
+           "%s: %s %.2f s after the fault, %.2f s of tone and %.2f s of "
            "silence after it, %d windows of noise (largest step RMS %.4f, the tone's %.4f)",
-           name.c_str(), numbers[2] < 0 ? "still playing" : "ended", numbers[2] < 0 ? 1.5 : numbers[2],
-           after.toneSeconds, after.silentSeconds, all.noiseWindows, all.largestStepRms,
+           name.c_str(), numbers[2] < 0 ? "still playing" : "ended",
+           numbers[2] < 0 ? 1.5 : numbers[2], after.toneSeconds, after.silentSeconds,
+           all.noiseWindows, all.largestStepRms,
            StepRms(out, 0, {Seconds(onset) + 0.1, faultAt - 0.1}));
-    EXPECT_EQ(all.noiseWindows, 0) << "sound that is not the file's tone was rendered: garbage played as samples";
+    EXPECT_EQ(all.noiseWindows, 0)
+        << "sound that is not the file's tone was rendered: garbage played as samples";
 }
 
 // Every format's decoder rewinds the file it holds open, so a file that is
@@ -243,7 +252,8 @@ INSTANTIATE_TEST_SUITE_P(Survived, FileChangesUnderPlayback,
                                            FileChangeCase{"flac", FileFault::Deleted},
                                            FileChangeCase{"flac", FileFault::TruncatedToHalf},
                                            FileChangeCase{"flac", FileFault::Emptied},
-                                           FileChangeCase{"flac", FileFault::OverwrittenWithGarbage},
+                                           FileChangeCase{"flac",
+                                                          FileFault::OverwrittenWithGarbage},
                                            FileChangeCase{"flac", FileFault::ReplacedByGarbage}),
                          TestName);
 
@@ -255,7 +265,9 @@ INSTANTIATE_TEST_SUITE_P(Survived, FileChangesUnderPlayback,
 // what Open saw, checked before each read) and end the data there. Ogg,
 // MP3 and FLAC lose sync on the same bytes and end.
 INSTANTIATE_TEST_SUITE_P(DISABLED_PlaysGarbageToday, FileChangesUnderPlayback,
-                         ::testing::Values(FileChangeCase{"wav", FileFault::OverwrittenWithGarbage}), TestName);
+                         ::testing::Values(FileChangeCase{"wav",
+                                                          FileFault::OverwrittenWithGarbage}),
+                         TestName);
 
 // ---------------------------------------------------------------------------
 // A recorder on a disk that fills up.
@@ -287,7 +299,9 @@ public:
     std::string File(const std::string& name) const { return folder_ + "/" + name; }
     std::uint64_t FreeBytes() const {
         struct statvfs state {};
-        return statvfs(folder_.c_str(), &state) == 0 ? std::uint64_t{state.f_bavail} * state.f_frsize : 0;
+        return statvfs(folder_.c_str(), &state) == 0
+                   ? std::uint64_t{state.f_bavail} * state.f_frsize
+                   : 0;
     }
 
 private:
@@ -301,7 +315,9 @@ protected:
     void SetUp() override {
         PulseServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a 128 KiB tmpfs (" << disk.Problem() << "); it needs root";
+        if (!disk.Mounted())
+            GTEST_SKIP() << "cannot mount a 128 KiB tmpfs (" << disk.Problem()
+                         << "); it needs root";
     }
 
     static constexpr std::uint64_t DiskBytes = 128 * 1024;
@@ -334,9 +350,11 @@ TEST_F(FullDisk, ARecorderStopsCleanlyWithAValidFileOfWhatFit) {
         const double recorded = SecondsSince(started);
         std::uint32_t dataBytes = 0;
         EXPECT_TRUE(IsCompleteRecording(path, &dataBytes));
-        Figure("recorder on a full disk", "%llu-byte tmpfs full after %.2f s; %u bytes (%.3f s) of sound kept, "
-               "%.3f s recorded: %.3f s refused by the disk", static_cast<unsigned long long>(DiskBytes),
-               filledAt, dataBytes, DataSeconds(dataBytes), recorded, recorded - DataSeconds(dataBytes));
+        Figure("recorder on a full disk",
+               "%llu-byte tmpfs full after %.2f s; %u bytes (%.3f s) of sound kept, "
+               "%.3f s recorded: %.3f s refused by the disk",
+               static_cast<unsigned long long>(DiskBytes), filledAt, dataBytes,
+               DataSeconds(dataBytes), recorded, recorded - DataSeconds(dataBytes));
         TerminateAudioDevice();
     }));
     std::uint32_t dataBytes = 0;
@@ -354,7 +372,8 @@ TEST_F(FullDisk, ADiskWithoutRoomForTheHeaderLeavesNoFile) {
     {
         std::ofstream filler(disk.File("filler"), std::ios::binary);
         const std::vector<char> page(4096, 'x');
-        while (filler.write(page.data(), static_cast<std::streamsize>(page.size()))) {}
+        while (filler.write(page.data(), static_cast<std::streamsize>(page.size()))) {
+        }
     }
     // tmpfs hands out whole pages; the last one may still take a few bytes.
     fs::resize_file(disk.File("filler"), fs::file_size(disk.File("filler")) / 4096 * 4096);
@@ -439,10 +458,11 @@ TEST_F(KilledServer, StopAndTerminateReturnAndTheRecordingIsValid) {
 
         std::uint32_t dataBytes = 0;
         EXPECT_TRUE(IsCompleteRecording(path, &dataBytes));
-        Figure("sound server killed", "at %.3f s of recording: %.3f s recorded (%.3f s lost); sources %s after "
-               "%.3f s; StopRecording %.4f s, TerminateAudioDevice %.4f s", killedAt, DataSeconds(dataBytes),
-               killedAt - DataSeconds(dataBytes), silent ? "not playing" : "still playing", silentAfter, stopTook,
-               terminateTook);
+        Figure("sound server killed",
+               "at %.3f s of recording: %.3f s recorded (%.3f s lost); sources %s after "
+               "%.3f s; StopRecording %.4f s, TerminateAudioDevice %.4f s",
+               killedAt, DataSeconds(dataBytes), killedAt - DataSeconds(dataBytes),
+               silent ? "not playing" : "still playing", silentAfter, stopTook, terminateTook);
         EXPECT_NEAR(DataSeconds(dataBytes), killedAt, 0.4);
     }));
     std::uint32_t dataBytes = 0;
@@ -474,19 +494,24 @@ TEST_F(KilledServer, SourcesWhoseDeviceIsGoneReportNotPlayingAndKeepStill) {
         // The worker ends each playback within a pass of finding its device
         // gone (its position then reads 0): that, or a position that stands
         // still, is keeping still; refilling on is not.
-        EXPECT_TRUE(WaitFor([&] { return looping->GetDuration() == 0.0f && once->GetDuration() == 0.0f; }))
-            << "a playback of the dead device goes on";
+        EXPECT_TRUE(WaitFor([&] {
+            return looping->GetDuration() == 0.0f && once->GetDuration() == 0.0f;
+        })) << "a playback of the dead device goes on";
         const float loopingAt = looping->GetElapsed();
         const float onceAt = once->GetElapsed();
         const std::clock_t cpu = std::clock();
-        EXPECT_FALSE(WaitFor([&] {
-            return looping->IsPlaying() || once->IsPlaying() || looping->GetElapsed() != loopingAt ||
-                   once->GetElapsed() != onceAt;
-        }, std::chrono::seconds(1))) << "a source of the dead device moves on";
+        EXPECT_FALSE(WaitFor(
+            [&] {
+                return looping->IsPlaying() || once->IsPlaying() ||
+                       looping->GetElapsed() != loopingAt || once->GetElapsed() != onceAt;
+            },
+            std::chrono::seconds(1)))
+            << "a source of the dead device moves on";
         const double cpuSeconds = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
-        Figure("sources of a dead device", "elapsed %.3f s and %.3f s when found stopped, then %.3f s and %.3f s "
-               "a second later; %.2f s of CPU in that second", loopingAt, onceAt, looping->GetElapsed(),
-               once->GetElapsed(), cpuSeconds);
+        Figure("sources of a dead device",
+               "elapsed %.3f s and %.3f s when found stopped, then %.3f s and %.3f s "
+               "a second later; %.2f s of CPU in that second",
+               loopingAt, onceAt, looping->GetElapsed(), once->GetElapsed(), cpuSeconds);
         EXPECT_FALSE(looping->Play(tone, true)) << "Play on a device that is gone answered true";
         TerminateAudioDevice();
     }));
@@ -553,7 +578,8 @@ TEST(TooManySources, PlayBeyondTheLimitAnswersFalseAndTheFirstPlayOn) {
             for (int i = 0; i < limit; ++i) {
                 SoundSource* source = sources[static_cast<std::size_t>(i)];
                 if (!source->IsPlaying()) {
-                    silent += " " + std::to_string(i) + (source->GetDuration() == 0.0f ? " (ended)" : "");
+                    silent += " " + std::to_string(i) +
+                              (source->GetDuration() == 0.0f ? " (ended)" : "");
                 }
             }
             return silent.empty();
@@ -562,11 +588,13 @@ TEST(TooManySources, PlayBeyondTheLimitAnswersFalseAndTheFirstPlayOn) {
         EXPECT_TRUE(allPlay) << "sources within the limit do not play:" << silent;
         const auto before = std::chrono::steady_clock::now();
         TerminateAudioDevice();
-        Figure("300 sources", "OpenAL offers %d; %d played, %d refused (slowest refusal %.5f s); in 1 s %ld "
-               "moments a playing source was seen run dry, %d sightings of an ended playback; not playing after "
-               "it:%s; TerminateAudioDevice under %d looping sources %.3f s", limit, 300 - refused, refused,
-               slowestRefusal, dryMoments, ended, silent.empty() ? " none" : silent.c_str(), limit,
-               SecondsSince(before));
+        Figure(
+            "300 sources",
+            "OpenAL offers %d; %d played, %d refused (slowest refusal %.5f s); in 1 s %ld "
+            "moments a playing source was seen run dry, %d sightings of an ended playback; not playing after "
+            "it:%s; TerminateAudioDevice under %d looping sources %.3f s",
+            limit, 300 - refused, refused, slowestRefusal, dryMoments, ended,
+            silent.empty() ? " none" : silent.c_str(), limit, SecondsSince(before));
         ASSERT_NE(InitAudioDevice(), nullptr);  // for OnNullDevice's terminate
     });
 }
@@ -598,8 +626,10 @@ TEST(TooManySources, OneSourcesRefusedValueEndsNoOtherPlayback) {
         }
         int ended = 0;
         for (SoundSource* source : looping) ended += source->GetDuration() == 0.0f ? 1 : 0;
-        Figure("refused values", "%ld refused SetGain calls on another source in 1 s: %d of 4 looping playbacks "
-               "ended", calls, ended);
+        Figure("refused values",
+               "%ld refused SetGain calls on another source in 1 s: %d of 4 looping playbacks "
+               "ended",
+               calls, ended);
         EXPECT_EQ(ended, 0) << "another source's refused value ended a looping playback";
     });
 }
@@ -626,7 +656,8 @@ TEST_F(TerminateUnderLoad, OneHundredTwentyEightSourcesAndThreeRecorders) {
             ASSERT_NE(recorder, nullptr);
             recorder->StartRecording();
         }
-        for (const std::string& take : takes) EXPECT_TRUE(WaitForMoreData(take + ".wav", 3 * Block));
+        for (const std::string& take : takes)
+            EXPECT_TRUE(WaitForMoreData(take + ".wav", 3 * Block));
         const auto before = std::chrono::steady_clock::now();
         TerminateAudioDevice();
         const double took = SecondsSince(before);
@@ -636,8 +667,8 @@ TEST_F(TerminateUnderLoad, OneHundredTwentyEightSourcesAndThreeRecorders) {
             EXPECT_TRUE(IsCompleteRecording(take + ".wav", &dataBytes));
             sizes += " " + std::to_string(DataSeconds(dataBytes)).substr(0, 5) + " s";
         }
-        Figure("terminate under load", "128 sources and 3 recorders ended in %.3f s; recordings of%s", took,
-               sizes.c_str());
+        Figure("terminate under load",
+               "128 sources and 3 recorders ended in %.3f s; recordings of%s", took, sizes.c_str());
     }));
     for (const std::string& take : takes) {
         std::uint32_t dataBytes = 0;
@@ -677,9 +708,11 @@ TEST(DeviceLifetimes, InitsAndTerminatesLeaveMemoryAndDescriptorsFlat) {
         }
         const long resident = ResidentKilobytes();
         const int descriptors = OpenDescriptors();
-        Figure("device lifetimes", "%d in %.2f s; after %d: %ld KiB resident, %d descriptors; after %d: %ld KiB "
-               "(%+ld), %d descriptors", Cycles, SecondsSince(started), WarmUp, residentAfterWarmUp,
-               descriptorsAfterWarmUp, Cycles, resident, resident - residentAfterWarmUp, descriptors);
+        Figure("device lifetimes",
+               "%d in %.2f s; after %d: %ld KiB resident, %d descriptors; after %d: %ld KiB "
+               "(%+ld), %d descriptors",
+               Cycles, SecondsSince(started), WarmUp, residentAfterWarmUp, descriptorsAfterWarmUp,
+               Cycles, resident, resident - residentAfterWarmUp, descriptors);
         EXPECT_EQ(descriptors, descriptorsAfterWarmUp);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // The sanitizers keep freed memory aside on purpose. Elsewhere the

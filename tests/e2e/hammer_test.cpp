@@ -147,7 +147,8 @@ TEST(Hammer, EightThreadsOnOneSourceWhileAnotherPlaysAndStopsIt) {
         for (int t = 0; t < Hammers; ++t) {
             threads.emplace_back([&, t] {
                 for (unsigned i = 0; !done.load(std::memory_order_acquire); ++i) {
-                    HammerRound(*source, t % 4, i + static_cast<unsigned>(t), counters[static_cast<std::size_t>(t)]);
+                    HammerRound(*source, t % 4, i + static_cast<unsigned>(t),
+                                counters[static_cast<std::size_t>(t)]);
                 }
             });
         }
@@ -159,7 +160,8 @@ TEST(Hammer, EightThreadsOnOneSourceWhileAnotherPlaysAndStopsIt) {
                     // A short file that ends on its own: the worker, not
                     // Stop, ends the playback under the hammering.
                     if (!source->Play(shortTone, false)) mine.wrong.fetch_add(1);
-                    while (source->GetDuration() != 0.0f && !done.load(std::memory_order_acquire)) {}
+                    while (source->GetDuration() != 0.0f && !done.load(std::memory_order_acquire)) {
+                    }
                 } else {
                     if (!source->Play(longTone, i % 2 == 0)) mine.wrong.fetch_add(1);
                     for (int spin = 0; spin < 200; ++spin) (void)source->IsPlaying();
@@ -177,18 +179,20 @@ TEST(Hammer, EightThreadsOnOneSourceWhileAnotherPlaysAndStopsIt) {
         int stuck = -1;
         const auto started = std::chrono::steady_clock::now();
         const auto limit = std::chrono::milliseconds(static_cast<long>(seconds * 1000.0) + 1000);
-        WaitFor([&] {
-            for (std::size_t t = 0; t < seen.size(); ++t) {
-                const long now = counters[t].calls.load(std::memory_order_relaxed);
-                if (now != seen[t]) {
-                    seen[t] = now;
-                    moved[t] = std::chrono::steady_clock::now();
-                } else if (SecondsSince(moved[t]) > 10.0) {
-                    stuck = static_cast<int>(t);
+        WaitFor(
+            [&] {
+                for (std::size_t t = 0; t < seen.size(); ++t) {
+                    const long now = counters[t].calls.load(std::memory_order_relaxed);
+                    if (now != seen[t]) {
+                        seen[t] = now;
+                        moved[t] = std::chrono::steady_clock::now();
+                    } else if (SecondsSince(moved[t]) > 10.0) {
+                        stuck = static_cast<int>(t);
+                    }
                 }
-            }
-            return stuck >= 0 || SecondsSince(started) >= seconds;
-        }, limit);
+                return stuck >= 0 || SecondsSince(started) >= seconds;
+            },
+            limit);
         if (stuck >= 0) {
             ADD_FAILURE() << "thread " << stuck << " made no call for 10 s: a deadlock";
             std::fflush(nullptr);
@@ -206,12 +210,15 @@ TEST(Hammer, EightThreadsOnOneSourceWhileAnotherPlaysAndStopsIt) {
             wrong += counters[t].wrong.load();
             perThread += " " + std::to_string(counters[t].calls.load());
         }
-        Figure("hammer", "%.1f s: %ld rounds of setters and getters (%.0f a second; per thread%s), %ld plays "
-               "and stops, %ld wrong answers", ran, rounds, static_cast<double>(rounds) / ran, perThread.c_str(),
+        Figure("hammer",
+               "%.1f s: %ld rounds of setters and getters (%.0f a second; per thread%s), %ld plays "
+               "and stops, %ld wrong answers",
+               ran, rounds, static_cast<double>(rounds) / ran, perThread.c_str(),
                counters[Hammers].calls.load(), wrong + counters[Hammers].wrong.load());
         EXPECT_EQ(wrong, 0) << "a getter answered a value no setter set";
         EXPECT_EQ(counters[Hammers].wrong.load(), 0) << "a Play of a good file answered false";
-        for (std::size_t t = 0; t < counters.size(); ++t) EXPECT_GT(counters[t].calls.load(), 0) << t;
+        for (std::size_t t = 0; t < counters.size(); ++t)
+            EXPECT_GT(counters[t].calls.load(), 0) << t;
         TerminateAudioDevice();
     }));
 }

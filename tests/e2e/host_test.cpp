@@ -67,7 +67,8 @@ TEST(Host, RunsASessionThroughTheLoadedEntryPoints) {
         // Maker, city and country separated by commas, then the web address
         // in parentheses, with no spaces anywhere.
         const std::string vendor = device->GetVendor();
-        EXPECT_TRUE(std::regex_match(vendor, std::regex(R"([^,\s()]+,[^,\s()]+,[^,\s()]+\([^\s()]+\))")))
+        EXPECT_TRUE(std::regex_match(vendor,
+                                     std::regex(R"([^,\s()]+,[^,\s()]+,[^,\s()]+\([^\s()]+\))")))
             << vendor;
         EXPECT_NE(vendor.find("Ostrel"), std::string::npos) << vendor;
 

@@ -45,7 +45,8 @@ TEST(HostileInput, PlayRefusesWhatIsNoRegularFileAtOnce) {
         ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
         paths.insert(paths.end(), {folder, fifo});
         for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
-            const std::string link = dir.File(std::filesystem::path(device).filename().string() + "." + extension);
+            const std::string link =
+                dir.File(std::filesystem::path(device).filename().string() + "." + extension);
             std::filesystem::create_symlink(device, link);
             paths.push_back(link);
         }
@@ -58,7 +59,8 @@ TEST(HostileInput, PlayRefusesWhatIsNoRegularFileAtOnce) {
         for (const std::string& path : paths) {
             SCOPED_TRACE(path);
             for (const bool loop : {false, true}) {
-                std::future<bool> played = std::async(std::launch::async, [&] { return source->Play(path, loop); });
+                std::future<bool> played = std::async(std::launch::async,
+                                                      [&] { return source->Play(path, loop); });
                 if (played.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
                     ADD_FAILURE() << "Play waits";
                     // A writer lets an open waiting on the FIFO go; a device
@@ -79,20 +81,24 @@ TEST(HostileInput, PlayRefusesWhatIsNoRegularFileAtOnce) {
 TEST(HostileInput, WaveRatesOpenAlCannotTakeAreRefused) {
     TempDir dir;
     const auto wave = [&](std::uint32_t rate) {
-        std::vector<std::uint8_t> bytes = EncodeWav(Sine(440.0, 0.2, RenderRate, 1), 1, RenderRate, 16);
-        for (int b = 0; b < 4; ++b) bytes[24 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(rate >> (8 * b));
+        std::vector<std::uint8_t> bytes = EncodeWav(Sine(440.0, 0.2, RenderRate, 1), 1, RenderRate,
+                                                    16);
+        for (int b = 0; b < 4; ++b)
+            bytes[24 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(rate >> (8 * b));
         const std::string path = dir.File("rate-" + std::to_string(rate) + ".wav");
         WriteFile(path, bytes);
         return path;
     };
     const std::string highest = wave(768000);
-    const std::vector<std::string> refused = {wave(768001), wave(0x7FFFFFFFu), wave(0x80000000u), wave(0xFFFFFFFFu)};
+    const std::vector<std::string> refused = {wave(768001), wave(0x7FFFFFFFu), wave(0x80000000u),
+                                              wave(0xFFFFFFFFu)};
 
     OnNullDevice([&](AudioDevice& device) {
         SoundSource* source = device.CreateSource();
         for (const std::string& path : refused) {
             SCOPED_TRACE(path);
-            EXPECT_FALSE(source->Play(path, false)) << "Play would answer true and then play silence";
+            EXPECT_FALSE(source->Play(path, false))
+                << "Play would answer true and then play silence";
             EXPECT_FALSE(source->IsPlaying());
         }
         // 8820 frames at 768 kHz: 11.5 ms, played and ended like any sound.

@@ -50,7 +50,8 @@ Levels RenderWithListener(const std::function<void(AudioListener&)>& arrange) {
     const long first = FirstAbove(out, 0.001);
     const long last = LastAbove(out, 0.001);
     if (first < 0) return {};
-    const Window sounding{static_cast<double>(first) / Rate + 0.01, static_cast<double>(last) / Rate - 0.01};
+    const Window sounding{static_cast<double>(first) / Rate + 0.01,
+                          static_cast<double>(last) / Rate - 0.01};
     return {ToneLevel(out, 0, Tone, sounding), ToneLevel(out, 1, Tone, sounding)};
 }
 
@@ -61,9 +62,8 @@ TEST(ListenerRender, ASourceToTheRightOfTheListenerIsHeardOnTheRight) {
 }
 
 TEST(ListenerRender, MovingTheListenerPastTheSourcePutsItOnTheLeft) {
-    const Levels heard = RenderWithListener([](AudioListener& listener) {
-        listener.SetPosition(2.0f, 0.0f, 0.0f);
-    });
+    const Levels heard =
+        RenderWithListener([](AudioListener& listener) { listener.SetPosition(2.0f, 0.0f, 0.0f); });
     EXPECT_GT(heard.left, 0.05);
     EXPECT_LT(heard.right, heard.left * 0.1);
 }
@@ -82,7 +82,8 @@ TEST(ListenerRender, ListenerGainScalesEverything) {
     const Levels half = RenderWithListener([](AudioListener& listener) { listener.SetGain(0.5f); });
     ASSERT_GT(full.right, 0.05);
     EXPECT_NEAR(Decibels(half.right / full.right), -6.02, 0.5);
-    const Levels silent = RenderWithListener([](AudioListener& listener) { listener.SetGain(0.0f); });
+    const Levels silent =
+        RenderWithListener([](AudioListener& listener) { listener.SetGain(0.0f); });
     EXPECT_LT(silent.right, 0.001);
     EXPECT_LT(silent.left, 0.001);
 }

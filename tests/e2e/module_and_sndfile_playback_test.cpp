@@ -46,8 +46,8 @@ TEST(ModuleAndSndFilePlayback, FlacPlaysThroughLibsndfileAgainAfterARestart) {
     const std::string flac = dir.File("tone.flac");
     const std::string render = dir.File("render.wav");
     // Left 440 Hz, right 660 Hz, one second.
-    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", flac, "synth", "1", "sine", "440", "sine", "660",
-                          "gain", "-6"}));
+    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", flac, "synth", "1",
+                          "sine", "440", "sine", "660", "gain", "-6"}));
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -80,7 +80,8 @@ TEST(ModuleAndSndFilePlayback, FlacPlaysThroughLibsndfileAgainAfterARestart) {
 }
 
 TEST(ModuleAndSndFilePlayback, ModulePlaysOnceThroughAndStops) {
-    if (!std::filesystem::exists(ShortModule)) GTEST_SKIP() << ShortModule << " missing (pingus-data)";
+    if (!std::filesystem::exists(ShortModule))
+        GTEST_SKIP() << ShortModule << " missing (pingus-data)";
     TempDir dir;
     const std::string render = dir.File("render.wav");
     // Named as an XM: the decoder goes by what the file holds.
@@ -130,8 +131,8 @@ TEST(ModuleAndSndFilePlayback, AFileOpenAlHasNoFormatForIsRefusedAndReplaysNothi
     for (const char* name : {"three.caf", "three.ogg", "five.flac"}) {
         const std::string path = dir.File(name);
         const std::string channels = name[0] == 't' ? "3" : "5";
-        ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", channels, "-b", "16", path, "synth", "1", "sine",
-                              "300", "gain", "-6"}));
+        ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", channels, "-b", "16", path, "synth",
+                              "1", "sine", "300", "gain", "-6"}));
         refused.push_back(path);
     }
 
@@ -167,7 +168,8 @@ void PlayWithoutSndFile(const std::string& dirPath) {
     const std::string aiff = dirPath + "/tone.aiff";
     const std::string render = dirPath + "/render.wav";
     WriteWav(wav, Sine(550.0, 0.4, Rate, 1, 0.5), 1, Rate);
-    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", aiff, "synth", "0.4", "sine", "550"}));
+    ASSERT_TRUE(Succeeds({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", aiff, "synth", "0.4",
+                          "sine", "550"}));
 
     ASSERT_TRUE(RunScenario(RenderTo(render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -209,7 +211,8 @@ TEST(ModuleAndSndFilePlayback, AStandInLackingAnEntryPointCountsAsNoLibsndfile) 
     const char* oldPath = std::getenv("LD_LIBRARY_PATH");
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     ProgramLaunch self;
-    self.args = {"/proc/self/exe", std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
+    self.args = {"/proc/self/exe",
+                 std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name()};
     self.environment = {
         {"LD_LIBRARY_PATH", standIn + (oldPath != nullptr ? ":" + std::string(oldPath) : "")},
         {StandInChild, dir.Path()},

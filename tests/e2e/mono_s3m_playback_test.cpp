@@ -50,9 +50,11 @@ TEST(MonoS3mPlayback, AStereoModuleKeepsEachChannelOnItsSide) {
     const double right = fixture.Frequency(fixture.rightNote);
     EXPECT_GT(ToneLevel(played.out, 0, left, played.middle), 0.05);
     EXPECT_GT(ToneLevel(played.out, 1, right, played.middle), 0.05);
-    EXPECT_GT(Decibels(ToneLevel(played.out, 0, left, played.middle) / ToneLevel(played.out, 1, left, played.middle)),
+    EXPECT_GT(Decibels(ToneLevel(played.out, 0, left, played.middle) /
+                       ToneLevel(played.out, 1, left, played.middle)),
               10.0);
-    EXPECT_GT(Decibels(ToneLevel(played.out, 1, right, played.middle) / ToneLevel(played.out, 0, right, played.middle)),
+    EXPECT_GT(Decibels(ToneLevel(played.out, 1, right, played.middle) /
+                       ToneLevel(played.out, 0, right, played.middle)),
               10.0);
 }
 
@@ -63,10 +65,12 @@ TEST(MonoS3mPlayback, AMonoModuleSoundsTheSameOnBothSides) {
     ASSERT_EQ(played.out.channels, 2);
     double largestDifference = 0.0;
     for (std::size_t i = 0; i < played.out.Frames(); ++i) {
-        largestDifference = std::max(largestDifference, std::fabs(double{played.out.At(i, 0)} - played.out.At(i, 1)));
+        largestDifference = std::max(largestDifference,
+                                     std::fabs(double{played.out.At(i, 0)} - played.out.At(i, 1)));
     }
     EXPECT_LT(largestDifference, 1.0 / 16384) << "left and right differ";
-    for (const double tone : {fixture.Frequency(fixture.leftNote), fixture.Frequency(fixture.rightNote)}) {
+    for (const double tone :
+         {fixture.Frequency(fixture.leftNote), fixture.Frequency(fixture.rightNote)}) {
         SCOPED_TRACE(tone);
         const double onLeft = ToneLevel(played.out, 0, tone, played.middle);
         EXPECT_GT(onLeft, 0.05);

@@ -129,7 +129,8 @@ TEST_P(WithoutEfx, EffectsAndFiltersAreRefusedAndPlaybackIsUnaffected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WithoutEfx,
-                         ::testing::Values(Driver{"EfxHidden", false}, Driver{"EfxOfferedControl", true}),
+                         ::testing::Values(Driver{"EfxHidden", false},
+                                           Driver{"EfxOfferedControl", true}),
                          [](const auto& named) { return std::string(named.param.name); });
 
 }  // namespace

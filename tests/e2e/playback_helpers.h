@@ -69,11 +69,13 @@ inline void PlaysToItsEnd(SoundSource& source, double seconds) {
 /// so anything well above that is a click (a jump in phase, a lost block).
 inline double LargestStep(const Pcm& pcm, int channel, Window window) {
     const auto first = static_cast<std::size_t>(std::max(0.0, window.start) * pcm.rate) + 1;
-    const std::size_t last = window.end < 0 ? pcm.Frames()
-                                            : std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
+    const std::size_t last =
+        window.end < 0 ? pcm.Frames()
+                       : std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
     double largest = 0.0;
     for (std::size_t i = first; i < last; ++i) {
-        largest = std::max(largest, std::fabs(static_cast<double>(pcm.At(i, channel)) - pcm.At(i - 1, channel)));
+        largest = std::max(largest, std::fabs(static_cast<double>(pcm.At(i, channel)) -
+                                              pcm.At(i - 1, channel)));
     }
     return largest;
 }
@@ -151,8 +153,9 @@ using RenderKeptToTime = std::function<bool(const Timeline&)>;
 /// time when `start` returns, after each step, and at the end. A run the
 /// host could not keep on time, or whose render `renderKept` finds out of
 /// step, is rendered again, up to three times.
-inline Timeline RunTimeline(const Rendered& r, const TimelineStart& start, const std::vector<TimelineStep>& steps,
-                            double stepSeconds, const RenderKeptToTime& renderKept = {}) {
+inline Timeline RunTimeline(const Rendered& r, const TimelineStart& start,
+                            const std::vector<TimelineStep>& steps, double stepSeconds,
+                            const RenderKeptToTime& renderKept = {}) {
     Timeline timeline;
     for (int attempt = 0; attempt < 3; ++attempt) {
         EXPECT_TRUE(RunScenario(RenderTo(r.render), [&] {
@@ -165,13 +168,17 @@ inline Timeline RunTimeline(const Rendered& r, const TimelineStart& start, const
             for (const auto& step : steps) {
                 step(*device);
                 marks.push_back(clock.Now());
-                const auto span = std::chrono::milliseconds(static_cast<long>(stepSeconds * 1000.0));
-                EXPECT_FALSE(WaitFor([&] {
-                    for (SoundSource* source : sources) {
-                        if (!source->IsPlaying()) return true;
-                    }
-                    return false;
-                }, span)) << "a sound ended early";
+                const auto span =
+                    std::chrono::milliseconds(static_cast<long>(stepSeconds * 1000.0));
+                EXPECT_FALSE(WaitFor(
+                    [&] {
+                        for (SoundSource* source : sources) {
+                            if (!source->IsPlaying()) return true;
+                        }
+                        return false;
+                    },
+                    span))
+                    << "a sound ended early";
             }
             marks.push_back(clock.Now());
             WriteNumbers(r.numbers, marks);

@@ -41,7 +41,8 @@ TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
     }
     const std::string truncated = dir.File("truncated.wav");
     {
-        std::vector<std::uint8_t> bytes = EncodeWav(Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate, 16);
+        std::vector<std::uint8_t> bytes = EncodeWav(Sine(440.0, 0.1, RenderRate, 1), 1, RenderRate,
+                                                    16);
         bytes.resize(30);
         WriteFile(truncated, bytes);
     }
@@ -55,8 +56,8 @@ TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
 
     OnNullDevice([&](AudioDevice& device) {
         SoundSource* source = device.CreateSource();
-        for (const std::string& path : {dir.File("missing.wav"), text, garbage, truncated, empty, noDot, ogg,
-                                        std::string(), dir.Path() + "/"}) {
+        for (const std::string& path : {dir.File("missing.wav"), text, garbage, truncated, empty,
+                                        noDot, ogg, std::string(), dir.Path() + "/"}) {
             SCOPED_TRACE(path);
             EXPECT_FALSE(source->Play(path, false));
             EXPECT_FALSE(source->Play(path, true));
@@ -124,7 +125,7 @@ TEST(BadInput, FilesWithoutSoundEndCleanly) {
     {
         // Sun/NeXT audio, which only libsndfile reads: a header of 24 bytes
         // (16-bit linear, 44100 Hz, mono) and a data size of 0.
-        const std::vector<std::uint8_t> header = {'.', 's', 'n', 'd', 0, 0, 0, 24, 0, 0, 0, 0,
+        const std::vector<std::uint8_t> header = {'.', 's', 'n', 'd', 0, 0, 0,    24,   0, 0, 0, 0,
                                                   0,   0,   0,   3,   0, 0, 0xAC, 0x44, 0, 0, 0, 1};
         const std::string path = dir.File("no-frames.au");
         WriteFile(path, header);
@@ -141,7 +142,8 @@ TEST(BadInput, FilesWithoutSoundEndCleanly) {
                 SoundSource* source = device.CreateSource();
                 EXPECT_EQ(source->Play(c.path, loop), c.plays);
                 EXPECT_EQ(source->GetDuration(), 0.0f) << "a length for no frames";
-                EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying(); })) << "the source went on playing";
+                EXPECT_TRUE(WaitFor([&] { return !source->IsPlaying(); }))
+                    << "the source went on playing";
                 // An accepted file leaves the source as a finished playback
                 // does (OpenAL stops a source with nothing queued); a refused
                 // one leaves it as it was, never played.
@@ -204,7 +206,8 @@ TEST(ManySources, ThirtyTwoLoopingThenTerminate) {
             std::this_thread::yield();
             const auto before = std::chrono::steady_clock::now();
             TerminateAudioDevice();
-            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
             // Generous: a hung worker would take the scenario's whole timeout.
             EXPECT_LT(took, 5.0) << "TerminateAudioDevice waited on its workers";
         }
@@ -225,7 +228,8 @@ TEST(ManySources, PlayFailsWhereOpenAlHasNoSourceLeft) {
             ASSERT_NE(source, nullptr);
             if (source->Play(input, true)) {
                 ++accepted;
-                EXPECT_TRUE(source->IsPlaying()) << "source " << i << " accepted Play but is silent";
+                EXPECT_TRUE(source->IsPlaying())
+                    << "source " << i << " accepted Play but is silent";
             } else {
                 ++refused;
                 EXPECT_FALSE(source->IsPlaying());
@@ -268,7 +272,8 @@ TEST(Races, DurationAndElapsedWhileWorkersStreamAndEnd) {
             if (round % 3 == 0) {
                 // Let it end on its own: the worker destroys the decoder.
                 ASSERT_TRUE(source->Play(shortFile, false));
-                EXPECT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; }, std::chrono::seconds(3)));
+                EXPECT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; },
+                                    std::chrono::seconds(3)));
             } else {
                 ASSERT_TRUE(source->Play(longFile, round % 2 == 0));
                 Hold(*source, 0.03);

@@ -37,7 +37,6 @@ long long FinishedDataBytes(const std::string& path) {
 
 class RecorderThroughDevice : public PulseServerTest {
 protected:
-
     TempDir dir;
     std::string base = dir.File("take");
     std::string path = base + ".wav";

@@ -44,7 +44,8 @@ struct Placed {
 };
 
 std::string WriteTone(const Rendered& r, double frequency) {
-    const std::string path = r.dir.File("tone-" + std::to_string(static_cast<int>(frequency)) + ".wav");
+    const std::string path =
+        r.dir.File("tone-" + std::to_string(static_cast<int>(frequency)) + ".wav");
     WriteWav(path, Sine(frequency, 0.5, RenderRate, 1, ToneAmplitude), 1, RenderRate);
     return path;
 }
@@ -86,8 +87,9 @@ std::vector<double> LevelsDb(const Pcm& out, const std::vector<Placed>& placed, 
 std::vector<double> RenderSteady(std::vector<Placed>& placed) {
     Rendered r;
     for (Placed& p : placed) p.input = WriteTone(r, p.frequency);
-    const Timeline t = RunTimeline(r, [&](AudioDevice& device) { return StartAll(device, placed); },
-                                   {[](AudioDevice&) {}}, 0.8);
+    const Timeline t = RunTimeline(
+        r, [&](AudioDevice& device) { return StartAll(device, placed); }, {[](AudioDevice&) {}},
+        0.8);
     const Pcm out = ReadWav(r.render);
     const double onset = LatencyOf(out, t) + t.marks[0];
     return LevelsDb(out, placed, {onset + 0.15, onset + 0.65});
@@ -104,7 +106,8 @@ struct Expected {
 
 void CheckSteady(const std::vector<Expected>& cases) {
     std::vector<Placed> placed{Reference()};
-    for (const Expected& c : cases) placed.push_back({c.frequency, c.distance, c.configure, c.start});
+    for (const Expected& c : cases)
+        placed.push_back({c.frequency, c.distance, c.configure, c.start});
     const std::vector<double> levels = RenderSteady(placed);
     ASSERT_EQ(levels.size(), cases.size());
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -123,7 +126,9 @@ double Db(double gain) { return Decibels(gain); }
 // order the two distances come in.
 TEST(SourceAttenuation, PlayWithRangeFollowsTheInverseClampedModel) {
     const auto range = [](float a, float b) -> Start {
-        return [a, b](SoundSource& s, const std::string& path) { return s.PlayWithRange(path, true, a, b); };
+        return [a, b](SoundSource& s, const std::string& path) {
+            return s.PlayWithRange(path, true, a, b);
+        };
     };
     // Distances set beforehand, which PlayWithRange must replace.
     const auto misleading = [](SoundSource& s) {
@@ -132,8 +137,10 @@ TEST(SourceAttenuation, PlayWithRangeFollowsTheInverseClampedModel) {
     };
     CheckSteady({
         {"range 8, 2 at 4: 2/4", 620.0, 4.0f, misleading, Db(2.0 / 4.0), range(8.0f, 2.0f)},
-        {"range 2, 8 at 16: clamped to 8, 2/8", 860.0, 16.0f, misleading, Db(2.0 / 8.0), range(2.0f, 8.0f)},
-        {"range 8, 2 at 1: clamped to 2, full gain", 1100.0, 1.0f, misleading, 0.0, range(8.0f, 2.0f)},
+        {"range 2, 8 at 16: clamped to 8, 2/8", 860.0, 16.0f, misleading, Db(2.0 / 8.0),
+         range(2.0f, 8.0f)},
+        {"range 8, 2 at 1: clamped to 2, full gain", 1100.0, 1.0f, misleading, 0.0,
+         range(8.0f, 2.0f)},
         {"range 1, 3 at 2: 1/2", 1340.0, 2.0f, misleading, Db(1.0 / 2.0), range(1.0f, 3.0f)},
     });
 }
@@ -151,9 +158,11 @@ TEST(SourceAttenuation, ConeQuietensASourceFacingAway) {
     };
     CheckSteady({
         {"facing the listener", 620.0, 1.0f, cone(0.0f, 0.0f, 1.0f), 0.0},
-        {"side-on: halfway to the outer gain", 860.0, 1.0f, cone(1.0f, 0.0f, 0.0f), Db(1.0 + 0.5 * (0.25 - 1.0))},
+        {"side-on: halfway to the outer gain", 860.0, 1.0f, cone(1.0f, 0.0f, 0.0f),
+         Db(1.0 + 0.5 * (0.25 - 1.0))},
         {"facing away: the outer gain", 1100.0, 1.0f, cone(0.0f, 0.0f, -1.0f), Db(0.25)},
-        {"facing away without a cone", 1340.0, 1.0f, [](SoundSource& s) { s.SetDirection(0.0f, 0.0f, -1.0f); }, 0.0},
+        {"facing away without a cone", 1340.0, 1.0f,
+         [](SoundSource& s) { s.SetDirection(0.0f, 0.0f, -1.0f); }, 0.0},
     });
 }
 
@@ -170,9 +179,11 @@ TEST(SourceAttenuation, GainLimitsLiftAndCap) {
         {"distant, no limits: 1/8", 620.0, 8.0f, limits(1.0f, 0.0f, 1.0f), Db(1.0 / 8.0)},
         {"min gain lifts the distant source", 860.0, 8.0f, limits(1.0f, 0.5f, 1.0f), Db(0.5)},
         {"max gain caps a loud gain", 1100.0, 1.0f, limits(4.0f, 0.0f, 0.5f), Db(0.5)},
-        {"the default max gain caps at 1", 1340.0, 1.0f, [](SoundSource& s) { s.SetGain(4.0f); }, 0.0},
+        {"the default max gain caps at 1", 1340.0, 1.0f, [](SoundSource& s) { s.SetGain(4.0f); },
+         0.0},
         {"min gain lifts a quiet gain", 1580.0, 1.0f, limits(0.1f, 0.25f, 1.0f), Db(0.25)},
-        {"max gain above 1 lets a loud gain through", 1820.0, 1.0f, limits(2.0f, 0.0f, 4.0f), Db(2.0)},
+        {"max gain above 1 lets a loud gain through", 1820.0, 1.0f, limits(2.0f, 0.0f, 4.0f),
+         Db(2.0)},
         {"gain 0 is silence", 2060.0, 1.0f, limits(0.0f, 0.0f, 1.0f), SilentDb - 1.0},
     });
 }
@@ -194,11 +205,13 @@ TEST(SourceAttenuation, EachDistanceModelAttenuatesAsOpenAlDefinesIt) {
     const std::vector<Model> models = {
         {DistanceNone, AL_NONE, 0.0, 0.0, "none"},
         {DistanceInverse, AL_INVERSE_DISTANCE, Db(2.0), Db(2.0 / 16.0), "inverse"},
-        {DistanceInverseClamped, AL_INVERSE_DISTANCE_CLAMPED, 0.0, Db(2.0 / 8.0), "inverse clamped"},
+        {DistanceInverseClamped, AL_INVERSE_DISTANCE_CLAMPED, 0.0, Db(2.0 / 8.0),
+         "inverse clamped"},
         {DistanceLinear, AL_LINEAR_DISTANCE, linearNear, SilentDb - 1.0, "linear"},
         {DistanceLinearClamped, AL_LINEAR_DISTANCE_CLAMPED, 0.0, SilentDb - 1.0, "linear clamped"},
         {DistanceExponent, AL_EXPONENT_DISTANCE, Db(2.0), Db(2.0 / 16.0), "exponent"},
-        {DistanceExponentClamped, AL_EXPONENT_DISTANCE_CLAMPED, 0.0, Db(2.0 / 8.0), "exponent clamped"},
+        {DistanceExponentClamped, AL_EXPONENT_DISTANCE_CLAMPED, 0.0, Db(2.0 / 8.0),
+         "exponent clamped"},
         {-1, AL_NONE, 0.0, 0.0, "-1 selects none"},
         {7, AL_NONE, 0.0, 0.0, "7 selects none"},
     };
@@ -238,21 +251,24 @@ TEST(SourceAttenuation, EachDistanceModelAttenuatesAsOpenAlDefinesIt) {
                 const double first = ToneLevel(out, 0, p.frequency, {w.start, middle});
                 const double second = ToneLevel(out, 0, p.frequency, {middle, w.end});
                 if (std::max(first, second) < 1e-4) continue;  // silent throughout
-                if (std::abs(Decibels(std::max(first, 1e-9) / std::max(second, 1e-9))) > 0.5) return false;
+                if (std::abs(Decibels(std::max(first, 1e-9) / std::max(second, 1e-9))) > 0.5)
+                    return false;
             }
         }
         return true;
     };
     const double stepSeconds = 0.25;
-    const Timeline t = RunTimeline(r, [&](AudioDevice& device) { return StartAll(device, placed); },
-                                   steps, stepSeconds, steady);
+    const Timeline t = RunTimeline(
+        r, [&](AudioDevice& device) { return StartAll(device, placed); }, steps, stepSeconds,
+        steady);
     ASSERT_EQ(t.marks.size(), models.size() + 2);
     const Pcm out = ReadWav(r.render);
     Timeline measured = t;
     measured.latency = LatencyOf(out, t);
     for (std::size_t i = 0; i < models.size(); ++i) {
         const Model& m = models[i];
-        const std::vector<double> levels = LevelsDb(out, placed, measured.StretchOf(i + 1, WindowSeconds));
+        const std::vector<double> levels = LevelsDb(out, placed,
+                                                    measured.StretchOf(i + 1, WindowSeconds));
         EXPECT_NEAR(levels[0], m.nearDb, 0.2) << m.name << ": nearer than the reference distance";
         if (m.farDb <= SilentDb) {
             EXPECT_LT(levels[1], SilentDb) << m.name << ": beyond the max distance";

@@ -16,36 +16,45 @@ namespace {
 // Plays `input` looping on one source and runs `steps` on it, `stepSeconds`
 // apart. The first mark is taken when Play returns, which is when the
 // source starts.
-Timeline RunTimeline(const Rendered& r, const std::vector<std::function<void(AudioDevice&, SoundSource&)>>& steps,
+Timeline RunTimeline(const Rendered& r,
+                     const std::vector<std::function<void(AudioDevice&, SoundSource&)>>& steps,
                      double stepSeconds) {
     SoundSource* source = nullptr;
     std::vector<TimelineStep> onTheSource;
     for (const auto& step : steps) {
         onTheSource.push_back([&source, &step](AudioDevice& device) { step(device, *source); });
     }
-    return test::RunTimeline(r, [&](AudioDevice& device) -> std::vector<SoundSource*> {
-        source = device.CreateSource();
-        EXPECT_TRUE(source->Play(r.input, true));
-        return {source};
-    }, onTheSource, stepSeconds);
+    return test::RunTimeline(
+        r,
+        [&](AudioDevice& device) -> std::vector<SoundSource*> {
+            source = device.CreateSource();
+            EXPECT_TRUE(source->Play(r.input, true));
+            return {source};
+        },
+        onTheSource, stepSeconds);
 }
 
 TEST(Spatial, LeftAndRightAndGain) {
     Rendered r;
     WriteWav(r.input, Sine(440.0, 1.0, RenderRate, 1, 0.5), 1, RenderRate);
-    Timeline t = RunTimeline(r, {
-        [](AudioDevice&, SoundSource& s) { s.SetPosition(-1.0f, 0.0f, 0.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetPosition(1.0f, 0.0f, 0.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -1.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetGain(0.5f); },
-    }, 0.35);
+    Timeline t =
+        RunTimeline(r,
+                    {
+                        [](AudioDevice&, SoundSource& s) { s.SetPosition(-1.0f, 0.0f, 0.0f); },
+                        [](AudioDevice&, SoundSource& s) { s.SetPosition(1.0f, 0.0f, 0.0f); },
+                        [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -1.0f); },
+                        [](AudioDevice&, SoundSource& s) { s.SetGain(0.5f); },
+                    },
+                    0.35);
     ASSERT_EQ(t.marks.size(), 6u);
     const Pcm out = ReadWav(r.render);
     const long first = FirstAbove(out, 0.01);
     ASSERT_GE(first, 0);
     t.latency = Seconds(first) - t.marks[0];
 
-    auto level = [&](int channel, std::size_t stretch) { return ToneLevel(out, channel, 440.0, t.Stretch(stretch)); };
+    auto level = [&](int channel, std::size_t stretch) {
+        return ToneLevel(out, channel, 440.0, t.Stretch(stretch));
+    };
     // Stretch 1: x = -1, left only; stretch 2: x = +1, right only.
     EXPECT_GT(level(0, 1), 0.1);
     EXPECT_LT(Decibels(level(1, 1) / level(0, 1)), -20.0) << "x = -1 leaks into the right";
@@ -60,22 +69,27 @@ TEST(Spatial, LeftAndRightAndGain) {
 TEST(Spatial, DistanceFollowsTheModel) {
     Rendered r;
     WriteWav(r.input, Sine(440.0, 1.0, RenderRate, 1, 0.5), 1, RenderRate);
-    Timeline t = RunTimeline(r, {
-        // OpenAL's default: inverse distance, clamped; reference 1, roll-off 1.
-        [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -1.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -4.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetReferenceDistance(2.0f); },
-        [](AudioDevice&, SoundSource& s) { s.SetMaxDistance(3.0f); },
-        [](AudioDevice& d, SoundSource&) { d.SetDistanceModel(DistanceLinearClamped); },
-        [](AudioDevice& d, SoundSource&) { d.SetDistanceModel(DistanceNone); },
-    }, 0.3);
+    Timeline t = RunTimeline(
+        r,
+        {
+            // OpenAL's default: inverse distance, clamped; reference 1, roll-off 1.
+            [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -1.0f); },
+            [](AudioDevice&, SoundSource& s) { s.SetPosition(0.0f, 0.0f, -4.0f); },
+            [](AudioDevice&, SoundSource& s) { s.SetReferenceDistance(2.0f); },
+            [](AudioDevice&, SoundSource& s) { s.SetMaxDistance(3.0f); },
+            [](AudioDevice& d, SoundSource&) { d.SetDistanceModel(DistanceLinearClamped); },
+            [](AudioDevice& d, SoundSource&) { d.SetDistanceModel(DistanceNone); },
+        },
+        0.3);
     ASSERT_EQ(t.marks.size(), 8u);
     const Pcm out = ReadWav(r.render);
     const long first = FirstAbove(out, 0.01);
     ASSERT_GE(first, 0);
     t.latency = Seconds(first) - t.marks[0];
     const double reference = ToneLevel(out, 0, 440.0, t.Stretch(1));
-    auto relative = [&](std::size_t stretch) { return ToneLevel(out, 0, 440.0, t.Stretch(stretch)) / reference; };
+    auto relative = [&](std::size_t stretch) {
+        return ToneLevel(out, 0, 440.0, t.Stretch(stretch)) / reference;
+    };
     // gain = ref / (ref + rolloff * (d - ref)), d clamped to [ref, max].
     EXPECT_NEAR(Decibels(relative(2)), Decibels(1.0 / 4.0), 0.3);
     EXPECT_NEAR(Decibels(relative(3)), Decibels(2.0 / 4.0), 0.3);
@@ -127,7 +141,8 @@ TEST(Effects, ReverbLeavesATailThatDetachRemoves) {
     const long dryFirst = FirstAboveFrom(out, 0.01, dryStart - 0.05);
     ASSERT_GE(dryFirst, 0);
     const double dryEnd = Seconds(dryFirst) + 0.2;
-    EXPECT_LT(Rms(out, 0, {dryEnd + 0.05, dryEnd + 0.4}), 0.1 * tail) << "the tail stayed after DetachEffect";
+    EXPECT_LT(Rms(out, 0, {dryEnd + 0.05, dryEnd + 0.4}), 0.1 * tail)
+        << "the tail stayed after DetachEffect";
 }
 
 TEST(Effects, LowpassDirectFilterCutsHighsAndKeepsLows) {
@@ -167,8 +182,10 @@ TEST(Effects, LowpassDirectFilterCutsHighsAndKeepsLows) {
     const double latency = Seconds(first) - numbers[1];
     const Window plain{numbers[1] + latency + 0.1, numbers[1] + latency + 0.4};
     const Window filtered{numbers[2] + latency + 0.1, numbers[2] + latency + 0.4};
-    const double highCut = Decibels(ToneLevel(out, 0, 8000.0, filtered) / ToneLevel(out, 0, 8000.0, plain));
-    const double lowCut = Decibels(ToneLevel(out, 0, 500.0, filtered) / ToneLevel(out, 0, 500.0, plain));
+    const double highCut =
+        Decibels(ToneLevel(out, 0, 8000.0, filtered) / ToneLevel(out, 0, 8000.0, plain));
+    const double lowCut =
+        Decibels(ToneLevel(out, 0, 500.0, filtered) / ToneLevel(out, 0, 500.0, plain));
     EXPECT_LT(highCut, -3.0) << "8 kHz not cut";
     EXPECT_NEAR(lowCut, 0.0, 0.5) << "500 Hz changed (a high-pass took the low-pass's place?)";
 }

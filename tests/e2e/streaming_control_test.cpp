@@ -36,7 +36,8 @@ TEST(Streaming, FileLongerThanTheQueuePlaysWithoutAGap) {
     EXPECT_LT(LargestStep(out, 0, all), 1.5 * SineStep(440.0, 0.5));
     const double reference = ToneLevel(out, 0, 440.0, {start + 0.1, start + 0.5});
     for (double at = 0.5; at + 0.5 < seconds; at += 0.5) {
-        EXPECT_NEAR(Decibels(ToneLevel(out, 0, 440.0, {start + at, start + at + 0.4}) / reference), 0.0, 0.2)
+        EXPECT_NEAR(Decibels(ToneLevel(out, 0, 440.0, {start + at, start + at + 0.4}) / reference),
+                    0.0, 0.2)
             << "at " << at << " s";
     }
 }
@@ -72,7 +73,8 @@ TEST(Streaming, LoopJoinsWithoutAGapOrAClick) {
     EXPECT_NEAR(heard, played, 0.05) << "the loop went on until Stop";
     const Window loops{start + 0.01, start + heard - 0.05};
     EXPECT_LT(LongestGap(out, 0.001, loops), 0.002);
-    EXPECT_LT(LargestStep(out, 0, loops), 1.5 * SineStep(frequency, 0.5)) << "a click at a loop point";
+    EXPECT_LT(LargestStep(out, 0, loops), 1.5 * SineStep(frequency, 0.5))
+        << "a click at a loop point";
 }
 
 TEST(Streaming, StopPlayAgainAndPause) {
@@ -138,7 +140,9 @@ TEST(Streaming, StopPlayAgainAndPause) {
     // Stop silences at once: the last loud frame before the next Play sits
     // at the Stop, within the render's own granularity.
     Pcm beforeReplay = out;
-    beforeReplay.samples.resize(std::min(out.samples.size(), static_cast<std::size_t>((at(beforePlayAgain) - 0.05) * RenderRate) * 2));
+    beforeReplay.samples.resize(
+        std::min(out.samples.size(),
+                 static_cast<std::size_t>((at(beforePlayAgain) - 0.05) * RenderRate) * 2));
     const long lastLoud = LastAbove(beforeReplay, 0.01);
     EXPECT_NEAR(Seconds(lastLoud), at(tStop), 0.03);
     EXPECT_LT(Rms(out, 0, {at(tStop) + 0.05, at(beforePlayAgain) - 0.05}), 1e-4);
@@ -146,7 +150,8 @@ TEST(Streaming, StopPlayAgainAndPause) {
     EXPECT_GT(ToneLevel(out, 0, 1000.0, {at(tPlayAgain) + 0.03, at(tPlayAgain) + 0.12}), 0.1)
         << "Play after Stop starts the file again";
     EXPECT_GT(ToneLevel(out, 0, 440.0, {at(tPlayAgain) + 0.2, at(tPause) - 0.03}), 0.1);
-    EXPECT_LT(Rms(out, 0, {at(tPause) + 0.05, at(tEnd) - 0.05}), 1e-4) << "Pause silences the output";
+    EXPECT_LT(Rms(out, 0, {at(tPause) + 0.05, at(tEnd) - 0.05}), 1e-4)
+        << "Pause silences the output";
 }
 
 }  // namespace

@@ -44,9 +44,10 @@ const FileLength Lengths[] = {
 };
 
 void WriteMarkedTone(const std::string& path, const FileLength& length) {
-    std::vector<float> samples = Sine(MarkerFrequency, MarkerSeconds, RenderRate, length.channels, 0.5);
-    const std::vector<float> body =
-        Sine(BodyFrequency, length.Seconds() - MarkerSeconds, RenderRate, length.channels, 0.5);
+    std::vector<float> samples = Sine(MarkerFrequency, MarkerSeconds, RenderRate, length.channels,
+                                      0.5);
+    const std::vector<float> body = Sine(BodyFrequency, length.Seconds() - MarkerSeconds,
+                                         RenderRate, length.channels, 0.5);
     samples.insert(samples.end(), body.begin(), body.end());
     WriteWav(path, samples, length.channels, RenderRate);
 }
@@ -70,14 +71,17 @@ struct Observed {
     bool stopped;
     bool alive;
     bool operator==(const Observed& o) const {
-        return playing == o.playing && paused == o.paused && stopped == o.stopped && alive == o.alive;
+        return playing == o.playing && paused == o.paused && stopped == o.stopped &&
+               alive == o.alive;
     }
     bool operator!=(const Observed& o) const { return !(*this == o); }
 };
 
 std::ostream& operator<<(std::ostream& out, const Observed& o) {
-    return out << (o.playing ? "playing" : "") << (o.paused ? "paused" : "") << (o.stopped ? "stopped" : "")
-               << (!o.playing && !o.paused && !o.stopped ? "initial" : "") << (o.alive ? ", alive" : ", no playback");
+    return out << (o.playing ? "playing" : "") << (o.paused ? "paused" : "")
+               << (o.stopped ? "stopped" : "")
+               << (!o.playing && !o.paused && !o.stopped ? "initial" : "")
+               << (o.alive ? ", alive" : ", no playback");
 }
 
 constexpr Observed Playing{true, false, false, true};
@@ -103,16 +107,34 @@ struct Sequence {
 };
 
 const std::vector<Sequence> Sequences = {
-    {"PauseThenStop", {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Stop, true, Stopped}}, true},
-    {"PauseThenPlay", {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Play, true, Playing}}, true},
-    {"PauseTwice", {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Pause, true, Paused}}, true},
-    {"PauseStopPlay", {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Stop, true, Stopped},
-                       {Op::Play, true, Playing}, {Op::Stop, true, Stopped}}, true},
-    {"StopThenPause", {{Op::Play, true, Playing}, {Op::Stop, true, Stopped}, {Op::Pause, true, Stopped}}, false},
-    {"StopTwice", {{Op::Play, true, Playing}, {Op::Stop, true, Stopped}, {Op::Stop, false, Stopped}}, false},
-    {"PlayTwice", {{Op::Play, true, Playing}, {Op::Play, true, Playing}, {Op::Stop, true, Stopped}}, false},
+    {"PauseThenStop",
+     {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Stop, true, Stopped}},
+     true},
+    {"PauseThenPlay",
+     {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Play, true, Playing}},
+     true},
+    {"PauseTwice",
+     {{Op::Play, true, Playing}, {Op::Pause, true, Paused}, {Op::Pause, true, Paused}},
+     true},
+    {"PauseStopPlay",
+     {{Op::Play, true, Playing},
+      {Op::Pause, true, Paused},
+      {Op::Stop, true, Stopped},
+      {Op::Play, true, Playing},
+      {Op::Stop, true, Stopped}},
+     true},
+    {"StopThenPause",
+     {{Op::Play, true, Playing}, {Op::Stop, true, Stopped}, {Op::Pause, true, Stopped}},
+     false},
+    {"StopTwice",
+     {{Op::Play, true, Playing}, {Op::Stop, true, Stopped}, {Op::Stop, false, Stopped}},
+     false},
+    {"PlayTwice",
+     {{Op::Play, true, Playing}, {Op::Play, true, Playing}, {Op::Stop, true, Stopped}},
+     false},
     {"PauseAndStopBeforeAnyPlay",
-     {{Op::Pause, true, Initial}, {Op::Stop, false, Initial}, {Op::Play, true, Playing}}, false},
+     {{Op::Pause, true, Initial}, {Op::Stop, false, Initial}, {Op::Play, true, Playing}},
+     false},
 };
 
 std::vector<Sequence> Pausing(bool pausesAPlayback) {
@@ -151,7 +173,8 @@ void RunSequences(const std::vector<Sequence>& sequences, const FileLength& leng
                 SCOPED_TRACE("step " + std::to_string(i) + ": " + NameOf(step.op));
                 EXPECT_EQ(Apply(*source, step.op, path), step.returns);
                 EXPECT_EQ(Observe(*source), step.after);
-                EXPECT_FALSE(WaitFor([&] { return Observe(*source) != step.after; }, std::chrono::milliseconds(80)))
+                EXPECT_FALSE(WaitFor([&] { return Observe(*source) != step.after; },
+                                     std::chrono::milliseconds(80)))
                     << "then became " << Observe(*source);
             }
             source->Stop();
@@ -193,11 +216,13 @@ TEST(TransportOrder, PauseOnceTheDataIsAllQueuedEndsThePlayback) {
                 ASSERT_TRUE(source->AttachEffect(0));
             }
             ASSERT_TRUE(source->Play(path, false));
-            ASSERT_TRUE(WaitFor([&] { return source->GetElapsed() >= source->GetDuration() - 0.001f; },
-                                std::chrono::seconds(3)));
+            ASSERT_TRUE(
+                WaitFor([&] { return source->GetElapsed() >= source->GetDuration() - 0.001f; },
+                        std::chrono::seconds(3)));
             ASSERT_TRUE(source->IsPlaying());
             EXPECT_TRUE(source->Pause());
-            EXPECT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; }, std::chrono::seconds(2)))
+            EXPECT_TRUE(WaitFor([&] { return source->GetDuration() == 0.0f; },
+                                std::chrono::seconds(2)))
                 << "the playback outlived the pause in its tail";
             EXPECT_TRUE(source->IsStopped());
             EXPECT_FALSE(source->IsPaused());
@@ -221,9 +246,9 @@ struct HeardStep {
 // One timeline through every pair of calls that matters; each Play must
 // start the file from its beginning, whatever came before.
 const std::vector<HeardStep> Heard = {
-    {Op::Play, true},  {Op::Pause, false}, {Op::Pause, false}, {Op::Play, true},
-    {Op::Play, true},  {Op::Stop, false},  {Op::Stop, false},  {Op::Pause, false},
-    {Op::Play, true},  {Op::Pause, false}, {Op::Stop, false},
+    {Op::Play, true}, {Op::Pause, false}, {Op::Pause, false}, {Op::Play, true},
+    {Op::Play, true}, {Op::Stop, false},  {Op::Stop, false},  {Op::Pause, false},
+    {Op::Play, true}, {Op::Pause, false}, {Op::Stop, false},
 };
 constexpr double HeardStepSeconds = 0.2;
 
@@ -234,7 +259,8 @@ class TransportOrderRender : public ::testing::TestWithParam<FileLength> {};
 double LastLoudBefore(const Pcm& pcm, double threshold, double untilSeconds) {
     Pcm head = pcm;
     const auto frames = static_cast<std::size_t>(std::max(0.0, untilSeconds) * pcm.rate);
-    head.samples.resize(std::min(pcm.samples.size(), frames * static_cast<std::size_t>(pcm.channels)));
+    head.samples.resize(std::min(pcm.samples.size(),
+                                 frames * static_cast<std::size_t>(pcm.channels)));
     const long last = LastAbove(head, threshold);
     return last < 0 ? -1.0 : Seconds(last);
 }
@@ -299,7 +325,8 @@ TEST_P(TransportOrderRender, EachPlayStartsFromTheBeginningAndPauseAndStopSilenc
                     EXPECT_TRUE(result);
                 }
                 times.push_back(clock.Now());
-                const auto span = std::chrono::milliseconds(static_cast<long>(HeardStepSeconds * 1000.0));
+                const auto span =
+                    std::chrono::milliseconds(static_cast<long>(HeardStepSeconds * 1000.0));
                 EXPECT_FALSE(WaitFor([&] { return source->IsPlaying() != step.audible; }, span))
                     << "after " << NameOf(step.op);
             }
@@ -318,7 +345,8 @@ TEST_P(TransportOrderRender, EachPlayStartsFromTheBeginningAndPauseAndStopSilenc
     const std::vector<double>& at = located.at;
     for (std::size_t i = 0; i < Heard.size(); ++i) {
         SCOPED_TRACE("step " + std::to_string(i) + ": " + NameOf(Heard[i].op));
-        ASSERT_GE(at[i], 0.0) << (Heard[i].audible ? "no marker: not from the beginning" : "no sound before it");
+        ASSERT_GE(at[i], 0.0) << (Heard[i].audible ? "no marker: not from the beginning"
+                                                   : "no sound before it");
         if (Heard[i].audible) {
             // The marker can only come from the file's beginning; a resumed
             // playback would go on with the 440 Hz body at once.
@@ -357,7 +385,8 @@ TEST_P(TransportOrderRender, PauseInTheReverbTailAfterTheEndChangesNothing) {
                             std::chrono::milliseconds(static_cast<long>(seconds * 1000.0) + 3000)));
         EXPECT_TRUE(source->Pause());
         EXPECT_EQ(Observe(*source), Stopped);
-        EXPECT_FALSE(WaitFor([&] { return Observe(*source) != Stopped; }, std::chrono::milliseconds(400)))
+        EXPECT_FALSE(WaitFor([&] { return Observe(*source) != Stopped; },
+                             std::chrono::milliseconds(400)))
             << "became " << Observe(*source);
         EXPECT_TRUE(source->HasEffect());
         ASSERT_TRUE(source->Play(r.input, false));
@@ -387,7 +416,8 @@ TEST_P(TransportOrderRender, PauseInTheReverbTailAfterTheEndChangesNothing) {
     for (double at = dryEnd + 0.1; at + 0.05 < replayed - 0.02; at += 0.05) {
         const double level = Rms(out, 0, {at, at + 0.05});
         EXPECT_GT(level, 1e-3) << "the tail stopped " << at - dryEnd << " s after the sound";
-        EXPECT_GT(Decibels(level / previous), -10.0) << "the tail fell " << at - dryEnd << " s after the sound";
+        EXPECT_GT(Decibels(level / previous), -10.0)
+            << "the tail fell " << at - dryEnd << " s after the sound";
         previous = level;
     }
 }

@@ -26,15 +26,17 @@ TEST(WavePlayback, RendersTheToneForItsLength) {
         EXPECT_TRUE(source->IsPlaying());
         EXPECT_FLOAT_EQ(source->GetDuration(), 1.0f);
         float lastElapsed = 0.0f;
-        EXPECT_TRUE(WaitFor([&] {
-            const float elapsed = source->GetElapsed();
-            if (elapsed > 0.0f) {
-                EXPECT_GE(elapsed, lastElapsed) << "the position went back";
-                EXPECT_LE(elapsed, 1.0f);
-                lastElapsed = elapsed;
-            }
-            return !source->IsPlaying();
-        }, std::chrono::seconds(5)));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const float elapsed = source->GetElapsed();
+                if (elapsed > 0.0f) {
+                    EXPECT_GE(elapsed, lastElapsed) << "the position went back";
+                    EXPECT_LE(elapsed, 1.0f);
+                    lastElapsed = elapsed;
+                }
+                return !source->IsPlaying();
+            },
+            std::chrono::seconds(5)));
         EXPECT_FLOAT_EQ(lastElapsed, 1.0f) << "the whole file was handed out";
         EXPECT_TRUE(source->IsStopped());
         // The playback is over: the decoder has gone.
@@ -93,8 +95,8 @@ constexpr double FormatTone = 440.0;  // 132 whole cycles in 0.3 s
 TEST_P(WaveFormats, PlaysTheToneCleanly) {
     const FormatCase& c = GetParam();
     Rendered r;
-    WriteWav(r.input, Sine(FormatTone, FormatSeconds, c.rate, c.channels, 0.5, c.channelMask), c.channels,
-             c.rate, c.bits, c.layout);
+    WriteWav(r.input, Sine(FormatTone, FormatSeconds, c.rate, c.channels, 0.5, c.channelMask),
+             c.channels, c.rate, c.bits, c.layout);
     ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] {
         AudioDevice* device = InitAudioDevice();
         ASSERT_NE(device, nullptr);
@@ -108,7 +110,8 @@ TEST_P(WaveFormats, PlaysTheToneCleanly) {
             return;
         }
         ASSERT_TRUE(started);
-        EXPECT_NEAR(source->GetDuration(), FormatSeconds, 1e-4) << "duration from the real frame size";
+        EXPECT_NEAR(source->GetDuration(), FormatSeconds, 1e-4)
+            << "duration from the real frame size";
         PlaysToItsEnd(*source, FormatSeconds);
         WriteNumbers(r.numbers, {1.0});
         TerminateAudioDevice();
@@ -133,28 +136,32 @@ TEST_P(WaveFormats, PlaysTheToneCleanly) {
               1.5 * SineStep(FormatTone, 0.5) + quantisation)
         << "a click: something that is not sample data was played";
     if (c.channelMask == 1u) {
-        EXPECT_LT(ToneLevel(out, 1, FormatTone, middle), 0.5 * left) << "the front-left channel leans left";
+        EXPECT_LT(ToneLevel(out, 1, FormatTone, middle), 0.5 * left)
+            << "the front-left channel leans left";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, WaveFormats,
-    ::testing::Values(
-        FormatCase{"Mono16", 1, 16, RenderRate, Layout(16)},
-        FormatCase{"ListBeforeFmt", 1, 16, RenderRate, Layout(16, true)},
-        FormatCase{"ListAfterFmt", 2, 16, RenderRate, Layout(16, false, true)},
-        FormatCase{"RecorderForm46Bytes", 1, 16, 22050, Layout(18)},
-        FormatCase{"Extensible40", 2, 16, RenderRate, Layout(40)},
-        FormatCase{"EightBit", 1, 8, 22050, Layout(16)},
-        FormatCase{"FiveOneSixteenBit", 6, 16, 48000, Layout(40), 1u},
-        FormatCase{"DataSizeBeyondTheFile", 1, 16, RenderRate, Layout(16, false, false, 1, 1 << 28)},
-        FormatCase{"Float32", 2, 32, RenderRate, Layout(18, false, false, 3)},
-        FormatCase{"Float32Extensible", 1, 32, RenderRate, Layout(40, true, false, 3)},
-        FormatCase{"TwentyFourBit", 2, 24, RenderRate, Layout(16)},
-        FormatCase{"TwentyFourBitExtensible", 1, 24, 48000, Layout(40)},
-        FormatCase{"ThirtyTwoBitInteger", 2, 32, RenderRate, Layout(16)},
-        FormatCase{"Float64", 1, 64, RenderRate, Layout(18, false, false, 3)}),
-    [](const ::testing::TestParamInfo<FormatCase>& param) { return std::string(param.param.name); });
+    ::testing::Values(FormatCase{"Mono16", 1, 16, RenderRate, Layout(16)},
+                      FormatCase{"ListBeforeFmt", 1, 16, RenderRate, Layout(16, true)},
+                      FormatCase{"ListAfterFmt", 2, 16, RenderRate, Layout(16, false, true)},
+                      FormatCase{"RecorderForm46Bytes", 1, 16, 22050, Layout(18)},
+                      FormatCase{"Extensible40", 2, 16, RenderRate, Layout(40)},
+                      FormatCase{"EightBit", 1, 8, 22050, Layout(16)},
+                      FormatCase{"FiveOneSixteenBit", 6, 16, 48000, Layout(40), 1u},
+                      FormatCase{"DataSizeBeyondTheFile", 1, 16, RenderRate,
+                                 Layout(16, false, false, 1, 1 << 28)},
+                      FormatCase{"Float32", 2, 32, RenderRate, Layout(18, false, false, 3)},
+                      FormatCase{"Float32Extensible", 1, 32, RenderRate,
+                                 Layout(40, true, false, 3)},
+                      FormatCase{"TwentyFourBit", 2, 24, RenderRate, Layout(16)},
+                      FormatCase{"TwentyFourBitExtensible", 1, 24, 48000, Layout(40)},
+                      FormatCase{"ThirtyTwoBitInteger", 2, 32, RenderRate, Layout(16)},
+                      FormatCase{"Float64", 1, 64, RenderRate, Layout(18, false, false, 3)}),
+    [](const ::testing::TestParamInfo<FormatCase>& param) {
+        return std::string(param.param.name);
+    });
 
 }  // namespace
 }  // namespace ostrel::test

@@ -265,12 +265,18 @@ TEST(EffectDefaults, ADirectFilterHoldsItsKindAndGains) {
         const char* name;
     };
     const FilterCase cases[] = {
-        {FilterLowpass, AL_FILTER_LOWPASS, {{AL_LOWPASS_GAIN, 1.0f, "gain"}, {AL_LOWPASS_GAINHF, 0.5f, "gain HF"}},
+        {FilterLowpass,
+         AL_FILTER_LOWPASS,
+         {{AL_LOWPASS_GAIN, 1.0f, "gain"}, {AL_LOWPASS_GAINHF, 0.5f, "gain HF"}},
          "low-pass"},
-        {FilterHighpass, AL_FILTER_HIGHPASS,
-         {{AL_HIGHPASS_GAIN, 1.0f, "gain"}, {AL_HIGHPASS_GAINLF, 0.5f, "gain LF"}}, "high-pass"},
-        {FilterBandpass, AL_FILTER_BANDPASS,
-         {{AL_BANDPASS_GAIN, 1.0f, "gain"}, {AL_BANDPASS_GAINLF, 0.5f, "gain LF"},
+        {FilterHighpass,
+         AL_FILTER_HIGHPASS,
+         {{AL_HIGHPASS_GAIN, 1.0f, "gain"}, {AL_HIGHPASS_GAINLF, 0.5f, "gain LF"}},
+         "high-pass"},
+        {FilterBandpass,
+         AL_FILTER_BANDPASS,
+         {{AL_BANDPASS_GAIN, 1.0f, "gain"},
+          {AL_BANDPASS_GAINLF, 0.5f, "gain LF"},
           {AL_BANDPASS_GAINHF, 0.5f, "gain HF"}},
          "band-pass"},
     };
@@ -286,7 +292,8 @@ TEST(EffectDefaults, ADirectFilterHoldsItsKindAndGains) {
                 ASSERT_NE(filter, 0u);
                 ASSERT_EQ(efx.isFilter(filter), AL_TRUE);
                 if (placeholder != 0 && placeholder != filter) {
-                    EXPECT_EQ(efx.isFilter(placeholder), AL_FALSE) << "the placeholder filter was kept";
+                    EXPECT_EQ(efx.isFilter(placeholder), AL_FALSE)
+                        << "the placeholder filter was kept";
                 }
                 ALint type = 0;
                 efx.getFilteri(filter, AL_FILTER_TYPE, &type);

@@ -29,8 +29,8 @@ static_assert(std::is_nothrow_destructible_v<EffectObject>);
 
 TEST(EffectObject, CreateMakesAnEffectOfTheTypeAndTheDestructorDeletesIt) {
     WithEfx([](const EfxReadBack& efx) {
-        for (ALint type : {AL_EFFECT_REVERB, AL_EFFECT_EAXREVERB, AL_EFFECT_ECHO,
-                           AL_EFFECT_EQUALIZER}) {
+        for (ALint type :
+             {AL_EFFECT_REVERB, AL_EFFECT_EAXREVERB, AL_EFFECT_ECHO, AL_EFFECT_EQUALIZER}) {
             ALuint name = 0;
             {
                 EffectObject effect = EffectObject::Create(type);
@@ -53,7 +53,8 @@ TEST(EffectObject, MovingHandsTheNameOverAndAssignmentDeletesTheOldOne) {
         ASSERT_TRUE(first);
         const ALuint firstName = first.Name();
         EffectObject moved(std::move(first));
-        EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): the state after a move is the point
+        EXPECT_FALSE(
+            first);  // NOLINT(bugprone-use-after-move): the state after a move is the point
         EXPECT_EQ(moved.Name(), firstName);
         EXPECT_EQ(efx.isEffect(firstName), AL_TRUE);
 

@@ -35,8 +35,8 @@ struct EfxReadBack {
 
     bool Complete() const {
         return genEffects && deleteEffects && isEffect && effecti && effectf && effectfv &&
-               getEffecti && getEffectf && getEffectfv && genFilters && deleteFilters &&
-               isFilter && getFilteri && getFilterf && isAuxiliaryEffectSlot;
+               getEffecti && getEffectf && getEffectfv && genFilters && deleteFilters && isFilter &&
+               getFilteri && getFilterf && isAuxiliaryEffectSlot;
     }
 
 private:

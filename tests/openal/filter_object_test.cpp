@@ -44,11 +44,14 @@ TEST(FilterObject, ConfigureGivesEachKindItsTypeAndGains) {
             std::vector<Gain> gains;
         };
         const Case cases[] = {
-            {FilterLowpass, AL_FILTER_LOWPASS,
+            {FilterLowpass,
+             AL_FILTER_LOWPASS,
              {{AL_LOWPASS_GAIN, d.lowpass.gain}, {AL_LOWPASS_GAINHF, d.lowpass.gainHf}}},
-            {FilterHighpass, AL_FILTER_HIGHPASS,
+            {FilterHighpass,
+             AL_FILTER_HIGHPASS,
              {{AL_HIGHPASS_GAIN, d.highpass.gain}, {AL_HIGHPASS_GAINLF, d.highpass.gainLf}}},
-            {FilterBandpass, AL_FILTER_BANDPASS,
+            {FilterBandpass,
+             AL_FILTER_BANDPASS,
              {{AL_BANDPASS_GAIN, d.bandpass.gain},
               {AL_BANDPASS_GAINHF, d.bandpass.gainHf},
               {AL_BANDPASS_GAINLF, d.bandpass.gainLf}}},

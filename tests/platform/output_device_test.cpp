@@ -25,7 +25,8 @@ std::vector<OpenRequest> openRequests;
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) ALCdevice* ALC_APIENTRY alcOpenDevice(const ALCchar* name) {
+extern "C" __attribute__((visibility("default"))) ALCdevice* ALC_APIENTRY
+alcOpenDevice(const ALCchar* name) {
     using Real = ALCdevice*(ALC_APIENTRY*)(const ALCchar*);
     static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "alcOpenDevice"));
     openRequests.push_back({name != nullptr, name != nullptr ? name : ""});

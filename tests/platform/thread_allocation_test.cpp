@@ -21,7 +21,8 @@ std::atomic<int> allocationsBeforeFailure{-1};
 void* Allocate(std::size_t size) noexcept {
     int left = allocationsBeforeFailure.load(std::memory_order_relaxed);
     while (left >= 0) {
-        if (allocationsBeforeFailure.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+        if (allocationsBeforeFailure.compare_exchange_weak(left, left - 1,
+                                                           std::memory_order_relaxed)) {
             if (left == 0) return nullptr;
             break;
         }

@@ -70,7 +70,9 @@ std::function<void(StreamingSource&, const Values&)> SetConePart(int part) {
 }
 
 std::function<Values(StreamingSource&)> GetConePart(int part) {
-    return [part](StreamingSource& s) { return Values{Cone(s)[static_cast<std::size_t>(part)], 0.0f, 0.0f}; };
+    return [part](StreamingSource& s) {
+        return Values{Cone(s)[static_cast<std::size_t>(part)], 0.0f, 0.0f};
+    };
 }
 
 Values Scalar(float v) { return {v, 0.0f, 0.0f}; }
@@ -80,47 +82,102 @@ Values Scalar(float v) { return {v, 0.0f, 0.0f}; }
 // outside [0, 1]. It accepts +inf for gains and distances, so that is not
 // among the refusals.
 const std::vector<Slot> Slots = {
-    {"position", AL_POSITION, 3, {0, 0, 0}, {1.5f, -2.0f, 3.25f},
+    {"position",
+     AL_POSITION,
+     3,
+     {0, 0, 0},
+     {1.5f, -2.0f, 3.25f},
      {{NaN, 0, 0}, {0, Inf, 0}, {0, 0, -Inf}},
      [](StreamingSource& s, const Values& v) { s.SetPosition(v[0], v[1], v[2]); },
      [](StreamingSource& s) { return Vector3(s, &StreamingSource::GetPosition); }},
-    {"direction", AL_DIRECTION, 3, {0, 0, 0}, {0.6f, 0.0f, -0.8f},
+    {"direction",
+     AL_DIRECTION,
+     3,
+     {0, 0, 0},
+     {0.6f, 0.0f, -0.8f},
      {{0, NaN, 0}, {Inf, 0, 0}},
      [](StreamingSource& s, const Values& v) { s.SetDirection(v[0], v[1], v[2]); },
      [](StreamingSource& s) { return Vector3(s, &StreamingSource::GetDirection); }},
-    {"velocity", AL_VELOCITY, 3, {0, 0, 0}, {3.0f, -4.0f, 5.0f},
+    {"velocity",
+     AL_VELOCITY,
+     3,
+     {0, 0, 0},
+     {3.0f, -4.0f, 5.0f},
      {{0, 0, NaN}, {-Inf, 1, 1}},
      [](StreamingSource& s, const Values& v) { s.SetVelocity(v[0], v[1], v[2]); },
      [](StreamingSource& s) { return Vector3(s, &StreamingSource::GetVelocity); }},
-    {"gain", AL_GAIN, 1, Scalar(1.0f), Scalar(0.25f), {Scalar(-1.0f), Scalar(NaN), Scalar(-Inf)},
+    {"gain",
+     AL_GAIN,
+     1,
+     Scalar(1.0f),
+     Scalar(0.25f),
+     {Scalar(-1.0f), Scalar(NaN), Scalar(-Inf)},
      [](StreamingSource& s, const Values& v) { s.SetGain(v[0]); },
      [](StreamingSource& s) { return Scalar(s.GetGain()); }},
-    {"min gain", AL_MIN_GAIN, 1, Scalar(0.0f), Scalar(0.125f), {Scalar(-0.5f), Scalar(NaN)},
+    {"min gain",
+     AL_MIN_GAIN,
+     1,
+     Scalar(0.0f),
+     Scalar(0.125f),
+     {Scalar(-0.5f), Scalar(NaN)},
      [](StreamingSource& s, const Values& v) { s.SetMinGain(v[0]); },
      [](StreamingSource& s) { return Scalar(s.GetMinGain()); }},
-    {"max gain", AL_MAX_GAIN, 1, Scalar(1.0f), Scalar(0.75f), {Scalar(-0.5f), Scalar(NaN)},
+    {"max gain",
+     AL_MAX_GAIN,
+     1,
+     Scalar(1.0f),
+     Scalar(0.75f),
+     {Scalar(-0.5f), Scalar(NaN)},
      [](StreamingSource& s, const Values& v) { s.SetMaxGain(v[0]); },
      [](StreamingSource& s) { return Scalar(s.GetMaxGain()); }},
-    {"reference distance", AL_REFERENCE_DISTANCE, 1, Scalar(1.0f), Scalar(2.5f), {Scalar(-1.0f), Scalar(NaN)},
+    {"reference distance",
+     AL_REFERENCE_DISTANCE,
+     1,
+     Scalar(1.0f),
+     Scalar(2.5f),
+     {Scalar(-1.0f), Scalar(NaN)},
      [](StreamingSource& s, const Values& v) { s.SetReferenceDistance(v[0]); },
      [](StreamingSource& s) {
          float d = -99.0f;
          s.GetReferenceDistance(d);
          return Scalar(d);
      }},
-    {"max distance", AL_MAX_DISTANCE, 1, Scalar(FLT_MAX), Scalar(40.0f), {Scalar(-1.0f), Scalar(NaN)},
+    {"max distance",
+     AL_MAX_DISTANCE,
+     1,
+     Scalar(FLT_MAX),
+     Scalar(40.0f),
+     {Scalar(-1.0f), Scalar(NaN)},
      [](StreamingSource& s, const Values& v) { s.SetMaxDistance(v[0]); },
      [](StreamingSource& s) {
          float d = -99.0f;
          s.GetMaxDistance(d);
          return Scalar(d);
      }},
-    {"cone inner angle", AL_CONE_INNER_ANGLE, 1, Scalar(360.0f), Scalar(90.0f),
-     {Scalar(-1.0f), Scalar(361.0f), Scalar(NaN), Scalar(Inf)}, SetConePart(0), GetConePart(0)},
-    {"cone outer angle", AL_CONE_OUTER_ANGLE, 1, Scalar(360.0f), Scalar(270.0f),
-     {Scalar(-10.0f), Scalar(400.0f), Scalar(NaN)}, SetConePart(1), GetConePart(1)},
-    {"cone outer gain", AL_CONE_OUTER_GAIN, 1, Scalar(0.0f), Scalar(0.25f),
-     {Scalar(-0.1f), Scalar(1.5f), Scalar(NaN)}, SetConePart(2), GetConePart(2)},
+    {"cone inner angle",
+     AL_CONE_INNER_ANGLE,
+     1,
+     Scalar(360.0f),
+     Scalar(90.0f),
+     {Scalar(-1.0f), Scalar(361.0f), Scalar(NaN), Scalar(Inf)},
+     SetConePart(0),
+     GetConePart(0)},
+    {"cone outer angle",
+     AL_CONE_OUTER_ANGLE,
+     1,
+     Scalar(360.0f),
+     Scalar(270.0f),
+     {Scalar(-10.0f), Scalar(400.0f), Scalar(NaN)},
+     SetConePart(1),
+     GetConePart(1)},
+    {"cone outer gain",
+     AL_CONE_OUTER_GAIN,
+     1,
+     Scalar(0.0f),
+     Scalar(0.25f),
+     {Scalar(-0.1f), Scalar(1.5f), Scalar(NaN)},
+     SetConePart(2),
+     GetConePart(2)},
 };
 
 // What OpenAL holds for the slot on the source's own name.
@@ -136,7 +193,8 @@ Values HeldByOpenAl(const StreamingSource& source, const Slot& slot) {
     return v;
 }
 
-void ExpectSlotHolds(StreamingSource& source, const Slot& slot, const Values& expected, const char* what) {
+void ExpectSlotHolds(StreamingSource& source, const Slot& slot, const Values& expected,
+                     const char* what) {
     const Values got = slot.get(source);
     const Values al = HeldByOpenAl(source, slot);
     for (int i = 0; i < slot.width; ++i) {
@@ -283,8 +341,10 @@ TEST(StreamingSourceSlots, EverySlotInEveryStateTakesGoodValuesAndKeepsThemAgain
                 ExpectSlotHolds(source, slot, slot.accepted, "after refused values");
             }
             // No setter wrote another slot's property.
-            for (const Slot& slot : Slots) ExpectSlotHolds(source, slot, slot.accepted, "after all slots");
-            EXPECT_EQ(AlState(source), phase.alState) << "setting values changed the playback state";
+            for (const Slot& slot : Slots)
+                ExpectSlotHolds(source, slot, slot.accepted, "after all slots");
+            EXPECT_EQ(AlState(source), phase.alState)
+                << "setting values changed the playback state";
             EXPECT_EQ(source.IsPlaying(), phase.alState == AL_PLAYING);
             EXPECT_EQ(source.IsPaused(), phase.alState == AL_PAUSED);
             EXPECT_EQ(source.IsStopped(), phase.alState == AL_STOPPED);
@@ -292,7 +352,8 @@ TEST(StreamingSourceSlots, EverySlotInEveryStateTakesGoodValuesAndKeepsThemAgain
             // The values stay through a new playback, and the source still plays.
             ASSERT_TRUE(source.Play(files.looped, true));
             EXPECT_TRUE(WaitFor([&] { return source.IsPlaying(); }));
-            for (const Slot& slot : Slots) ExpectSlotHolds(source, slot, slot.accepted, "after a new Play");
+            for (const Slot& slot : Slots)
+                ExpectSlotHolds(source, slot, slot.accepted, "after a new Play");
             EXPECT_TRUE(source.Stop());
         }
     });

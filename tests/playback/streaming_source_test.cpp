@@ -57,7 +57,8 @@ TEST(StreamingSource, EndOfTheFileEndsTheWorker) {
         StreamingSource& source = NewSource(device);
         ASSERT_TRUE(source.Play(file, false));
         const int worker = source.WorkerId();
-        EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; }, std::chrono::seconds(3)));
+        EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; },
+                            std::chrono::seconds(3)));
         EXPECT_EQ(Queued(source), 0);
         EXPECT_EQ(source.GetDuration(), 0.0f);
         EXPECT_FALSE(source.Stop());
@@ -85,7 +86,8 @@ TEST(StreamingSource, FileWithoutFramesEndsItsOwnPlayback) {
                 ASSERT_TRUE(source.Play(path, loop));
                 EXPECT_EQ(Queued(source), 0);
                 const int worker = source.WorkerId();
-                EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; }, std::chrono::seconds(3)))
+                EXPECT_TRUE(WaitFor([&] { return WaitWorkerThread(worker, WAIT_POLL) == 1; },
+                                    std::chrono::seconds(3)))
                     << "the worker did not end";
                 EXPECT_FALSE(source.Stop()) << "the playback was still there";
                 EXPECT_TRUE(source.IsStopped());
@@ -113,9 +115,11 @@ TEST(StreamingSource, QueueThatRanDryIsRestartedUntilTheRealEnd) {
             EXPECT_GT(source.GetDuration(), 0.0f) << "the playback ended with data left";
             if (!loop) {
                 // The data runs out in the end, and then the playback ends.
-                EXPECT_TRUE(WaitFor([&] { return source.GetElapsed() >= 2.5f || source.GetDuration() == 0.0f; },
+                EXPECT_TRUE(WaitFor(
+                    [&] { return source.GetElapsed() >= 2.5f || source.GetDuration() == 0.0f; },
+                    std::chrono::seconds(4)));
+                EXPECT_TRUE(WaitFor([&] { return source.GetDuration() == 0.0f; },
                                     std::chrono::seconds(4)));
-                EXPECT_TRUE(WaitFor([&] { return source.GetDuration() == 0.0f; }, std::chrono::seconds(4)));
                 EXPECT_EQ(Queued(source), 0);
             } else {
                 EXPECT_TRUE(source.Stop());

@@ -61,7 +61,8 @@ void ExpectReadersAgree(const std::string& path, std::uint32_t dataBytes) {
     EXPECT_EQ(decoder.GetFormat(), AL_FORMAT_MONO16);
     EXPECT_EQ(decoder.GetFrequency(), CaptureRate);
     std::uint64_t decoded = 0;
-    for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read()) decoded += block.size();
+    for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read())
+        decoded += block.size();
     EXPECT_EQ(decoded, dataBytes) << "WavDecoder";
 
     // libsndfile is loaded at run time, as the library itself does.
@@ -102,7 +103,6 @@ std::string MakeTone(const TempDir& dir, double frequency, double seconds, doubl
 
 class CaptureRecorderTest : public PulseServerTest {
 protected:
-
     TempDir dir;
     std::string base = dir.File("take");
     std::string path = base + ".wav";
@@ -122,12 +122,14 @@ TEST_F(CaptureRecorderTest, RecordsWhatIsPlayedIntoTheSink) {
         // the kernel grows the file page by page as it copies.
         int status = 0;
         bool played = false;
-        EXPECT_TRUE(WaitFor([&] {
-            const std::uint64_t size = FileSize(path);
-            EXPECT_TRUE((size - 46) % Block == 0 || size % 4096 == 0) << "size " << size;
-            played = waitpid(player, &status, WNOHANG) == player;
-            return played;
-        }, std::chrono::seconds(20)));
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::uint64_t size = FileSize(path);
+                EXPECT_TRUE((size - 46) % Block == 0 || size % 4096 == 0) << "size " << size;
+                played = waitpid(player, &status, WNOHANG) == player;
+                return played;
+            },
+            std::chrono::seconds(20)));
         EXPECT_TRUE(played && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "paplay failed";
         EXPECT_TRUE(WaitForMoreData(path, 3 * Block));
         recorder.StopRecording();
@@ -304,7 +306,8 @@ TEST_F(CaptureRecorderTest, WriteFailureLeavesAHeaderThatMatchesTheData) {
         bool fileLeft;
         std::uint32_t dataBytes;
     } cases[] = {
-        {"fails inside the third block, on an odd byte", 46 + 2 * Block + 1001, true, 2 * Block + 1000},
+        {"fails inside the third block, on an odd byte", 46 + 2 * Block + 1001, true,
+         2 * Block + 1000},
         {"fails on the first block", 46, true, 0},
         {"not even the header fits", 20, false, 0},
     };
@@ -392,7 +395,8 @@ TEST_F(CaptureRecorderTest, RecordedLengthFollowsTheClock) {
         EXPECT_TRUE(WaitFor([&] { return FileSize(path) >= 46 + Seconds * 2 * CaptureRate; },
                             std::chrono::seconds(10)));
         recorder.StopRecording();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const double recorded = static_cast<double>(FileSize(path) - 46) / (2.0 * CaptureRate);
         std::printf("recorded %.3f s in %.3f s of wall clock (%+.1f ms)\n", recorded, wall,
                     (recorded - wall) * 1000.0);
@@ -415,13 +419,15 @@ struct LiveHeader {
 // or its header counts more data than the file holds.
 ::testing::AssertionResult ReadLiveHeader(const std::string& path, LiveHeader& header) {
     const std::vector<std::uint8_t> bytes = ReadFile(path);
-    if (bytes.size() < 46) return ::testing::AssertionFailure() << path << ": " << bytes.size() << " bytes";
+    if (bytes.size() < 46)
+        return ::testing::AssertionFailure() << path << ": " << bytes.size() << " bytes";
     header.riffSize = ReadLe32(bytes, 4);
     header.dataSize = ReadLe32(bytes, 42);
     header.dataInFile = bytes.size() - 46;
     if (header.dataSize > header.dataInFile || header.dataSize % 2 != 0) {
-        return ::testing::AssertionFailure() << path << ": the header counts " << header.dataSize
-                                             << " bytes of data, the file holds " << header.dataInFile;
+        return ::testing::AssertionFailure()
+               << path << ": the header counts " << header.dataSize
+               << " bytes of data, the file holds " << header.dataInFile;
     }
     return ::testing::AssertionSuccess();
 }
@@ -444,18 +450,22 @@ TEST_F(CaptureRecorderTest, HeaderKeepsUpWhileRecording) {
         int updates = 0;
         std::uint64_t largestLag = 0;
         std::uint32_t lastCounted = 0;
-        EXPECT_TRUE(WaitFor([&] {
-            LiveHeader header;
-            EXPECT_TRUE(ReadLiveHeader(path, header));
-            ++reads;
-            largestLag = std::max(largestLag, header.Uncounted());
-            if (header.dataSize != lastCounted) ++updates;
-            lastCounted = header.dataSize;
-            return header.dataSize >= 2 * CaptureRecorder::HeaderUpdateBytes;
-        }, std::chrono::seconds(15))) << "the header did not follow the data";
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                LiveHeader header;
+                EXPECT_TRUE(ReadLiveHeader(path, header));
+                ++reads;
+                largestLag = std::max(largestLag, header.Uncounted());
+                if (header.dataSize != lastCounted) ++updates;
+                lastCounted = header.dataSize;
+                return header.dataSize >= 2 * CaptureRecorder::HeaderUpdateBytes;
+            },
+            std::chrono::seconds(15)))
+            << "the header did not follow the data";
         EXPECT_LT(largestLag, CaptureRecorder::HeaderUpdateBytes + Block);
-        std::printf("header read %d times while recording: %d updates seen, at most %.3f s of data uncounted\n",
-                    reads, updates, DataSeconds(largestLag));
+        std::printf(
+            "header read %d times while recording: %d updates seen, at most %.3f s of data uncounted\n",
+            reads, updates, DataSeconds(largestLag));
         recorder.StopRecording();
     }));
     EXPECT_TRUE(IsCompleteRecording(path));
@@ -489,8 +499,9 @@ TEST_F(CaptureRecorderTest, AKilledHostLeavesAReadableRecording) {
         }
         const pid_t player = server->StartClient({"paplay", tone});
         // Killed between two header updates, 2.5 s of sound in.
-        EXPECT_TRUE(WaitFor([&] { return FileSize(path) >= 46 + 5 * CaptureRecorder::HeaderUpdateBytes / 2; },
-                            std::chrono::seconds(15)));
+        EXPECT_TRUE(WaitFor(
+            [&] { return FileSize(path) >= 46 + 5 * CaptureRecorder::HeaderUpdateBytes / 2; },
+            std::chrono::seconds(15)));
         kill(host.pid, SIGKILL);
         int status = 0;
         EXPECT_EQ(waitpid(host.pid, &status, 0), host.pid);
@@ -503,8 +514,10 @@ TEST_F(CaptureRecorderTest, AKilledHostLeavesAReadableRecording) {
     EXPECT_EQ(header.riffSize, header.dataSize + 38);
     EXPECT_GE(header.dataSize, 2 * CaptureRecorder::HeaderUpdateBytes);
     EXPECT_LT(header.Uncounted(), CaptureRecorder::HeaderUpdateBytes + Block);
-    std::printf("killed host: %.3f s of data in the file, %.3f s counted by its header, %.3f s uncounted\n",
-                DataSeconds(header.dataInFile), DataSeconds(header.dataSize), DataSeconds(header.Uncounted()));
+    std::printf(
+        "killed host: %.3f s of data in the file, %.3f s counted by its header, %.3f s uncounted\n",
+        DataSeconds(header.dataInFile), DataSeconds(header.dataSize),
+        DataSeconds(header.Uncounted()));
     ExpectReadersAgree(path, header.dataSize);
     // What the header counts holds the tone.
     EXPECT_GT(ToneSeconds(ReadWav(path), 1000.0), 1.5);
@@ -575,8 +588,9 @@ TEST(RecorderWhoseServerDies, EndsAtOnceWithACompleteFile) {
                 // The capture buffer and the server's latency are all that is lost.
                 EXPECT_NEAR(DataSeconds(dataBytes), killedAt, 0.4);
             }
-            std::printf("%s: server killed %.3f s in, %.3f s recorded, the recorder's end took %.4f s\n",
-                        c.what, killedAt, DataSeconds(dataBytes), endTook);
+            std::printf(
+                "%s: server killed %.3f s in, %.3f s recorded, the recorder's end took %.4f s\n",
+                c.what, killedAt, DataSeconds(dataBytes), endTook);
         }));
         std::uint32_t dataBytes = 0;
         EXPECT_TRUE(IsCompleteRecording(path, &dataBytes));

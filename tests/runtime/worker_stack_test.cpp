@@ -70,7 +70,8 @@ TEST(WorkerStack, ThreadsGetTheStackAskedForOrTheSystemDefault) {
         {QuarterStackBytes + 1, QuarterStackBytes + 1}, {1, least}, {0, systemDefault}};
     for (const auto& [asked, atLeast] : cases) {
         StackProbe probe;
-        std::shared_ptr<platform::Thread> thread = platform::Thread::Start(&StackProbe::Run, &probe, asked);
+        std::shared_ptr<platform::Thread> thread = platform::Thread::Start(&StackProbe::Run, &probe,
+                                                                           asked);
         ASSERT_NE(thread, nullptr) << asked;
         EXPECT_EQ(thread->Wait(-1), platform::WaitResult::Ended);
         EXPECT_GE(probe.bytes.load(), atLeast) << "asked for " << asked;
@@ -121,8 +122,8 @@ TEST(WorkerStack, EveryDecoderReadsAWholeFileOnAQuarterOfIt) {
 
     for (const std::string& path : files) {
         DecodeJob job{path};
-        std::shared_ptr<platform::Thread> thread =
-            platform::Thread::Start(&DecodeJob::Run, &job, QuarterStackBytes);
+        std::shared_ptr<platform::Thread> thread = platform::Thread::Start(&DecodeJob::Run, &job,
+                                                                           QuarterStackBytes);
         ASSERT_NE(thread, nullptr);
         EXPECT_EQ(thread->Wait(-1), platform::WaitResult::Ended);
         EXPECT_TRUE(job.opened) << path;

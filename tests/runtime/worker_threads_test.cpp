@@ -40,7 +40,9 @@ struct Job {
         while (!job->release.load(std::memory_order_acquire)) platform::SleepMilliseconds(1);
         job->done.store(true, std::memory_order_release);
     }
-    static void Quick(void* raw) { static_cast<Job*>(raw)->done.store(true, std::memory_order_release); }
+    static void Quick(void* raw) {
+        static_cast<Job*>(raw)->done.store(true, std::memory_order_release);
+    }
 };
 
 TEST_F(WorkerThreads, NothingWorksBeforeTheRuntimeStarts) {
@@ -181,7 +183,8 @@ TEST_F(WorkerThreads, ManyWaitersOnOneThreadAllSeeItsEnd) {
     std::vector<std::thread> waiters;
     for (int i = 0; i < 4; ++i) {
         waiters.emplace_back([&] {
-            if (WaitWorkerThread(id, WAIT_FOREVER) == 1 && job.done.load(std::memory_order_acquire)) {
+            if (WaitWorkerThread(id, WAIT_FOREVER) == 1 &&
+                job.done.load(std::memory_order_acquire)) {
                 ended.fetch_add(1);
             }
         });

@@ -52,10 +52,12 @@ pid_t StartProgram(const ProgramLaunch& launch) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
         const std::string variable = text.substr(0, text.find('='));
-        const bool unset = std::find(launch.unset.begin(), launch.unset.end(), variable) != launch.unset.end();
+        const bool unset = std::find(launch.unset.begin(), launch.unset.end(), variable) !=
+                           launch.unset.end();
         if (!unset && launch.environment.count(variable) == 0) environment.push_back(text);
     }
-    for (const auto& [variable, value] : launch.environment) environment.push_back(variable + "=" + value);
+    for (const auto& [variable, value] : launch.environment)
+        environment.push_back(variable + "=" + value);
     std::vector<char*> argv;
     for (const std::string& arg : launch.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);

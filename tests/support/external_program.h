@@ -17,7 +17,7 @@ std::string FindProgram(const std::string& name);
 struct ProgramLaunch {
     std::vector<std::string> args;  ///< args[0]: a path, or a name looked up on PATH
     std::map<std::string, std::string> environment;  ///< set in the child
-    std::vector<std::string> unset;  ///< removed from the child's environment
+    std::vector<std::string> unset;                  ///< removed from the child's environment
     std::string input;   ///< file for standard input; empty: this process's
     std::string output;  ///< file for standard output, truncated; empty: this process's
     std::string error;   ///< file for standard error, truncated; empty: this process's
@@ -43,9 +43,9 @@ int RunProgram(const std::vector<std::string>& argv);
 
 /// Skips the calling test, naming the Debian package to install, when the
 /// program `name` is not on PATH.
-#define OSTREL_REQUIRE_PROGRAM(name, package)                                                  \
-    do {                                                                                       \
-        if (::ostrel::test::FindProgram(name).empty()) {                                       \
-            GTEST_SKIP() << name " (Debian package " package ") is not installed";             \
-        }                                                                                      \
+#define OSTREL_REQUIRE_PROGRAM(name, package)                                      \
+    do {                                                                           \
+        if (::ostrel::test::FindProgram(name).empty()) {                           \
+            GTEST_SKIP() << name " (Debian package " package ") is not installed"; \
+        }                                                                          \
     } while (0)

@@ -17,7 +17,8 @@ void Reseal(OggPage& page) {
     for (std::size_t i = 0; i < page.size(); ++i) {
         const std::uint8_t byte = i >= CrcAt && i < CrcAt + 4 ? 0 : page[i];
         crc ^= static_cast<std::uint32_t>(byte) << 24;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
     }
     for (std::size_t b = 0; b < 4; ++b) page[CrcAt + b] = static_cast<std::uint8_t>(crc >> (8 * b));
 }
@@ -28,13 +29,14 @@ void Put32(OggPage& page, std::size_t at, std::uint32_t value) {
 
 // A page of `packets` (each under 64 KB, all of them ending on the page);
 // the serial, sequence number, granule position and flags given.
-OggPage MakePage(std::uint32_t serial, std::uint32_t sequence, std::int64_t granule, std::uint8_t flags,
-                 const std::vector<std::vector<std::uint8_t>>& packets) {
+OggPage MakePage(std::uint32_t serial, std::uint32_t sequence, std::int64_t granule,
+                 std::uint8_t flags, const std::vector<std::vector<std::uint8_t>>& packets) {
     OggPage page(HeaderBytes, 0);
     std::memcpy(page.data(), "OggS", 4);
     page[5] = flags;
     const auto position = static_cast<std::uint64_t>(granule);
-    for (std::size_t b = 0; b < 8; ++b) page[6 + b] = static_cast<std::uint8_t>(position >> (8 * b));
+    for (std::size_t b = 0; b < 8; ++b)
+        page[6 + b] = static_cast<std::uint8_t>(position >> (8 * b));
     Put32(page, 14, serial);
     Put32(page, 18, sequence);
     std::vector<std::uint8_t> lacing;
@@ -97,7 +99,8 @@ std::vector<OggPage> SplitOggPages(const std::vector<std::uint8_t>& file) {
         std::size_t size = HeaderBytes + segments;
         for (std::size_t s = 0; s < segments; ++s) size += file[at + HeaderBytes + s];
         if (at + size > file.size()) break;
-        pages.emplace_back(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at + size));
+        pages.emplace_back(file.begin() + static_cast<long>(at),
+                           file.begin() + static_cast<long>(at + size));
         at += size;
     }
     return pages;

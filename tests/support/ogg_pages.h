@@ -31,6 +31,7 @@ void SetOggGranule(OggPage& page, std::int64_t granule);
 /// no position. Empty when `encoded` has too little audio (the second page
 /// must pass 2 KB); with `foreign` false, the same stream without the
 /// foreign pages, which seeks.
-std::vector<std::uint8_t> UnseekableOgg(const std::vector<std::uint8_t>& encoded, bool foreign = true);
+std::vector<std::uint8_t> UnseekableOgg(const std::vector<std::uint8_t>& encoded,
+                                        bool foreign = true);
 
 }  // namespace ostrel::test

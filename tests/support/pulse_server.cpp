@@ -74,7 +74,8 @@ PulseServer::PulseServer()
             return;
         }
         // pactl itself gives up quickly when the socket is not there yet.
-        if (access(socket_.c_str(), F_OK) == 0 && RunClient({"pactl", "info"}, std::chrono::seconds(5))) {
+        if (access(socket_.c_str(), F_OK) == 0 &&
+            RunClient({"pactl", "info"}, std::chrono::seconds(5))) {
             return;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
@@ -136,7 +137,8 @@ pid_t PulseServer::StartClient(const std::vector<std::string>& arguments) const 
 
 bool PulseServer::WaitClient(pid_t pid, std::chrono::milliseconds timeout) {
     int status = 0;
-    return pid > 0 && WaitForExit(pid, timeout, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return pid > 0 && WaitForExit(pid, timeout, status) && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
 }
 
 bool PulseServer::RunClient(const std::vector<std::string>& arguments,

@@ -19,23 +19,23 @@ std::uint64_t FileSize(const std::string& path) {
     return error ? 0 : size;
 }
 
-::testing::AssertionResult IsCompleteRecording(const std::string& path,
-                                               std::uint32_t* dataBytes) {
+::testing::AssertionResult IsCompleteRecording(const std::string& path, std::uint32_t* dataBytes) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return ::testing::AssertionFailure() << path << " is missing";
+    if (!std::filesystem::is_regular_file(path, error))
+        return ::testing::AssertionFailure() << path << " is missing";
     const std::vector<std::uint8_t> bytes = ReadFile(path);
     if (bytes.size() < 46) {
         return ::testing::AssertionFailure() << path << " has only " << bytes.size() << " bytes";
     }
     // Offsets 4 and 42 (the sizes) are checked below.
     const std::uint8_t expected[46] = {
-        'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-        18, 0, 0, 0,       // format chunk of 18 bytes
-        1, 0, 1, 0,        // PCM, one channel
-        0x22, 0x56, 0, 0,  // 22050 Hz
-        0x44, 0xAC, 0, 0,  // 44100 bytes per second
-        2, 0, 16, 0, 0, 0, // block align 2, 16 bits, no extra format bytes
-        'd', 'a', 't', 'a', 0, 0, 0, 0};
+        'R',  'I',  'F', 'F', 0,   0,   0,  0, 'W', 'A',
+        'V',  'E',  'f', 'm', 't', ' ', 18, 0, 0,   0,  // format chunk of 18 bytes
+        1,    0,    1,   0,                             // PCM, one channel
+        0x22, 0x56, 0,   0,                             // 22050 Hz
+        0x44, 0xAC, 0,   0,                             // 44100 bytes per second
+        2,    0,    16,  0,   0,   0,  // block align 2, 16 bits, no extra format bytes
+        'd',  'a',  't', 'a', 0,   0,   0,  0};
     for (std::size_t i = 0; i < 46; ++i) {
         if ((i >= 4 && i < 8) || i >= 42) continue;
         if (bytes[i] != expected[i]) {
@@ -44,10 +44,12 @@ std::uint64_t FileSize(const std::string& path) {
         }
     }
     const std::uint32_t data = ReadLe32(bytes, 42);
-    if (ReadLe32(bytes, 4) != data + 38 || bytes.size() != 46 + std::uint64_t{data} || data % 2 != 0) {
+    if (ReadLe32(bytes, 4) != data + 38 || bytes.size() != 46 + std::uint64_t{data} ||
+        data % 2 != 0) {
         return ::testing::AssertionFailure()
-               << path << ": RIFF size " << ReadLe32(bytes, 4) << ", data size " << data << ", length "
-               << bytes.size() << " (want data + 38, an even data size, and 46 + data)";
+               << path << ": RIFF size " << ReadLe32(bytes, 4) << ", data size " << data
+               << ", length " << bytes.size()
+               << " (want data + 38, an even data size, and 46 + data)";
     }
     if (dataBytes != nullptr) *dataBytes = data;
     return ::testing::AssertionSuccess();
@@ -66,7 +68,8 @@ double ToneSeconds(const Pcm& pcm, double frequency) {
     return first < 0 ? 0.0 : last - first;
 }
 
-bool WaitForMoreData(const std::string& path, std::uint64_t bytes, std::chrono::milliseconds timeout) {
+bool WaitForMoreData(const std::string& path, std::uint64_t bytes,
+                     std::chrono::milliseconds timeout) {
     const std::uint64_t target = FileSize(path) + bytes;
     return WaitFor([&] { return FileSize(path) >= target; }, timeout);
 }

@@ -24,7 +24,8 @@ std::uint64_t FileSize(const std::string& path);
 /// Everything the bytes of a finished recording must say: the fixed 46-byte
 /// header, and two size fields that match the data really in the file.
 /// Stores the data size in `dataBytes` when given.
-::testing::AssertionResult IsCompleteRecording(const std::string& path, std::uint32_t* dataBytes = nullptr);
+::testing::AssertionResult IsCompleteRecording(const std::string& path,
+                                               std::uint32_t* dataBytes = nullptr);
 
 /// How long the tone at `frequency` lasts in channel 0, from the first to
 /// the last 10 ms window in which it is clearly there; 0 when it never is.

@@ -39,7 +39,8 @@ struct S3mFixture {
     /// The pitch the left and right channel's notes sound at.
     double Frequency(std::uint8_t note) const {
         const int semitones = (note >> 4) * 12 + (note & 15) - 48;
-        return sampleRate / (static_cast<double>(SineLength) / SinePeriods) * std::pow(2.0, semitones / 12.0);
+        return sampleRate / (static_cast<double>(SineLength) / SinePeriods) *
+               std::pow(2.0, semitones / 12.0);
     }
     double Seconds() const { return 64.0 * speed * 2.5 / 125.0; }
 
@@ -58,32 +59,33 @@ struct S3mFixture {
             put16(at + 2, value >> 16);
         };
         const auto putText = [&](std::size_t at, const char* text) {
-            for (std::size_t i = 0; text[i] != '\0'; ++i) out[at + i] = static_cast<std::uint8_t>(text[i]);
+            for (std::size_t i = 0; text[i] != '\0'; ++i)
+                out[at + i] = static_cast<std::uint8_t>(text[i]);
         };
 
         putText(0x00, "ostrel fixture");
         out[0x1C] = 0x1A;
-        out[0x1D] = 16;               // type: S3M module
-        put16(0x20, 2);               // orders
-        put16(0x22, 1);               // instruments
-        put16(0x24, 1);               // patterns
-        put16(0x28, 0x1320);          // made by Scream Tracker 3.20
-        put16(0x2A, 2);               // unsigned samples
+        out[0x1D] = 16;       // type: S3M module
+        put16(0x20, 2);       // orders
+        put16(0x22, 1);       // instruments
+        put16(0x24, 1);       // patterns
+        put16(0x28, 0x1320);  // made by Scream Tracker 3.20
+        put16(0x2A, 2);       // unsigned samples
         putText(0x2C, "SCRM");
-        out[0x30] = 64;               // global volume
+        out[0x30] = 64;  // global volume
         out[0x31] = speed;
-        out[0x32] = 125;              // tempo
+        out[0x32] = 125;  // tempo
         out[MasterVolumeOffset] = static_cast<std::uint8_t>(0x30 | (stereo ? 0x80 : 0x00));
-        out[0x35] = 0;                // no default pan block: channels pan as set below
+        out[0x35] = 0;  // no default pan block: channels pan as set below
         for (std::size_t channel = 0; channel < 32; ++channel) out[0x40 + channel] = 0xFF;
-        out[0x40] = 0;                // L1
-        out[0x41] = 8;                // R1
+        out[0x40] = 0;  // L1
+        out[0x41] = 8;  // R1
         out[Orders] = 0;
-        out[Orders + 1] = 0xFF;       // end of song
+        out[Orders + 1] = 0xFF;  // end of song
         put16(SamplePointer, Instrument >> 4);
         put16(PatternPointer, Pattern >> 4);
 
-        out[Instrument] = 1;          // a sample
+        out[Instrument] = 1;  // a sample
         putText(Instrument + 0x01, "SINE.SMP");
         put16(Instrument + 0x0E, SampleData >> 4);
         put32(Instrument + 0x10, SineLength);
@@ -113,7 +115,8 @@ struct S3mFixture {
 
         for (std::size_t i = 0; i < SineLength; ++i) {
             const double phase = 2.0 * M_PI * SinePeriods * static_cast<double>(i) / SineLength;
-            out[SampleData + i] = static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * std::sin(phase)));
+            out[SampleData + i] =
+                static_cast<std::uint8_t>(std::lround(128.0 + 127.0 * std::sin(phase)));
         }
         return out;
     }

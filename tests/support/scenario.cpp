@@ -72,8 +72,7 @@ void PrepareChildEnvironment(const ScenarioOptions& options, const std::string& 
         setenv("ALSOFT_CONF", "/dev/null", 1);
         setenv("ALSOFT_DRIVERS", "nonexistent", 1);
         break;
-    case Output::Inherit:
-        break;
+    case Output::Inherit: break;
     }
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
 }
@@ -108,7 +107,8 @@ bool RunScenario(const ScenarioOptions& options, const std::function<void()>& bo
         return false;
     }
     if (WEXITSTATUS(status) != 0) {
-        ADD_FAILURE() << "scenario failed (exit status " << WEXITSTATUS(status) << "); see its output above";
+        ADD_FAILURE() << "scenario failed (exit status " << WEXITSTATUS(status)
+                      << "); see its output above";
         return false;
     }
     return true;

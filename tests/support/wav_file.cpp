@@ -37,7 +37,8 @@ void PutListChunk(std::vector<std::uint8_t>& out) {
 
 std::uint32_t Get32(const std::vector<std::uint8_t>& in, std::size_t at) {
     return static_cast<std::uint32_t>(in[at]) | static_cast<std::uint32_t>(in[at + 1]) << 8 |
-           static_cast<std::uint32_t>(in[at + 2]) << 16 | static_cast<std::uint32_t>(in[at + 3]) << 24;
+           static_cast<std::uint32_t>(in[at + 2]) << 16 |
+           static_cast<std::uint32_t>(in[at + 3]) << 24;
 }
 
 unsigned Get16(const std::vector<std::uint8_t>& in, std::size_t at) {
@@ -51,7 +52,8 @@ std::vector<float> Sine(double frequency, double seconds, int rate, int channels
     const auto frames = static_cast<std::size_t>(std::llround(seconds * rate));
     std::vector<float> out(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < frames; ++i) {
-        const double v = amplitude * std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
+        const double v = amplitude *
+                         std::sin(2.0 * M_PI * frequency * static_cast<double>(i) / rate);
         for (int c = 0; c < channels; ++c) {
             out[i * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] =
                 (channelMask >> c & 1u) ? static_cast<float>(v) : 0.0f;
@@ -82,7 +84,8 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int chann
             const double scale = std::ldexp(1.0, bits - 1) - 1.0;
             auto v = static_cast<std::int64_t>(std::llround(c * scale));
             for (int b = 0; b < bytesPerSample; ++b) {
-                data.push_back(static_cast<std::uint8_t>((static_cast<std::uint64_t>(v) >> (8 * b)) & 0xFF));
+                data.push_back(
+                    static_cast<std::uint8_t>((static_cast<std::uint64_t>(v) >> (8 * b)) & 0xFF));
             }
         }
     }
@@ -127,13 +130,15 @@ std::vector<std::uint8_t> EncodeWav(const std::vector<float>& samples, int chann
     if (data.size() % 2 != 0) out.push_back(0);
     if (layout.trailingChunk) PutListChunk(out);
     const auto riff = static_cast<std::uint32_t>(out.size() - 8);
-    for (int b = 0; b < 4; ++b) out[4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(riff >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+        out[4 + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(riff >> (8 * b));
     return out;
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     ASSERT_TRUE(out.good()) << "cannot write " << path;
 }
 
@@ -144,13 +149,15 @@ void WriteWav(const std::string& path, const std::vector<float>& samples, int ch
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in),
+                                     std::istreambuf_iterator<char>());
 }
 
 Pcm ReadWav(const std::string& path) {
     const std::vector<std::uint8_t> in = ReadFile(path);
     Pcm pcm;
-    if (in.size() < 12 || std::memcmp(in.data(), "RIFF", 4) != 0 || std::memcmp(in.data() + 8, "WAVE", 4) != 0) {
+    if (in.size() < 12 || std::memcmp(in.data(), "RIFF", 4) != 0 ||
+        std::memcmp(in.data() + 8, "WAVE", 4) != 0) {
         ADD_FAILURE() << path << " is not a RIFF/WAVE file (" << in.size() << " bytes)";
         return pcm;
     }
@@ -181,7 +188,8 @@ Pcm ReadWav(const std::string& path) {
                     v = static_cast<float>(static_cast<int>(in[p]) - 128) / 128.0f;
                 } else {
                     std::int64_t s = 0;
-                    for (std::size_t b = 0; b < step; ++b) s |= static_cast<std::int64_t>(in[p + b]) << (8 * b);
+                    for (std::size_t b = 0; b < step; ++b)
+                        s |= static_cast<std::int64_t>(in[p + b]) << (8 * b);
                     const int shift = 64 - pcm.bits;
                     s = static_cast<std::int64_t>(static_cast<std::uint64_t>(s) << shift) >> shift;
                     v = static_cast<float>(static_cast<double>(s) / std::ldexp(1.0, pcm.bits - 1));

@@ -14,21 +14,24 @@ struct Pcm {
     bool isFloat = false;
     std::vector<float> samples;
 
-    std::size_t Frames() const { return channels == 0 ? 0 : samples.size() / static_cast<std::size_t>(channels); }
+    std::size_t Frames() const {
+        return channels == 0 ? 0 : samples.size() / static_cast<std::size_t>(channels);
+    }
     double Seconds() const { return rate == 0 ? 0.0 : static_cast<double>(Frames()) / rate; }
     float At(std::size_t frame, int channel) const {
-        return samples[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(channel)];
+        return samples[frame * static_cast<std::size_t>(channels) +
+                       static_cast<std::size_t>(channel)];
     }
 };
 
 /// How a WAVE fixture is laid out, beyond its samples.
 struct WavLayout {
-    int fmtSize = 16;            ///< 16, 18 or more (40 writes WAVE_FORMAT_EXTENSIBLE)
-    bool listChunkFirst = false; ///< a LIST/INFO chunk (odd-sized, padded) before "fmt "
-    bool listChunkBetween = false; ///< one between "fmt " and "data"
-    bool trailingChunk = false;  ///< an extra chunk after "data"
-    int formatTag = 1;           ///< 1 PCM, 3 IEEE float, anything else to test refusal
-    std::int64_t declaredDataBytes = -1; ///< overrides the "data" size field when >= 0
+    int fmtSize = 16;                     ///< 16, 18 or more (40 writes WAVE_FORMAT_EXTENSIBLE)
+    bool listChunkFirst = false;          ///< a LIST/INFO chunk (odd-sized, padded) before "fmt "
+    bool listChunkBetween = false;        ///< one between "fmt " and "data"
+    bool trailingChunk = false;           ///< an extra chunk after "data"
+    int formatTag = 1;                    ///< 1 PCM, 3 IEEE float, anything else to test refusal
+    std::int64_t declaredDataBytes = -1;  ///< overrides the "data" size field when >= 0
 };
 
 /// A tone of `seconds` at `frequency` Hz, amplitude `amplitude` of full scale,

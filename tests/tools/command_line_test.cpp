@@ -73,19 +73,14 @@ TEST(FileKind, ToolsReadAPathAsTheLibraryDoes) {
 // The kinds a decoder of the library reads, KindSndFile for libsndfile's.
 bool Reads(const StreamDecoder* decoder, SoundFormatKind kind) {
     switch (kind) {
-    case KindWave:
-        return dynamic_cast<const WavDecoder*>(decoder) != nullptr;
-    case KindOggVorbis:
-        return dynamic_cast<const OggDecoder*>(decoder) != nullptr;
-    case KindMpeg:
-        return dynamic_cast<const Mp3Decoder*>(decoder) != nullptr;
+    case KindWave: return dynamic_cast<const WavDecoder*>(decoder) != nullptr;
+    case KindOggVorbis: return dynamic_cast<const OggDecoder*>(decoder) != nullptr;
+    case KindMpeg: return dynamic_cast<const Mp3Decoder*>(decoder) != nullptr;
     case KindXm:
     case KindIt:
     case KindMod:
-    case KindS3m:
-        return dynamic_cast<const ModuleDecoder*>(decoder) != nullptr;
-    case KindSndFile:
-        break;
+    case KindS3m: return dynamic_cast<const ModuleDecoder*>(decoder) != nullptr;
+    case KindSndFile: break;
     }
     return dynamic_cast<const SndFileDecoder*>(decoder) != nullptr;
 }
@@ -97,7 +92,8 @@ TEST(FileKind, TheTableIsTheLibrarysOwnReading) {
     for (const PathCase& c : Paths) {
         SCOPED_TRACE(std::string("path '") + c.path + "'");
         std::string extension = ExtensionOf(c.path);
-        for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char& ch : extension)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         EXPECT_EQ(extension, c.extension);
         const std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(c.path);
         if (c.kind == KindSndFile && !sndFile) {

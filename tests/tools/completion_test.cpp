@@ -17,12 +17,17 @@
 namespace ostrel::test {
 namespace {
 
-const std::string Completion = std::string(OSTREL_TEST_SOURCE_DIR) + "/tools/completion/ostrel-tools.bash";
+const std::string Completion = std::string(OSTREL_TEST_SOURCE_DIR) +
+                               "/tools/completion/ostrel-tools.bash";
 
 // What bash offers for the last of `words` (words[0] is the tool), in `folder`.
-std::vector<std::string> Complete(const std::vector<std::string>& words, const std::string& folder = "/") {
+std::vector<std::string> Complete(const std::vector<std::string>& words,
+                                  const std::string& folder = "/") {
     ToolCommand command;
-    command.args = {"bash", "--norc", "--noprofile", "-c",
+    command.args = {"bash",
+                    "--norc",
+                    "--noprofile",
+                    "-c",
                     "source \"$0\" || exit 3\n"
                     "cd \"$1\" || exit 3\n"
                     "shift\n"
@@ -32,7 +37,8 @@ std::vector<std::string> Complete(const std::vector<std::string>& words, const s
                     "function=${registered#*-F }\n"
                     "\"${function%% *}\" \"$1\" \"${COMP_WORDS[COMP_CWORD]}\" || exit 5\n"
                     "printf '%s\\n' \"${COMPREPLY[@]}\"\n",
-                    Completion, folder};
+                    Completion,
+                    folder};
     command.args.insert(command.args.end(), words.begin(), words.end());
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 0) << Transcript(result);
@@ -56,7 +62,8 @@ TEST_P(ToolCompletion, OffersTheOptionsOfTheHelp) {
     EXPECT_EQ(Complete({GetParam(), "-"}), HelpOptionWords(HelpOf(GetParam())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ToolCompletion, ::testing::Values("ostrel-play", "ostrel-record", "ostrel-info"),
+INSTANTIATE_TEST_SUITE_P(Tools, ToolCompletion,
+                         ::testing::Values("ostrel-play", "ostrel-record", "ostrel-info"),
                          [](const auto& named) {
                              std::string name = named.param;
                              name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
@@ -75,7 +82,8 @@ std::vector<std::string> RowNames(const std::string& help, const std::string& ro
     std::vector<std::string> names;
     for (std::string::size_type start = 0; start < text.size();) {
         const auto comma = text.find(", ", start);
-        names.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        names.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
+                                                                      : comma - start));
         start = comma == std::string::npos ? text.size() : comma + 2;
     }
     return Sorted(names);
@@ -95,7 +103,8 @@ TEST(OstrelPlayCompletion, OffersTheValuesTheHelpLists) {
     for (const char* extension : {"wav", "ogg", "mp3", "xm", "it", "mod", "s3m"}) {
         EXPECT_NE(std::find(as.begin(), as.end(), extension), as.end()) << extension;
     }
-    EXPECT_EQ(Complete({"ostrel-play", "--gain", ""}), std::vector<std::string>{}) << "a number is no file";
+    EXPECT_EQ(Complete({"ostrel-play", "--gain", ""}), std::vector<std::string>{})
+        << "a number is no file";
 }
 
 TEST(OstrelPlayCompletion, OffersFilesToPlayAndWaveFilesToRenderInto) {
@@ -106,7 +115,8 @@ TEST(OstrelPlayCompletion, OffersFilesToPlayAndWaveFilesToRenderInto) {
     ASSERT_EQ(mkdir(dir.File("renders").c_str(), 0700), 0);
     EXPECT_EQ(Complete({"ostrel-play", ""}, dir.Path()),
               (std::vector<std::string>{"notes.txt", "renders", "song.ogg", "take.wav"}));
-    EXPECT_EQ(Complete({"ostrel-play", "--loop", "so"}, dir.Path()), std::vector<std::string>{"song.ogg"});
+    EXPECT_EQ(Complete({"ostrel-play", "--loop", "so"}, dir.Path()),
+              std::vector<std::string>{"song.ogg"});
     EXPECT_EQ(Complete({"ostrel-play", "--render", ""}, dir.Path()),
               (std::vector<std::string>{"renders", "take.wav"}));
 }
@@ -116,7 +126,8 @@ TEST(OstrelRecordCompletion, OffersANameAndThenNothing) {
     WriteFile(dir.File("take.wav"), {'x'});
     WriteFile(dir.File("notes.txt"), {'x'});
     EXPECT_EQ(Complete({"ostrel-record", ""}, dir.Path()), std::vector<std::string>{"take.wav"});
-    EXPECT_EQ(Complete({"ostrel-record", "take", ""}, dir.Path()), std::vector<std::string>{}) << "SECONDS is no file";
+    EXPECT_EQ(Complete({"ostrel-record", "take", ""}, dir.Path()), std::vector<std::string>{})
+        << "SECONDS is no file";
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ struct ExampleRun {
     Pcm render;
 };
 
-ExampleRun RenderExample(const std::string& name, const std::vector<std::string>& args, TempDir& dir) {
+ExampleRun RenderExample(const std::string& name, const std::vector<std::string>& args,
+                         TempDir& dir) {
     const std::string config = dir.File(name + ".conf");
     const std::string out = dir.File(name + ".wav");
     WriteWaveConfig(config, out);
@@ -62,8 +63,10 @@ TEST(Examples, EffectAndFilterSoundsThroughReverbAndLowPass) {
     ASSERT_GE(first, 0);
     const double end = static_cast<double>(first) / Rate + 0.4;
     // The source starts on the left, and the reverb sounds on after the tone.
-    EXPECT_GT(Rms(run.render, 0, {end - 0.3, end - 0.1}), Rms(run.render, 1, {end - 0.3, end - 0.1}));
-    EXPECT_GT(std::max(Rms(run.render, 0, {end + 0.2, end + 0.6}), Rms(run.render, 1, {end + 0.2, end + 0.6})),
+    EXPECT_GT(Rms(run.render, 0, {end - 0.3, end - 0.1}),
+              Rms(run.render, 1, {end - 0.3, end - 0.1}));
+    EXPECT_GT(std::max(Rms(run.render, 0, {end + 0.2, end + 0.6}),
+                       Rms(run.render, 1, {end + 0.2, end + 0.6})),
               2e-3);
 }
 
@@ -84,7 +87,8 @@ TEST(Examples, RecordFiveSecondsLeavesAFiveSecondFile) {
 
 TEST(Examples, ReadmeShowsThePlay3dExampleAsItIs) {
     const std::string readme = FileText(std::string(OSTREL_TEST_SOURCE_DIR) + "/README.md");
-    const std::string example = FileText(std::string(OSTREL_TEST_SOURCE_DIR) + "/examples/play_3d.cpp");
+    const std::string example =
+        FileText(std::string(OSTREL_TEST_SOURCE_DIR) + "/examples/play_3d.cpp");
     ASSERT_FALSE(example.empty());
     EXPECT_NE(readme.find("```cpp\n" + example + "```"), std::string::npos)
         << "README.md must quote examples/play_3d.cpp in full, so that what it shows builds";

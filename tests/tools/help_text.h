@@ -64,8 +64,8 @@ inline std::vector<std::string> HelpExitStatuses(const std::string& help) {
     std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
     std::vector<std::string> statuses;
     const std::regex status(R"((?:^|, ) ?(\d+(?:\+N)?) )");
-    for (auto match = std::sregex_iterator(paragraph.begin(), paragraph.end(), status); match != std::sregex_iterator();
-         ++match) {
+    for (auto match = std::sregex_iterator(paragraph.begin(), paragraph.end(), status);
+         match != std::sregex_iterator(); ++match) {
         statuses.push_back((*match)[1]);
     }
     return statuses;
@@ -73,7 +73,8 @@ inline std::vector<std::string> HelpExitStatuses(const std::string& help) {
 
 /// ostrel-play's effect parameters: for each kind, its items as the help
 /// writes them ("decay 0.1..20 s [1.49]").
-inline std::map<std::string, std::vector<std::string>> HelpEffectParameters(const std::string& help) {
+inline std::map<std::string, std::vector<std::string>> HelpEffectParameters(
+    const std::string& help) {
     std::map<std::string, std::vector<std::string>> kinds;
     std::string kind;
     std::string items;
@@ -82,7 +83,8 @@ inline std::map<std::string, std::vector<std::string>> HelpEffectParameters(cons
         std::vector<std::string>& list = kinds[kind];
         for (std::string::size_type at = 0; at < items.size();) {
             const auto comma = items.find(", ", at);
-            list.push_back(items.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+            list.push_back(items.substr(at, comma == std::string::npos ? std::string::npos
+                                                                       : comma - at));
             at = comma == std::string::npos ? items.size() : comma + 2;
         }
         kind.clear();

@@ -49,19 +49,25 @@ std::string Plain(const std::string& line) {
     std::string text = line;
     if (!text.empty() && text[0] == '.') {
         const auto space = text.find(' ');
-        const std::string request = text.substr(1, space == std::string::npos ? std::string::npos : space - 1);
-        const std::vector<std::string> words =
-            space == std::string::npos ? std::vector<std::string>{} : Arguments(text.substr(space + 1));
+        const std::string request = text.substr(1, space == std::string::npos ? std::string::npos
+                                                                              : space - 1);
+        const std::vector<std::string> words = space == std::string::npos
+                                                   ? std::vector<std::string>{}
+                                                   : Arguments(text.substr(space + 1));
         text.clear();
         // .BI, .BR, .IR and the like alternate fonts between words that
         // touch; .B and .I join their words with spaces.
-        const bool alternating = request.size() == 2 && request != "SH" && request != "TP" && request != "TH";
-        for (std::size_t i = 0; i < words.size(); ++i) text += (i > 0 && !alternating ? " " : "") + words[i];
+        const bool alternating = request.size() == 2 && request != "SH" && request != "TP" &&
+                                 request != "TH";
+        for (std::size_t i = 0; i < words.size(); ++i)
+            text += (i > 0 && !alternating ? " " : "") + words[i];
     }
     for (const char* font : {"\\fB", "\\fI", "\\fR", "\\fP"}) {
-        for (auto at = text.find(font); at != std::string::npos; at = text.find(font)) text.erase(at, 3);
+        for (auto at = text.find(font); at != std::string::npos; at = text.find(font))
+            text.erase(at, 3);
     }
-    for (auto at = text.find("\\-"); at != std::string::npos; at = text.find("\\-")) text.erase(at, 1);
+    for (auto at = text.find("\\-"); at != std::string::npos; at = text.find("\\-"))
+        text.erase(at, 1);
     return text;
 }
 
@@ -142,7 +148,8 @@ TEST_P(ManPages, ReadsWithoutAWarning) {
     OSTREL_REQUIRE_PROGRAM("groff", "groff-base");
     TempDir dir;
     ToolCommand command;
-    command.args = {"groff", "-man", "-ww", "-z", std::string(OSTREL_TEST_SOURCE_DIR) + "/tools/man/" + GetParam() + ".1"};
+    command.args = {"groff", "-man", "-ww", "-z",
+                    std::string(OSTREL_TEST_SOURCE_DIR) + "/tools/man/" + GetParam() + ".1"};
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 0) << Transcript(result);
     EXPECT_EQ(result.err, "");
@@ -155,9 +162,11 @@ INSTANTIATE_TEST_SUITE_P(Tools, ManPages, ::testing::ValuesIn(Tools), [](const a
 });
 
 TEST(OstrelPlayManPage, HasTheEffectParametersOfTheHelp) {
-    const std::map<std::string, std::vector<std::string>> help = HelpEffectParameters(HelpOf("ostrel-play"));
+    const std::map<std::string, std::vector<std::string>> help =
+        HelpEffectParameters(HelpOf("ostrel-play"));
     ASSERT_EQ(help.size(), 6u) << HelpOf("ostrel-play");
-    const std::map<std::string, std::string> page = Paragraphs(Section(PageOf("ostrel-play"), "EFFECT PARAMETERS"));
+    const std::map<std::string, std::string> page =
+        Paragraphs(Section(PageOf("ostrel-play"), "EFFECT PARAMETERS"));
     for (const auto& [kind, items] : help) {
         SCOPED_TRACE(kind);
         ASSERT_EQ(page.count(kind), 1u);
@@ -176,7 +185,8 @@ TEST(OstrelPlayManPage, HasTheKeysOfTheHelp) {
     const std::vector<std::string> tags = Tags(Section(PageOf("ostrel-play"), "KEYS"));
     const auto tagged = [&](const std::string& key) {
         return std::any_of(tags.begin(), tags.end(), [&](const std::string& tag) {
-            return tag == key || tag.rfind(key + " ", 0) == 0 || tag.find(" " + key) != std::string::npos;
+            return tag == key || tag.rfind(key + " ", 0) == 0 ||
+                   tag.find(" " + key) != std::string::npos;
         });
     };
     for (const char* key : {"space", "q", "+", "-", "arrow"}) {

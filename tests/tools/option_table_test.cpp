@@ -32,17 +32,15 @@ std::string Describe(const Parsed& parsed) {
 
 std::string Describe(const ParseOutcome& outcome) {
     switch (outcome.kind) {
-    case ParseOutcome::Kind::Run:
-        return "run";
-    case ParseOutcome::Kind::Help:
-        return "help";
-    case ParseOutcome::Kind::Usage:
-        break;
+    case ParseOutcome::Kind::Run: return "run";
+    case ParseOutcome::Kind::Help: return "help";
+    case ParseOutcome::Kind::Usage: break;
     }
     return "usage: " + outcome.message;
 }
 
-CommandLine TestLine(Parsed& parsed, Operands operands = Operands::Words, bool valueAfterEquals = true) {
+CommandLine TestLine(Parsed& parsed, Operands operands = Operands::Words,
+                     bool valueAfterEquals = true) {
     CommandLine line;
     line.program = "tool";
     line.synopsis = "[options] FILE...";
@@ -94,7 +92,8 @@ void ExpectCases(const std::vector<Case>& cases, Operands operands, bool valueAf
         for (const std::string& word : expected.words) command += " '" + word + "'";
         SCOPED_TRACE(command);
         Parsed parsed;
-        const ParseOutcome outcome = ParseWords(TestLine(parsed, operands, valueAfterEquals), expected.words);
+        const ParseOutcome outcome = ParseWords(TestLine(parsed, operands, valueAfterEquals),
+                                                expected.words);
         EXPECT_EQ(Describe(outcome), expected.outcome);
         if (outcome.kind == ParseOutcome::Kind::Run) {
             EXPECT_EQ(Describe(parsed), expected.parsed);
@@ -212,7 +211,9 @@ TEST(OptionTable, HelpRowCountsForTheColumnAndCanBeLeftOut) {
     line.options = {{"-q", "", "quiet", [](const std::string&) -> Refusal { return {}; }}};
     EXPECT_EQ(HelpText(line), "usage: tool\nDoes one thing.\n  -q   quiet\n");
     line.helpRow = "show this help";
-    EXPECT_EQ(HelpText(line), "usage: tool\nDoes one thing.\n  -q           quiet\n  -h, --help   show this help\n");
+    EXPECT_EQ(
+        HelpText(line),
+        "usage: tool\nDoes one thing.\n  -q           quiet\n  -h, --help   show this help\n");
 }
 
 }  // namespace

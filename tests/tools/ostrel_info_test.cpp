@@ -45,10 +45,11 @@ void ExpectFullReport(const std::string& report) {
         const char* row;
         const char* driverAndAttach;
     };
-    for (const EffectRow& effect : {EffectRow{" 0 reverb", "yes      yes"}, EffectRow{" 1 EAX reverb", "yes      yes"},
-                                    EffectRow{" 2 chorus", "yes      yes"}, EffectRow{" 4 echo", "yes      yes"},
-                                    EffectRow{" 8 pitch shifter", "yes      yes"}, EffectRow{" 5 flanger", "yes      no"},
-                                    EffectRow{" 7 vocal morpher", "no       no"}, EffectRow{"12 equalizer", "yes      no"}}) {
+    for (const EffectRow& effect :
+         {EffectRow{" 0 reverb", "yes      yes"}, EffectRow{" 1 EAX reverb", "yes      yes"},
+          EffectRow{" 2 chorus", "yes      yes"}, EffectRow{" 4 echo", "yes      yes"},
+          EffectRow{" 8 pitch shifter", "yes      yes"}, EffectRow{" 5 flanger", "yes      no"},
+          EffectRow{" 7 vocal morpher", "no       no"}, EffectRow{"12 equalizer", "yes      no"}}) {
         const std::string row = RowOf(report, effect.row);
         EXPECT_NE(row.find(effect.driverAndAttach), std::string::npos) << effect.row << ": " << row;
     }
@@ -67,7 +68,8 @@ TEST(OstrelInfo, ReportsOnTheNullBackend) {
 TEST(OstrelInfo, FallsBackToTheNullBackendWhenNoOutputOpens) {
     const ToolResult result = RunInfo({{"ALSOFT_DRIVERS", "nonexistent"}});
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
-    EXPECT_EQ(result.out.rfind(FallbackLine + "\n", 0), 0u) << "the first line says what happened\n" << result.out;
+    EXPECT_EQ(result.out.rfind(FallbackLine + "\n", 0), 0u) << "the first line says what happened\n"
+                                                            << result.out;
     EXPECT_EQ(result.out.find(FallbackLine, 1), std::string::npos) << "said only once";
     ExpectFullReport(result.out);
     EXPECT_EQ(result.err, "") << "the failed open's diagnostics stay out of sight";
@@ -75,7 +77,8 @@ TEST(OstrelInfo, FallsBackToTheNullBackendWhenNoOutputOpens) {
 
 TEST(OstrelInfo, GivesUpWhenEvenTheRerunFails) {
     // The marker the re-run carries: a second failure must not loop.
-    const ToolResult result = RunInfo({{"ALSOFT_DRIVERS", "nonexistent"}, {"OSTREL_INFO_FALLBACK", "1"}});
+    const ToolResult result =
+        RunInfo({{"ALSOFT_DRIVERS", "nonexistent"}, {"OSTREL_INFO_FALLBACK", "1"}});
     EXPECT_EQ(result.exitCode, 1);
     const auto lines = result.ErrLines();
     ASSERT_FALSE(lines.empty());
@@ -86,7 +89,8 @@ TEST(OstrelInfo, GivesUpWhenEvenTheRerunFails) {
 // Runs ostrel-info --json and has check_info_json.py (python3's json module)
 // check what it printed; `checks` are the script's options.
 ::testing::AssertionResult JsonReportIsGood(const std::map<std::string, std::string>& environment,
-                                            const std::vector<std::string>& checks, ToolResult* printed = nullptr) {
+                                            const std::vector<std::string>& checks,
+                                            ToolResult* printed = nullptr) {
     TempDir dir;
     ToolCommand command;
     command.args = {Info, "--json"};
@@ -94,14 +98,17 @@ TEST(OstrelInfo, GivesUpWhenEvenTheRerunFails) {
     const ToolResult result = RunTool(command);
     if (printed != nullptr) *printed = result;
     if (result.exitCode != 0) return ::testing::AssertionFailure() << Transcript(result);
-    if (!result.err.empty()) return ::testing::AssertionFailure() << "standard error: " << result.err;
+    if (!result.err.empty())
+        return ::testing::AssertionFailure() << "standard error: " << result.err;
     const std::string json = dir.File("report.json");
     WriteFile(json, std::vector<std::uint8_t>(result.out.begin(), result.out.end()));
     ToolCommand check;
-    check.args = {"python3", std::string(OSTREL_TEST_SOURCE_DIR) + "/tests/tools/check_info_json.py", json};
+    check.args = {"python3",
+                  std::string(OSTREL_TEST_SOURCE_DIR) + "/tests/tools/check_info_json.py", json};
     check.args.insert(check.args.end(), checks.begin(), checks.end());
     const ToolResult checked = RunTool(check);
-    if (checked.exitCode != 0) return ::testing::AssertionFailure() << checked.err << "in\n" << result.out;
+    if (checked.exitCode != 0)
+        return ::testing::AssertionFailure() << checked.err << "in\n" << result.out;
     return ::testing::AssertionSuccess();
 }
 
@@ -114,7 +121,8 @@ TEST(OstrelInfo, JsonIsOneObjectOfTheWholeReport) {
     OSTREL_REQUIRE_PROGRAM("python3", "python3");
     TempDir dir;
     EXPECT_TRUE(JsonReportIsGood(WaveOutput(dir), {"--device", "Wave File Writer"}));
-    EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}}, {"--device", "No Output"}));
+    EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}},
+                                 {"--device", "No Output"}));
 }
 
 TEST(OstrelInfo, JsonStaysOneObjectWhenItFallsBack) {
@@ -123,8 +131,10 @@ TEST(OstrelInfo, JsonStaysOneObjectWhenItFallsBack) {
     EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", "/dev/null"}},
                                  {"--fallback", "--device", "No Output"}, &result));
     EXPECT_EQ(result.out.find(FallbackLine), std::string::npos) << "the fallback line is no JSON";
-    EXPECT_NE(result.out.find("\"fallback_reason\": \"OpenAL found no output device (ALSOFT_DRIVERS=nonexistent)\""),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            "\"fallback_reason\": \"OpenAL found no output device (ALSOFT_DRIVERS=nonexistent)\""),
+        std::string::npos)
         << result.out;
 }
 
@@ -132,12 +142,13 @@ TEST(OstrelInfo, SaysWhichDeviceOpenedAndWhatOpenAlIsBehindIt) {
     TempDir dir;
     const ToolResult result = RunInfo(WaveOutput(dir));
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
-    for (const char* line : {"\nDevice opened: 'Wave File Writer', OpenAL's default output\n",
-                             "\nOpenAL: OpenAL Community, version 1.1 ALSOFT 1.19.1, renderer OpenAL Soft (ALC 1.1)\n",
-                             "\nMixing: 44100 Hz, ", "\nHRTF: off (disabled)\n", "\nEFX: version 1.0, ",
-                             "\nOutput devices:\n  Wave File Writer  (default)\n", "\nCapture devices:\n  (none)\n",
-                             "\nSample formats:\n  AL_FORMAT_MONO8                yes\n",
-                             "\n  AL_FORMAT_STEREO_FLOAT32       yes  (AL_EXT_FLOAT32)\n"}) {
+    for (const char* line :
+         {"\nDevice opened: 'Wave File Writer', OpenAL's default output\n",
+          "\nOpenAL: OpenAL Community, version 1.1 ALSOFT 1.19.1, renderer OpenAL Soft (ALC 1.1)\n",
+          "\nMixing: 44100 Hz, ", "\nHRTF: off (disabled)\n", "\nEFX: version 1.0, ",
+          "\nOutput devices:\n  Wave File Writer  (default)\n", "\nCapture devices:\n  (none)\n",
+          "\nSample formats:\n  AL_FORMAT_MONO8                yes\n",
+          "\n  AL_FORMAT_STEREO_FLOAT32       yes  (AL_EXT_FLOAT32)\n"}) {
         EXPECT_NE(result.out.find(line), std::string::npos) << line << "\n" << result.out;
     }
 }
@@ -145,9 +156,11 @@ TEST(OstrelInfo, SaysWhichDeviceOpenedAndWhatOpenAlIsBehindIt) {
 TEST(OstrelInfo, SaysWhyTheDefaultOutputDidNotOpen) {
     const ToolResult result = RunInfo({{"ALSOFT_DRIVERS", "nonexistent"}});
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
-    EXPECT_NE(result.out.find("\nDevice opened: 'No Output', OpenAL Soft's null backend, because OpenAL found no "
-                              "output device (ALSOFT_DRIVERS=nonexistent)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            "\nDevice opened: 'No Output', OpenAL Soft's null backend, because OpenAL found no "
+            "output device (ALSOFT_DRIVERS=nonexistent)\n"),
+        std::string::npos)
         << result.out;
 }
 
@@ -175,8 +188,9 @@ TEST(OstrelInfo, SaysWhereLibsndfileWasLoadedFrom) {
     }
     const ToolResult missing = RunInfo({{"ALSOFT_DRIVERS", "null"}, {"LD_LIBRARY_PATH", hidden}});
     ASSERT_EQ(missing.exitCode, 0) << Transcript(missing);
-    EXPECT_EQ(SndFileLine(missing.out),
-              "libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)");
+    EXPECT_EQ(
+        SndFileLine(missing.out),
+        "libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)");
 }
 
 class OstrelInfoWithASoundServer : public PulseServerTest {};
@@ -187,8 +201,9 @@ TEST_F(OstrelInfoWithASoundServer, ListsItsOutputAndCaptureDevices) {
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     const auto captures = result.out.find("\nCapture devices:\n");
     ASSERT_NE(captures, std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("(none)", captures), std::string::npos) << "the sink's monitor is a capture device\n"
-                                                                       << result.out;
+    EXPECT_EQ(result.out.find("(none)", captures), std::string::npos)
+        << "the sink's monitor is a capture device\n"
+        << result.out;
     if (!FindProgram("python3").empty()) {
         EXPECT_TRUE(JsonReportIsGood(environment, {"--capture-device"}));
     }
@@ -196,8 +211,14 @@ TEST_F(OstrelInfoWithASoundServer, ListsItsOutputAndCaptureDevices) {
 
 TEST(OstrelInfo, RefusesUnknownOptions) {
     // ostrel-info takes no operands: every word is an option.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"--verbose"}, {"--verbose", "--help"}, {"foo"}, {"--"}, {"--help=x"}, {"--json=yes"}, {""}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--verbose"},
+                                               {"--verbose", "--help"},
+                                               {"foo"},
+                                               {"--"},
+                                               {"--help=x"},
+                                               {"--json=yes"},
+                                               {""}}) {
         ToolCommand command;
         command.args = {Info};
         command.args.insert(command.args.end(), args.begin(), args.end());
@@ -219,9 +240,14 @@ TEST(OstrelInfo, HelpSaysWhatItDoes) {
         const ToolResult result = RunTool(command);
         SCOPED_TRACE(args.back());
         EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.out.rfind("usage: ostrel-info [--json]\nOpens the audio device and prints what it offers.\n", 0), 0u)
+        EXPECT_EQ(
+            result.out.rfind(
+                "usage: ostrel-info [--json]\nOpens the audio device and prints what it offers.\n",
+                0),
+            0u)
             << result.out;
-        EXPECT_NE(result.out.find("\n  --json       print the report as one JSON object\n"), std::string::npos)
+        EXPECT_NE(result.out.find("\n  --json       print the report as one JSON object\n"),
+                  std::string::npos)
             << result.out;
         EXPECT_EQ(result.err, "");
     }

@@ -58,7 +58,8 @@ protected:
 // Bytes that are neither text nor the start of any sound format.
 std::vector<std::uint8_t> Noise(std::size_t size) {
     std::vector<std::uint8_t> bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>((i * 37 + 11) % 251);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<std::uint8_t>((i * 37 + 11) % 251);
     bytes[0] = 0x00;
     return bytes;
 }
@@ -76,7 +77,8 @@ struct Side {
 };
 
 void PrintTo(const Side& side, std::ostream* out) {
-    *out << "--pos " << side.position << ", loud on the " << (side.loudChannel == 1 ? "right" : "left");
+    *out << "--pos " << side.position << ", loud on the "
+         << (side.loudChannel == 1 ? "right" : "left");
 }
 
 class OstrelPlaySide : public OstrelPlay, public ::testing::WithParamInterface<Side> {};
@@ -110,8 +112,10 @@ TEST_F(OstrelPlay, ReverbLeavesATailAfterTheSoundEnds) {
         const double end = Onset(pcm) + 0.4;
         return Window{end + 0.2, end + 0.7};
     };
-    const double dryTail = std::max(Rms(dry.render, 0, tail(dry.render)), Rms(dry.render, 1, tail(dry.render)));
-    const double wetTail = std::max(Rms(wet.render, 0, tail(wet.render)), Rms(wet.render, 1, tail(wet.render)));
+    const double dryTail = std::max(Rms(dry.render, 0, tail(dry.render)),
+                                    Rms(dry.render, 1, tail(dry.render)));
+    const double wetTail = std::max(Rms(wet.render, 0, tail(wet.render)),
+                                    Rms(wet.render, 1, tail(wet.render)));
     EXPECT_LT(dryTail, 1e-4) << "the dry render should be silent after the tone";
     EXPECT_GT(wetTail, 2e-3) << "no reverb tail";
     // The reverb's tail is kept in the file: the render lasts beyond the tone.
@@ -165,8 +169,14 @@ TEST_P(OstrelPlayFilter, CutsTheBandsOfItsKind) {
     };
     const double low = change(100.0);
     const double highChange = change(10000.0);
-    if (GetParam().cutsLow) EXPECT_LT(low, -3.0); else EXPECT_NEAR(low, 0.0, 1.5);
-    if (GetParam().cutsHigh) EXPECT_LT(highChange, -3.0); else EXPECT_NEAR(highChange, 0.0, 1.5);
+    if (GetParam().cutsLow)
+        EXPECT_LT(low, -3.0);
+    else
+        EXPECT_NEAR(low, 0.0, 1.5);
+    if (GetParam().cutsHigh)
+        EXPECT_LT(highChange, -3.0);
+    else
+        EXPECT_NEAR(highChange, 0.0, 1.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayFilter,
@@ -234,13 +244,16 @@ TEST_P(OstrelPlayEffect, PlaysThroughEveryEffectItOffers) {
     ASSERT_GT(dry.render.Frames(), 0u);
     ASSERT_GT(wet.render.Frames(), 0u);
     EXPECT_GT(Rms(wet.render, 0), 0.005) << "nothing was heard";
-    EXPECT_GT(AddedByTheEffectDb(dry.render, wet.render, 0.3), GetParam().atLeastDb) << "the effect changed too little";
+    EXPECT_GT(AddedByTheEffectDb(dry.render, wet.render, 0.3), GetParam().atLeastDb)
+        << "the effect changed too little";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayEffect,
-                         ::testing::Values(EffectCase{"reverb", -26.0}, EffectCase{"eaxreverb", -43.0},
+                         ::testing::Values(EffectCase{"reverb", -26.0},
+                                           EffectCase{"eaxreverb", -43.0},
                                            EffectCase{"chorus", -4.0}, EffectCase{"echo", -4.0},
-                                           EffectCase{"pitch", -11.0}, EffectCase{"distortion", -30.0}),
+                                           EffectCase{"pitch", -11.0},
+                                           EffectCase{"distortion", -30.0}),
                          [](const auto& named) { return std::string(named.param.option); });
 
 // Estimates the frequency of the loudest channel in a window from its zero
@@ -273,8 +286,10 @@ TEST_F(OstrelPlay, OrbitGoesRoundTheListenerWithDoppler) {
     const double start = Onset(played.render);
     const Window early{start + 0.05, start + 0.35};
     const Window late{start + 1.85, start + 2.15};
-    EXPECT_GT(Rms(played.render, 1, early), 2.0 * Rms(played.render, 0, early)) << "not on the right at first";
-    EXPECT_GT(Rms(played.render, 0, late), 2.0 * Rms(played.render, 1, late)) << "not on the left after half a lap";
+    EXPECT_GT(Rms(played.render, 1, early), 2.0 * Rms(played.render, 0, early))
+        << "not on the right at first";
+    EXPECT_GT(Rms(played.render, 0, late), 2.0 * Rms(played.render, 1, late))
+        << "not on the left after half a lap";
 
     const double approaching = Frequency(played.render, 1, early);
     const double receding = Frequency(played.render, 0, late);
@@ -321,7 +336,8 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{"--pos", "1,2,z", good}, 2, "--pos takes X,Y,Z"},
         {{"--orbit", "0", good}, 2, "--orbit takes a radius above 0, not '0'"},
         {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "--pos and --orbit cannot be combined"},
-        {{"--effect", "bogus", good}, 2,
+        {{"--effect", "bogus", good},
+         2,
          "unknown effect 'bogus' (reverb, eaxreverb, chorus, echo, pitch, distortion)"},
         {{"--effect=Reverb", good}, 2, "unknown effect 'Reverb' (did you mean 'reverb'?)"},
         {{"--filter", "notch", good}, 2, "unknown filter 'notch' (lowpass, highpass, bandpass)"},
@@ -369,7 +385,8 @@ bool ReportsLibsndfile(const std::map<std::string, std::string>& environment) {
     const auto row = result.out.find("  anything libsndfile reads");
     EXPECT_NE(row, std::string::npos) << Transcript(result);
     if (row == std::string::npos) return false;
-    return result.out.substr(row, result.out.find('\n', row) - row).find(" yes") != std::string::npos;
+    return result.out.substr(row, result.out.find('\n', row) - row).find(" yes") !=
+           std::string::npos;
 }
 
 TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
@@ -393,9 +410,11 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
     }
     const std::map<std::string, std::string> hidden = {{"LD_LIBRARY_PATH", hiddenPath}};
     ASSERT_FALSE(ReportsLibsndfile(hidden));
-    const std::string noDecoder = "no decoder for a file without an extension (they need libsndfile, which is not installed)";
+    const std::string noDecoder =
+        "no decoder for a file without an extension (they need libsndfile, which is not installed)";
     // What the tone holds is plain from its first bytes.
-    const std::string mislabelled = " holds RIFF/WAVE data; rename it " + tone + ".wav, or play it with --as wav";
+    const std::string mislabelled = " holds RIFF/WAVE data; rename it " + tone +
+                                    ".wav, or play it with --as wav";
 
     for (const auto& environment : {std::map<std::string, std::string>{}, hidden}) {
         const bool sndFile = ReportsLibsndfile(environment);
@@ -407,7 +426,8 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
         const ToolResult played = RunTool(play);
         if (sndFile) {
             ASSERT_EQ(played.exitCode, 0) << Transcript(played);
-            EXPECT_GT(Rms(ReadWav(out), 0), 0.01) << "libsndfile read the file, but nothing was heard";
+            EXPECT_GT(Rms(ReadWav(out), 0), 0.01)
+                << "libsndfile read the file, but nothing was heard";
         } else {
             EXPECT_EQ(played.exitCode, 1) << Transcript(played);
             EXPECT_EQ(played.err, "ostrel-play: " + tone + mislabelled + "\n");
@@ -418,8 +438,8 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
         refuse.environment = environment;
         const ToolResult refused = RunTool(refuse);
         EXPECT_EQ(refused.exitCode, 1) << Transcript(refused);
-        EXPECT_EQ(refused.err,
-                  "ostrel-play: " + noise + ": " + (sndFile ? "libsndfile cannot read it" : noDecoder) + "\n");
+        EXPECT_EQ(refused.err, "ostrel-play: " + noise + ": " +
+                                   (sndFile ? "libsndfile cannot read it" : noDecoder) + "\n");
     }
 }
 
@@ -430,7 +450,8 @@ TEST_F(OstrelPlay, RenderIntoAnUnwritablePlaceSaysWhy) {
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
-    EXPECT_NE(result.err.find(nowhere + ": No such file or directory"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(nowhere + ": No such file or directory"), std::string::npos)
+        << result.err;
 }
 
 // Where the help column of each option row (and its continuation lines)
@@ -464,19 +485,23 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
-    for (const char* option : {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
-                               "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--as EXT",
-                               "--render OUT.wav", "-h, --help"}) {
-        EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos) << option;
+    for (const char* option :
+         {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
+          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--as EXT",
+          "--render OUT.wav", "-h, --help"}) {
+        EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos)
+            << option;
     }
-    for (const char* name : {"reverb, eaxreverb, chorus, echo, pitch or distortion",
-                             "lowpass, highpass or bandpass", "0 none, 1 inverse", "6 exponent clamped"}) {
+    for (const char* name :
+         {"reverb, eaxreverb, chorus, echo, pitch or distortion", "lowpass, highpass or bandpass",
+          "0 none, 1 inverse", "6 exponent clamped"}) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
     ASSERT_EQ(columns.size(), 29u) << "thirteen rows on twenty-nine lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
-    EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos)
+        << result.out;
 }
 
 TEST_F(OstrelPlay, HelpWinsOverWhateverFollowsIt) {
@@ -484,8 +509,12 @@ TEST_F(OstrelPlay, HelpWinsOverWhateverFollowsIt) {
     help.args = {Player, "--help"};
     const std::string text = RunTool(help).out;
     const std::string good = Tone("good.wav", 0.2);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"-h"}, {"--help=x"}, {"--help", "--bogus"}, {good, "--help"}, {"--gain", "1", "-h", "--time"}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"-h"},
+                                               {"--help=x"},
+                                               {"--help", "--bogus"},
+                                               {good, "--help"},
+                                               {"--gain", "1", "-h", "--time"}}) {
         ToolCommand command;
         command.args = {Player};
         command.args.insert(command.args.end(), args.begin(), args.end());
@@ -534,7 +563,8 @@ TEST_F(OstrelPlay, StatusLineRedrawsInPlaceOnATerminal) {
     // writes there to its own standard output.
     const std::string tone = Tone("loop.wav", 0.4);
     const std::string out = dir_.File("pty.wav");
-    const std::string line = "exec '" + Player + "' --render '" + out + "' --loop --time 1.5 --pos 1,0,-2 '" + tone + "'";
+    const std::string line = "exec '" + Player + "' --render '" + out +
+                             "' --loop --time 1.5 --pos 1,0,-2 '" + tone + "'";
     ToolCommand command;
     command.args = {"/usr/bin/script", "-q", "-e", "-c", line, "/dev/null"};
     command.environment["SHELL"] = "/bin/sh";
@@ -563,7 +593,8 @@ TEST_F(OstrelPlay, StatusLineRedrawsInPlaceOnATerminal) {
 
 TEST_F(OstrelPlay, StatusIsPlainLinesWhenPiped) {
     ToolCommand command;
-    command.args = {Player, "--render", dir_.File("piped.wav"), "--pos", "-1,0,0", Tone("tone.wav", 1.2)};
+    command.args = {Player,  "--render", dir_.File("piped.wav"),
+                    "--pos", "-1,0,0",   Tone("tone.wav", 1.2)};
     const ToolResult result = RunTool(command);
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     EXPECT_EQ(result.out.find('\r'), std::string::npos);
@@ -584,7 +615,8 @@ TEST_F(OstrelPlay, StatusIsPlainLinesWhenPiped) {
         EXPECT_NE(lines[i].find("once"), std::string::npos) << lines[i];
         EXPECT_NE(lines[i].find("pos (-1.0, +0.0, +0.0)"), std::string::npos) << lines[i];
     }
-    EXPECT_EQ(lines[lines.size() - 2].rfind("0:01.2 / 0:01.2", 0), 0u) << "the last status shows the end";
+    EXPECT_EQ(lines[lines.size() - 2].rfind("0:01.2 / 0:01.2", 0), 0u)
+        << "the last status shows the end";
 }
 
 }  // namespace

@@ -38,7 +38,6 @@ double FinishedSeconds(const std::string& path) {
 
 class OstrelRecord : public PulseServerTest {
 protected:
-
     ToolCommand Command(std::vector<std::string> args) const {
         ToolCommand command;
         command.args = {RecorderTool};
@@ -84,7 +83,8 @@ TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
     // Piped, the meter is a plain line a second; one of them saw the tone.
     bool heard = false;
     std::size_t lines = 0;
-    for (std::size_t at = result.out.find("REC "); at != std::string::npos; at = result.out.find("REC ", at + 1)) {
+    for (std::size_t at = result.out.find("REC "); at != std::string::npos;
+         at = result.out.find("REC ", at + 1)) {
         ++lines;
         const std::string line = result.out.substr(at, result.out.find('\n', at) - at);
         EXPECT_NE(line.find(" / 0:03.0"), std::string::npos) << line;
@@ -144,8 +144,10 @@ TEST_F(OstrelRecord, TheMeterFitsANarrowTerminal) {
     const ToolResult result = session.Wait(std::chrono::seconds(30));
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     std::size_t redraws = 0;
-    for (std::string::size_type at = result.out.find('\r'); at != std::string::npos; at = result.out.find('\r', at + 1)) {
-        std::string line = result.out.substr(at + 1, result.out.find_first_of("\r\n", at + 1) - at - 1);
+    for (std::string::size_type at = result.out.find('\r'); at != std::string::npos;
+         at = result.out.find('\r', at + 1)) {
+        std::string line = result.out.substr(at + 1,
+                                             result.out.find_first_of("\r\n", at + 1) - at - 1);
         if (const auto erase = line.find("\033[K"); erase != std::string::npos) line.erase(erase);
         if (line.empty()) continue;
         ++redraws;
@@ -180,13 +182,17 @@ TEST_F(OstrelRecord, AFileSizeLimitCutsItShortAndKeepsWhatWasCaptured) {
     // A limit fails the writes as a full disk would.
     constexpr std::uint64_t Limit = 60000;
     ToolCommand command = Command({base, "30"});
-    command.args.insert(command.args.begin(), {FindProgram("prlimit"), "--fsize=" + std::to_string(Limit)});
+    command.args.insert(command.args.begin(),
+                        {FindProgram("prlimit"), "--fsize=" + std::to_string(Limit)});
     const ToolResult result = RunTool(command, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
-    EXPECT_NE(result.err.find(path + ": the recording stopped after "), std::string::npos) << result.err;
-    EXPECT_NE(result.err.find(": the file size limit (ulimit -f) is reached (the file holds what was captured)"),
-              std::string::npos)
+    EXPECT_NE(result.err.find(path + ": the recording stopped after "), std::string::npos)
+        << result.err;
+    EXPECT_NE(
+        result.err.find(
+            ": the file size limit (ulimit -f) is reached (the file holds what was captured)"),
+        std::string::npos)
         << result.err;
     // Every whole frame that fitted is there, and the header says so.
     EXPECT_NEAR(FinishedSeconds(path), static_cast<double>(Limit - 46) / (2.0 * CaptureRate), 0.01);
@@ -209,8 +215,10 @@ TEST(OstrelRecordCaptureLost, AServerThatGoesAwayCutsItShortAndKeepsWhatWasCaptu
     server.reset();
     const ToolResult result = process.Wait(std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
-    EXPECT_NE(result.err.find(": the capture device stopped delivering sound (the file holds what was captured)"),
-              std::string::npos)
+    EXPECT_NE(
+        result.err.find(
+            ": the capture device stopped delivering sound (the file holds what was captured)"),
+        std::string::npos)
         << Transcript(result);
     EXPECT_GT(FinishedSeconds(path), 0.3);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
@@ -225,10 +233,13 @@ TEST(OstrelRecordWithoutCapture, SaysSoAndLeavesNoFile) {
     const ToolResult result = RunTool(command, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-    EXPECT_EQ(result.err, "ostrel-record: " + dir.File("silence.wav") +
-                              ": no sound arrived from the capture device (is there a microphone or a sound server?)\n");
+    EXPECT_EQ(
+        result.err,
+        "ostrel-record: " + dir.File("silence.wav") +
+            ": no sound arrived from the capture device (is there a microphone or a sound server?)\n");
     EXPECT_EQ(result.out.find("Wrote"), std::string::npos) << result.out;
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{}) << "nothing recorded, nothing left";
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{})
+        << "nothing recorded, nothing left";
 }
 
 struct NoRecording {
@@ -259,13 +270,18 @@ TEST_P(OstrelRecordFails, LeavesAnExistingFileAsItWasAndNothingBesideIt) {
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, OstrelRecordFails,
-    ::testing::Values(
-        // OpenAL Soft's null backend plays but cannot capture.
-        NoRecording{"NoCaptureDevice", {{"ALSOFT_DRIVERS", "null"}}, 1, "no sound arrived from the capture device"},
-        NoRecording{"NoOpenAL", {{"ALSOFT_DRIVERS", "nonexistent"}}, 3, "ostrel-record: OpenAL could not be opened"}),
-    [](const auto& named) { return std::string(named.param.name); });
+INSTANTIATE_TEST_SUITE_P(Causes, OstrelRecordFails,
+                         ::testing::Values(
+                             // OpenAL Soft's null backend plays but cannot capture.
+                             NoRecording{"NoCaptureDevice",
+                                         {{"ALSOFT_DRIVERS", "null"}},
+                                         1,
+                                         "no sound arrived from the capture device"},
+                             NoRecording{"NoOpenAL",
+                                         {{"ALSOFT_DRIVERS", "nonexistent"}},
+                                         3,
+                                         "ostrel-record: OpenAL could not be opened"}),
+                         [](const auto& named) { return std::string(named.param.name); });
 
 TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
     TempDir dir;
@@ -275,7 +291,8 @@ TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 3) << Transcript(result);
     EXPECT_EQ(result.err, "ostrel-record: OpenAL could not be opened\n");
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{}) << "a file no program can open was left";
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{})
+        << "a file no program can open was left";
 }
 
 TEST(OstrelRecordHanging, ASecondInterruptEndsItAtOnceAndLeavesNoFile) {
@@ -347,16 +364,18 @@ TEST(OstrelRecordCommandLine, BadInputGivesOneLineAndAFailingStatus) {
 }
 
 TEST(OstrelRecordCommandLine, HelpWinsOverWhateverFollowsIt) {
-    for (const std::vector<std::string>& args :
-         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"a", "b", "c", "--help"}, {"-h", "--bogus"}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--help"}, {"-h"}, {"a", "b", "c", "--help"}, {"-h", "--bogus"}}) {
         ToolCommand command;
         command.args = {RecorderTool};
         command.args.insert(command.args.end(), args.begin(), args.end());
         const ToolResult result = RunTool(command);
         SCOPED_TRACE(args.back());
         EXPECT_EQ(result.exitCode, 0) << Transcript(result);
-        EXPECT_EQ(result.out.rfind("usage: ostrel-record [options] NAME [SECONDS]\n", 0), 0u) << result.out;
-        EXPECT_NE(result.out.find("\n  -h, --help   show this help\n"), std::string::npos) << result.out;
+        EXPECT_EQ(result.out.rfind("usage: ostrel-record [options] NAME [SECONDS]\n", 0), 0u)
+            << result.out;
+        EXPECT_NE(result.out.find("\n  -h, --help   show this help\n"), std::string::npos)
+            << result.out;
         EXPECT_EQ(result.err, "");
     }
 }

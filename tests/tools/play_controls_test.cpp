@@ -49,7 +49,8 @@ protected:
         return path;
     }
 
-    Played Render(const std::vector<std::string>& args, const std::map<std::string, std::string>& environment = {}) {
+    Played Render(const std::vector<std::string>& args,
+                  const std::map<std::string, std::string>& environment = {}) {
         const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
         ToolCommand command;
         command.args = {Player, "--render", out};
@@ -93,7 +94,8 @@ TEST_P(OstrelPlayGain, ChangesTheRenderedLevelBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gains, OstrelPlayGain,
-                         ::testing::Values(GainCase{"0.5", -6.02}, GainCase{"2", 6.02}, GainCase{"4", 12.04}),
+                         ::testing::Values(GainCase{"0.5", -6.02}, GainCase{"2", 6.02},
+                                           GainCase{"4", 12.04}),
                          [](const auto& named) {
                              std::string name = std::string("Gain") + named.param.gain;
                              std::replace(name.begin(), name.end(), '.', '_');
@@ -104,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(Gains, OstrelPlayGain,
 struct Placement {
     const char* name;
     std::vector<std::string> options;
-    std::string warning;  // the line on standard error, after "ostrel-play: warning: FILE is stereo, "
+    std::string
+        warning;  // the line on standard error, after "ostrel-play: warning: FILE is stereo, "
     // The level of each tone in the right channel over the left, in dB: far
     // above 0 on the right, far below on the left, near 0 in both.
     double tone440;
@@ -113,7 +116,8 @@ struct Placement {
 
 void PrintTo(const Placement& placement, std::ostream* out) { *out << placement.name; }
 
-class OstrelPlayStereo : public OstrelPlayControls, public ::testing::WithParamInterface<Placement> {};
+class OstrelPlayStereo : public OstrelPlayControls,
+                         public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(OstrelPlayStereo, IsPlacedAsAMonoDownmixOrSaysItIsNot) {
     const std::string file = TwoSided("song.wav", 0.6);
@@ -124,7 +128,8 @@ TEST_P(OstrelPlayStereo, IsPlacedAsAMonoDownmixOrSaysItIsNot) {
     if (GetParam().warning.empty()) {
         EXPECT_EQ(played.result.err, "");
     } else {
-        EXPECT_EQ(played.result.err, "ostrel-play: warning: " + file + " is stereo, " + GetParam().warning + "\n");
+        EXPECT_EQ(played.result.err,
+                  "ostrel-play: warning: " + file + " is stereo, " + GetParam().warning + "\n");
     }
     const Window steady = Steady(played.render, 0.1, 0.5);
     const auto side = [&](double frequency) {
@@ -149,24 +154,27 @@ TEST_P(OstrelPlayStereo, IsPlacedAsAMonoDownmixOrSaysItIsNot) {
 INSTANTIATE_TEST_SUITE_P(
     Options, OstrelPlayStereo,
     ::testing::Values(
-        Placement{"PosPlaysAMonoDownmix",
-                  {"--pos", "3,0,0"},
-                  "and OpenAL places only mono sound: playing a mono downmix for --pos (--no-mono keeps the "
-                  "channels, unplaced)",
-                  40.0,
-                  40.0},
-        Placement{"OrbitPlaysAMonoDownmix",
-                  {"--orbit", "4", "--time", "0.7"},
-                  "and OpenAL places only mono sound: playing a mono downmix for --orbit (--no-mono keeps the "
-                  "channels, unplaced)",
-                  40.0,
-                  40.0},
-        Placement{"NoMonoKeepsTheChannelsAndSaysSo",
-                  {"--pos", "-3,0,0", "--no-mono"},
-                  "and OpenAL places only mono sound: --pos does not move it (leave out --no-mono to play a mono "
-                  "downmix)",
-                  -40.0,
-                  40.0},
+        Placement{
+            "PosPlaysAMonoDownmix",
+            {"--pos", "3,0,0"},
+            "and OpenAL places only mono sound: playing a mono downmix for --pos (--no-mono keeps the "
+            "channels, unplaced)",
+            40.0,
+            40.0},
+        Placement{
+            "OrbitPlaysAMonoDownmix",
+            {"--orbit", "4", "--time", "0.7"},
+            "and OpenAL places only mono sound: playing a mono downmix for --orbit (--no-mono keeps the "
+            "channels, unplaced)",
+            40.0,
+            40.0},
+        Placement{
+            "NoMonoKeepsTheChannelsAndSaysSo",
+            {"--pos", "-3,0,0", "--no-mono"},
+            "and OpenAL places only mono sound: --pos does not move it (leave out --no-mono to play a mono "
+            "downmix)",
+            -40.0,
+            40.0},
         Placement{"MonoAloneCentresIt", {"--mono"}, "", 0.0, 0.0},
         Placement{"UnplacedItKeepsItsChannels", {}, "", -40.0, 40.0}),
     [](const auto& named) { return std::string(named.param.name); });
@@ -179,11 +187,15 @@ TEST_F(OstrelPlayControls, AMultichannelFileIsPlacedAsAMonoDownmixToo) {
     WriteWav(file, quad, 4, Rate);
     const Played played = Render({"--pos", "3,0,0", file});
     ASSERT_EQ(played.result.exitCode, 0) << Transcript(played.result);
-    EXPECT_NE(played.result.err.find(file + " is 4-channel, and OpenAL places only mono sound: playing a mono downmix"),
+    EXPECT_NE(played.result.err.find(
+                  file +
+                  " is 4-channel, and OpenAL places only mono sound: playing a mono downmix"),
               std::string::npos)
         << played.result.err;
     const Window steady = Steady(played.render, 0.1, 0.4);
-    EXPECT_GT(Decibels(Rms(played.render, 1, steady) / std::max(Rms(played.render, 0, steady), 1e-9)), 20.0);
+    EXPECT_GT(Decibels(Rms(played.render, 1, steady) /
+                       std::max(Rms(played.render, 0, steady), 1e-9)),
+              20.0);
 }
 
 TEST_F(OstrelPlayControls, AMonoFileIsPlacedWithoutAWord) {
@@ -196,19 +208,22 @@ TEST_F(OstrelPlayControls, WithoutLibsndfileThereIsNoDownmixAndItSaysSo) {
     // A stand-in lacking sf_close, found first, is no libsndfile to the
     // library or to the tool.
     std::string hidden = BuiltProgram("tests/sndfile-stand-ins/sf_close");
-    if (const char* path = getenv("LD_LIBRARY_PATH"); path != nullptr && *path != '\0') hidden += std::string(":") + path;
+    if (const char* path = getenv("LD_LIBRARY_PATH"); path != nullptr && *path != '\0')
+        hidden += std::string(":") + path;
     const std::map<std::string, std::string> environment = {{"LD_LIBRARY_PATH", hidden}};
     const std::string file = TwoSided("song.wav", 0.4);
 
     const Played placed = Render({"--pos", "3,0,0", file}, environment);
     ASSERT_EQ(placed.result.exitCode, 0) << Transcript(placed.result);
-    EXPECT_EQ(placed.result.err, "ostrel-play: warning: " + file +
-                                     " is stereo, and OpenAL places only mono sound; no mono downmix could be made "
-                                     "(libsndfile is not installed), so --pos does not move it\n");
+    EXPECT_EQ(placed.result.err,
+              "ostrel-play: warning: " + file +
+                  " is stereo, and OpenAL places only mono sound; no mono downmix could be made "
+                  "(libsndfile is not installed), so --pos does not move it\n");
 
     const Played forced = Render({"--mono", file}, environment);
     EXPECT_EQ(forced.result.exitCode, 1) << Transcript(forced.result);
-    EXPECT_EQ(forced.result.err, "ostrel-play: " + file + ": cannot make a mono downmix: libsndfile is not installed\n");
+    EXPECT_EQ(forced.result.err, "ostrel-play: " + file +
+                                     ": cannot make a mono downmix: libsndfile is not installed\n");
 }
 
 // ostrel-info's table, as JSON: each effect's name and the name ostrel-play
@@ -264,8 +279,9 @@ TEST_F(OstrelPlayControls, TheEffectsItListsAreExactlyTheOnesItTakes) {
         command.args = {Player, "--render", dir_.File("never.wav"), "--effect", name, tone};
         const ToolResult refused = RunTool(command);
         EXPECT_EQ(refused.exitCode, 2) << Transcript(refused);
-        EXPECT_EQ(refused.err.rfind("ostrel-play: the " + name + " effect cannot be attached: the library has settings only "
-                                    "for reverb, eaxreverb, chorus, echo, pitch and distortion",
+        EXPECT_EQ(refused.err.rfind("ostrel-play: the " + name +
+                                        " effect cannot be attached: the library has settings only "
+                                        "for reverb, eaxreverb, chorus, echo, pitch and distortion",
                                     0),
                   0u)
             << refused.err;
@@ -279,7 +295,8 @@ TEST_F(OstrelPlayControls, TheEffectsItListsAreExactlyTheOnesItTakes) {
     std::vector<std::string> listed;
     for (std::string::size_type at = 0; at < names.size();) {
         const auto comma = names.find(", ", at);
-        listed.push_back(names.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+        listed.push_back(names.substr(at,
+                                      comma == std::string::npos ? std::string::npos : comma - at));
         at = comma == std::string::npos ? names.size() : comma + 2;
     }
     std::sort(listed.begin(), listed.end());
@@ -311,9 +328,12 @@ TEST_F(OstrelPlayControls, EffectParametersThatCannotBeSetAreRefusedInOneLine) {
          "ostrel-play: reverb decay cannot be set to 3.5: the library gives every reverb its own settings "
          "(decay 1.49 s) and has no way to change them\n"},
         {"echo:delay=0.1,feedback=0.9", 1, "ostrel-play: echo feedback cannot be set to 0.9"},
-        {"reverb:decay=30", 2, "ostrel-play: reverb decay takes 0.1 to 20, not '30' (try --help)\n"},
-        {"reverb:colour=1", 2, "ostrel-play: reverb has no parameter 'colour' (density, diffusion, gain, gain-hf, decay,"},
-        {"pitch:coarse=1.5", 2, "ostrel-play: pitch coarse takes a whole number from -12 to 12, not '1.5'"},
+        {"reverb:decay=30", 2,
+         "ostrel-play: reverb decay takes 0.1 to 20, not '30' (try --help)\n"},
+        {"reverb:colour=1", 2,
+         "ostrel-play: reverb has no parameter 'colour' (density, diffusion, gain, gain-hf, decay,"},
+        {"pitch:coarse=1.5", 2,
+         "ostrel-play: pitch coarse takes a whole number from -12 to 12, not '1.5'"},
         {"echo:delay", 2, "ostrel-play: --effect echo takes NAME=VALUE, not 'delay'"},
         {"reverb:", 2, "ostrel-play: --effect reverb: names no parameter after the ':'"},
         {"pitch shifter", 2, "ostrel-play: unknown effect 'pitch shifter' (did you mean 'pitch'?)"},
@@ -343,7 +363,8 @@ struct Mislabelled {
 
 void PrintTo(const Mislabelled& file, std::ostream* out) { *out << file.name; }
 
-class OstrelPlayMislabelled : public OstrelPlayControls, public ::testing::WithParamInterface<Mislabelled> {};
+class OstrelPlayMislabelled : public OstrelPlayControls,
+                              public ::testing::WithParamInterface<Mislabelled> {};
 
 TEST_P(OstrelPlayMislabelled, SaysWhatItHoldsAndPlaysWithAs) {
     const Mislabelled& file = GetParam();
@@ -366,11 +387,14 @@ TEST_P(OstrelPlayMislabelled, SaysWhatItHoldsAndPlaysWithAs) {
     EXPECT_EQ(FolderEntries(tmp.Path()), std::vector<std::string>{}) << "--as left its link behind";
 }
 
-void WaveTone(const std::string& path, const TempDir&) { WriteWav(path, Sine(440.0, 0.4, Rate, 1, 0.3), 1, Rate); }
+void WaveTone(const std::string& path, const TempDir&) {
+    WriteWav(path, Sine(440.0, 0.4, Rate, 1, 0.3), 1, Rate);
+}
 
 // Encodes a tone with an encoder program into `path`.
 void Encoded(const std::string& path, const TempDir& dir, const std::vector<std::string>& encoder) {
-    const std::string wav = dir.File("source-" + std::to_string(std::hash<std::string>{}(path)) + ".wav");
+    const std::string wav =
+        dir.File("source-" + std::to_string(std::hash<std::string>{}(path)) + ".wav");
     WaveTone(wav, dir);
     std::vector<std::string> command = encoder;
     for (std::string& word : command) {
@@ -383,9 +407,12 @@ void Encoded(const std::string& path, const TempDir& dir, const std::vector<std:
 INSTANTIATE_TEST_SUITE_P(
     Files, OstrelPlayMislabelled,
     ::testing::Values(
-        Mislabelled{"WaveNamedOgg", "intro.ogg", WaveTone, " holds RIFF/WAVE data, not Ogg Vorbis", "wav"},
-        Mislabelled{"WaveNamedMp3", "intro.mp3", WaveTone, " holds RIFF/WAVE data, not MPEG audio", "wav"},
-        Mislabelled{"WaveNamedXm", "intro.xm", WaveTone, " holds RIFF/WAVE data, not XM module", "wav"},
+        Mislabelled{"WaveNamedOgg", "intro.ogg", WaveTone, " holds RIFF/WAVE data, not Ogg Vorbis",
+                    "wav"},
+        Mislabelled{"WaveNamedMp3", "intro.mp3", WaveTone, " holds RIFF/WAVE data, not MPEG audio",
+                    "wav"},
+        Mislabelled{"WaveNamedXm", "intro.xm", WaveTone, " holds RIFF/WAVE data, not XM module",
+                    "wav"},
         Mislabelled{"OggNamedWav", "intro.wav",
                     [](const std::string& path, const TempDir& dir) {
                         Encoded(path, dir, {"oggenc", "-Q", "-q", "3", "-o", "OUT", "IN"});
@@ -405,7 +432,8 @@ struct Temporary {
 
 void PrintTo(const Temporary& temporary, std::ostream* out) { *out << temporary.name; }
 
-class OstrelPlayTemporaries : public OstrelPlayControls, public ::testing::WithParamInterface<Temporary> {};
+class OstrelPlayTemporaries : public OstrelPlayControls,
+                              public ::testing::WithParamInterface<Temporary> {};
 
 // The link --as makes, the mono downmix and the render's OpenAL
 // configuration all live in private folders under TMPDIR, gone when the
@@ -430,7 +458,8 @@ TEST_P(OstrelPlayTemporaries, GoWhenCtrlCEndsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayTemporaries,
-                         ::testing::Values(Temporary{"RenderConfiguration", {}}, Temporary{"AsLink", {"--as", "wav"}},
+                         ::testing::Values(Temporary{"RenderConfiguration", {}},
+                                           Temporary{"AsLink", {"--as", "wav"}},
                                            Temporary{"MonoDownmix", {"--mono"}}),
                          [](const auto& named) { return std::string(named.param.name); });
 
@@ -439,7 +468,9 @@ TEST_F(OstrelPlayControls, AWrongAsIsNamedAsTheCause) {
     WaveTone(wave, dir_);
     const Played played = Render({"--as", "ogg", wave});
     EXPECT_EQ(played.result.exitCode, 1) << Transcript(played.result);
-    EXPECT_EQ(played.result.err, "ostrel-play: " + wave + " holds RIFF/WAVE data, not Ogg Vorbis; play it without --as\n");
+    EXPECT_EQ(played.result.err,
+              "ostrel-play: " + wave +
+                  " holds RIFF/WAVE data, not Ogg Vorbis; play it without --as\n");
 }
 
 TEST_F(OstrelPlayControls, TextNamedMp3IsNoSuccessEvenWhenPlayedLive) {

@@ -32,7 +32,8 @@ std::vector<std::string> Redraws(const std::string& screen) {
     std::string::size_type at = screen.find('\r');
     while (at != std::string::npos) {
         const std::string::size_type next = screen.find_first_of("\r\n", at + 1);
-        std::string text = screen.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        std::string text = screen.substr(at + 1, next == std::string::npos ? std::string::npos
+                                                                           : next - at - 1);
         if (const auto erase = text.find("\033[K"); erase != std::string::npos) text.erase(erase);
         if (!text.empty()) shown.push_back(text);
         at = screen.find('\r', at + 1);
@@ -47,7 +48,8 @@ double LastStatusTime(const std::string& screen) {
     for (auto line = shown.rbegin(); line != shown.rend(); ++line) {
         unsigned minutes = 0;
         double seconds = 0.0;
-        if (std::sscanf(line->c_str(), "%u:%lf", &minutes, &seconds) == 2) return minutes * 60.0 + seconds;
+        if (std::sscanf(line->c_str(), "%u:%lf", &minutes, &seconds) == 2)
+            return minutes * 60.0 + seconds;
     }
     return -1.0;
 }
@@ -70,7 +72,9 @@ protected:
 
     // Waits until the status shows `seconds` of playing or more.
     static bool PlayedFor(PtySession& session, double seconds) {
-        return session.WaitForScreen([&](const std::string& screen) { return LastStatusTime(screen) >= seconds; });
+        return session.WaitForScreen([&](const std::string& screen) {
+            return LastStatusTime(screen) >= seconds;
+        });
     }
 
     TempDir dir_;
@@ -126,8 +130,10 @@ TEST_F(OstrelPlayKeys, PlusAndMinusChangeTheGainAsItPlays) {
     const double start = LevelAfterOnset(pcm, 0, 0.1, 0.6);
     ASSERT_GT(start, 0.005);
     // Gain above 1 is heard too: the maximum gain rises with it.
-    EXPECT_NEAR(Decibels(LevelAfterOnset(pcm, 0, louder + 0.3, louder + 0.8) / start), Decibels(2.0), 1.5);
-    EXPECT_NEAR(Decibels(LevelAfterOnset(pcm, 0, softer + 0.3, softer + 0.8) / start), Decibels(0.5), 1.5);
+    EXPECT_NEAR(Decibels(LevelAfterOnset(pcm, 0, louder + 0.3, louder + 0.8) / start),
+                Decibels(2.0), 1.5);
+    EXPECT_NEAR(Decibels(LevelAfterOnset(pcm, 0, softer + 0.3, softer + 0.8) / start),
+                Decibels(0.5), 1.5);
 }
 
 TEST_F(OstrelPlayKeys, ArrowsMoveTheSource) {
@@ -151,7 +157,8 @@ TEST_F(OstrelPlayKeys, ArrowsMoveTheSource) {
                         std::max(LevelAfterOnset(pcm, 0, from, from + 0.5), 1e-9));
     };
     EXPECT_NEAR(balance(0.1), 0.0, 3.0) << "in front at first";
-    EXPECT_GT(balance(right + 0.3), 10.0) << "not on the right after three presses of the right arrow";
+    EXPECT_GT(balance(right + 0.3), 10.0)
+        << "not on the right after three presses of the right arrow";
     EXPECT_LT(balance(left + 0.3), -6.0) << "not on the left after six presses of the left arrow";
 }
 
@@ -176,9 +183,9 @@ class OstrelPlayStatusWidth : public OstrelPlayKeys, public ::testing::WithParam
 
 TEST_P(OstrelPlayStatusWidth, FitsTheTerminalAndShowsTimeGainAndPosition) {
     const int columns = GetParam().columns;
-    PtySession session(
-        RenderCommand({"--loop", "--time", "1.2", "--gain", "0.5", "--pos", "1,0,-2", Tone("tone.wav", 3.0)}),
-        columns);
+    PtySession session(RenderCommand({"--loop", "--time", "1.2", "--gain", "0.5", "--pos", "1,0,-2",
+                                      Tone("tone.wav", 3.0)}),
+                       columns);
     const ToolResult result = session.Wait();
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
     const std::vector<std::string> shown = Redraws(result.out);
@@ -189,7 +196,8 @@ TEST_P(OstrelPlayStatusWidth, FitsTheTerminalAndShowsTimeGainAndPosition) {
         SCOPED_TRACE(line);
         EXPECT_LT(static_cast<int>(line.size()), columns) << "the status line wraps";
         EXPECT_NE(line.find("0:03.0"), std::string::npos) << "no duration";
-        EXPECT_TRUE(line.find("gain 0.50") != std::string::npos || line.find("g0.5") != std::string::npos)
+        EXPECT_TRUE(line.find("gain 0.50") != std::string::npos ||
+                    line.find("g0.5") != std::string::npos)
             << "no gain";
         EXPECT_TRUE(line.find("pos (+1.0, +0.0, -2.0)") != std::string::npos ||
                     line.find("(+1,+0,-2)") != std::string::npos)
@@ -202,7 +210,9 @@ TEST_P(OstrelPlayStatusWidth, FitsTheTerminalAndShowsTimeGainAndPosition) {
 
 INSTANTIATE_TEST_SUITE_P(Terminals, OstrelPlayStatusWidth,
                          ::testing::Values(Width{32}, Width{40}, Width{60}, Width{80}, Width{132}),
-                         [](const auto& named) { return std::to_string(named.param.columns) + "Columns"; });
+                         [](const auto& named) {
+                             return std::to_string(named.param.columns) + "Columns";
+                         });
 
 TEST_F(OstrelPlayKeys, CtrlCGivesTheTerminalBack) {
     PtySession session(RenderCommand({Tone("long.wav", 8.0)}));
@@ -255,7 +265,9 @@ TEST_F(OstrelPlayKeys, ASecondCtrlCEndsItWhileTheLibraryHangsAndGivesTheTerminal
     session.Type("\x03");
     const ToolResult result = session.Wait(std::chrono::seconds(10));
     EXPECT_EQ(result.exitCode, 130) << Transcript(result);
-    EXPECT_NE(result.out.find("ostrel-play: interrupted again: stopping at once"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("ostrel-play: interrupted again: stopping at once"),
+              std::string::npos)
+        << result.out;
     EXPECT_TRUE(session.Cooked()) << "the terminal is left without echo";
 }
 
@@ -268,8 +280,9 @@ TEST_F(OstrelPlayPause, SpacePausesAndResumesWhatIsHeard) {
     const std::string tone = dir.File("tone.wav");
     WriteWav(tone, Sine(1000.0, 2.0, Rate, 1, 0.5), 1, Rate);
     const std::string captured = dir.File("captured.wav");
-    const pid_t recorder = server->StartClient({"parecord", "--file-format=wav", "--channels=1", "--rate=44100",
-                                                "--device=nullsink.monitor", captured});
+    const pid_t recorder = server->StartClient({"parecord", "--file-format=wav", "--channels=1",
+                                                "--rate=44100", "--device=nullsink.monitor",
+                                                captured});
     ASSERT_GT(recorder, 0);
     ASSERT_TRUE(WaitFor([&] { return FileSize(captured) > 44100; }, std::chrono::seconds(10)))
         << "parecord records nothing";
@@ -279,15 +292,17 @@ TEST_F(OstrelPlayPause, SpacePausesAndResumesWhatIsHeard) {
     command.environment = server->ClientEnvironment();
     command.environment["TERM"] = "xterm";
     PtySession session(command);
-    ASSERT_TRUE(session.WaitForScreen([](const std::string& screen) { return LastStatusTime(screen) >= 0.6; }))
-        << session.Screen();
+    ASSERT_TRUE(session.WaitForScreen([](const std::string& screen) {
+        return LastStatusTime(screen) >= 0.6;
+    })) << session.Screen();
     session.Type(" ");
     ASSERT_TRUE(session.WaitForText("paused")) << session.Screen();
     const double pausedAt = LastStatusTime(session.Screen());
     // Held a second and a half, by the clock: the pause is what is tested.
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
     WaitFor([&] { return std::chrono::steady_clock::now() >= until; }, std::chrono::seconds(5));
-    EXPECT_NEAR(LastStatusTime(session.Screen()), pausedAt, 0.05) << "the clock ran on while paused";
+    EXPECT_NEAR(LastStatusTime(session.Screen()), pausedAt, 0.05)
+        << "the clock ran on while paused";
     session.Type(" ");
     const ToolResult result = session.Wait(std::chrono::seconds(20));
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
@@ -301,7 +316,9 @@ TEST_F(OstrelPlayPause, SpacePausesAndResumesWhatIsHeard) {
     const double heard = static_cast<double>(last - first) / pcm.rate;
     // Two seconds of tone, and the pause in between.
     EXPECT_NEAR(heard, 3.5, 0.4);
-    EXPECT_GT(LongestGap(pcm, 0.02, {static_cast<double>(first) / pcm.rate, static_cast<double>(last) / pcm.rate}),
+    EXPECT_GT(LongestGap(pcm, 0.02,
+                         {static_cast<double>(first) / pcm.rate,
+                          static_cast<double>(last) / pcm.rate}),
               1.2)
         << "no pause was heard";
     // Resumed, not restarted: the tone sounds two seconds in all.

@@ -53,7 +53,8 @@ public:
             for (const std::string& name : command.unset) unset = unset || name == variable;
             if (!unset) environment.push_back(text);
         }
-        for (const auto& [variable, value] : command.environment) environment.push_back(variable + "=" + value);
+        for (const auto& [variable, value] : command.environment)
+            environment.push_back(variable + "=" + value);
         std::vector<char*> argv;
         for (const std::string& arg : command.args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
@@ -70,7 +71,9 @@ public:
         shell_ = fork();
         if (shell_ == 0) RunShell(slave.c_str(), argv.data(), envp.data(), report[1]);
         close(report[1]);
-        if (shell_ < 0 || read(report[0], &tool_, sizeof tool_) != static_cast<ssize_t>(sizeof tool_)) tool_ = -1;
+        if (shell_ < 0 ||
+            read(report[0], &tool_, sizeof tool_) != static_cast<ssize_t>(sizeof tool_))
+            tool_ = -1;
         close(report[0]);
         EXPECT_GT(tool_, 0) << "cannot start " << command.args.at(0);
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
@@ -108,9 +111,11 @@ public:
                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         return WaitFor([&] { return condition(Screen()); }, timeout);
     }
-    bool WaitForText(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-        return WaitForScreen([&](const std::string& screen) { return screen.find(text) != std::string::npos; },
-                             timeout);
+    bool WaitForText(const std::string& text,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+        return WaitForScreen(
+            [&](const std::string& screen) { return screen.find(text) != std::string::npos; },
+            timeout);
     }
 
     /// The terminal's settings now (the master shares the slave's).
@@ -136,7 +141,8 @@ public:
             const pid_t done = waitpid(shell_, &status, WNOHANG);
             if (done == shell_ || done < 0) break;
             if (std::chrono::steady_clock::now() >= deadline) {
-                ADD_FAILURE() << "the program did not end within " << timeout.count() << " s\n" << screen_;
+                ADD_FAILURE() << "the program did not end within " << timeout.count() << " s\n"
+                              << screen_;
                 if (tool_ > 0) kill(tool_, SIGKILL);
                 waitpid(shell_, &status, 0);
                 break;

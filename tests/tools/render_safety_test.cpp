@@ -44,7 +44,9 @@ protected:
         WriteFile(path, OldBytes());
         return path;
     }
-    static std::vector<std::uint8_t> OldBytes() { return {'k', 'e', 'e', 'p', ' ', 'm', 'e', '\n'}; }
+    static std::vector<std::uint8_t> OldBytes() {
+        return {'k', 'e', 'e', 'p', ' ', 'm', 'e', '\n'};
+    }
 
     TempDir dir_;
 };
@@ -55,7 +57,9 @@ struct SelfRender {
     std::function<std::string(const TempDir&, const std::string& input)> output;
 };
 
-void PrintTo(const SelfRender& self, std::ostream* out) { *out << "--render through " << self.name; }
+void PrintTo(const SelfRender& self, std::ostream* out) {
+    *out << "--render through " << self.name;
+}
 
 class RenderOverItsInput : public RenderSafety, public ::testing::WithParamInterface<SelfRender> {};
 
@@ -67,7 +71,8 @@ TEST_P(RenderOverItsInput, IsRefusedAndTheInputStaysAsItWas) {
 
     const ToolResult result = Play({"--render", output, input});
     EXPECT_EQ(result.exitCode, 2) << Transcript(result);
-    EXPECT_EQ(result.err, "ostrel-play: " + output + ": is the file being played; --render must name another file\n");
+    EXPECT_EQ(result.err, "ostrel-play: " + output +
+                              ": is the file being played; --render must name another file\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(input), before) << "the input was written over";
     EXPECT_EQ(FolderEntries(dir_.Path()), entries) << "something was left beside it";
@@ -132,9 +137,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The MP3 decoder may take text for a stream with no frames: no
         // sound came of it, so the render is no success.
-        FailedRender{"TextNamedMp3", {}, [](const TempDir& dir) { return TextFile(dir, "notes.mp3"); },
+        FailedRender{"TextNamedMp3",
+                     {},
+                     [](const TempDir& dir) { return TextFile(dir, "notes.mp3"); },
                      "notes.mp3 holds text, not MPEG audio"},
-        FailedRender{"TextNamedWav", {}, [](const TempDir& dir) { return TextFile(dir, "notes.wav"); },
+        FailedRender{"TextNamedWav",
+                     {},
+                     [](const TempDir& dir) { return TextFile(dir, "notes.wav"); },
                      "notes.wav holds text, not WAVE"},
         FailedRender{"WaveNamedOgg",
                      {},
@@ -150,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                          return dir.File("empty.ogg");
                      },
                      "empty.ogg: is empty"},
-        FailedRender{"MissingFile", {}, [](const TempDir& dir) { return dir.File("missing.wav"); },
+        FailedRender{"MissingFile",
+                     {},
+                     [](const TempDir& dir) { return dir.File("missing.wav"); },
                      "missing.wav: No such file or directory"},
         FailedRender{"AnEffectSettingTheLibraryCannotSet",
                      {"--effect", "reverb:decay=3.5"},
@@ -184,7 +195,8 @@ TEST_F(RenderSafety, ARenderIntoALinkWritesWhereTheLinkPoints) {
     struct stat info {};
     ASSERT_EQ(lstat(link.c_str(), &info), 0);
     EXPECT_TRUE(S_ISLNK(info.st_mode)) << "the link was replaced by a file";
-    EXPECT_GT(Rms(ReadWav(real), 0), 0.05) << "the render did not reach the file the link points to";
+    EXPECT_GT(Rms(ReadWav(real), 0), 0.05)
+        << "the render did not reach the file the link points to";
     EXPECT_EQ(FolderEntries(dir_.File("renders")), std::vector<std::string>{"real.wav"});
 }
 
@@ -195,8 +207,9 @@ TEST_F(RenderSafety, TheOutputChangesOnlyOnceTheRenderIsComplete) {
     ToolProcess process(command);
     // Piped, a status line a second: one shown means the render is under
     // way, growing beside the output.
-    ASSERT_TRUE(WaitFor([&] { return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44; },
-                        std::chrono::seconds(20)))
+    ASSERT_TRUE(
+        WaitFor([&] { return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44; },
+                std::chrono::seconds(20)))
         << process.OutSoFar();
     EXPECT_EQ(ReadFile(output), OldBytes()) << "the output changed before the render was complete";
     const ToolResult result = process.Wait();
@@ -210,12 +223,15 @@ TEST_F(RenderSafety, ARenderThatCannotBeWrittenToItsEndLeavesTheOutputAsItWas) {
     const std::string output = Existing("out.wav");
     // A file size limit fails the writes as a full disk would.
     ToolCommand command;
-    command.args = {FindProgram("prlimit"), "--fsize=200000", Player, "--render", output, Tone("tone.wav", 5.0)};
+    command.args = {FindProgram("prlimit"), "--fsize=200000", Player, "--render", output,
+                    Tone("tone.wav", 5.0)};
     const ToolResult result = RunTool(command);
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
-    EXPECT_EQ(result.err, "ostrel-play: " + output +
-                              ": OpenAL could not write the render to its end: the file size limit (ulimit -f) is "
-                              "reached\n");
+    EXPECT_EQ(
+        result.err,
+        "ostrel-play: " + output +
+            ": OpenAL could not write the render to its end: the file size limit (ulimit -f) is "
+            "reached\n");
     EXPECT_EQ(ReadFile(output), OldBytes());
     EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.wav", "tone.wav"}));
 }
@@ -227,8 +243,9 @@ TEST_F(RenderSafety, TwoInterruptsInARowStillLeaveAValidWave) {
     ToolCommand command;
     command.args = {Player, "--render", output, "--loop", Tone("tone.wav", 0.5)};
     ToolProcess process(command);
-    ASSERT_TRUE(WaitFor([&] { return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44100 * 4; },
-                        std::chrono::seconds(20)));
+    ASSERT_TRUE(WaitFor(
+        [&] { return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44100 * 4; },
+        std::chrono::seconds(20)));
     process.Signal(SIGINT);
     process.Signal(SIGINT);
     const ToolResult result = process.Wait(std::chrono::seconds(20));

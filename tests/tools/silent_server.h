@@ -28,7 +28,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        EXPECT_EQ(bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+            << std::strerror(errno);
         EXPECT_EQ(listen(fd_, 8), 0);
     }
     ~SilentServer() {
@@ -53,8 +54,11 @@ public:
 
     /// What a client needs to be sent here.
     std::map<std::string, std::string> ClientEnvironment(const std::string& home) const {
-        return {{"ALSOFT_DRIVERS", "pulse"}, {"ALSOFT_CONF", "/dev/null"}, {"PULSE_SERVER", "unix:" + path_},
-                {"HOME", home},            {"XDG_RUNTIME_DIR", home}};
+        return {{"ALSOFT_DRIVERS", "pulse"},
+                {"ALSOFT_CONF", "/dev/null"},
+                {"PULSE_SERVER", "unix:" + path_},
+                {"HOME", home},
+                {"XDG_RUNTIME_DIR", home}};
     }
 
 private:

@@ -36,7 +36,8 @@ TEST(EffectChoices, AreExactlyTheKindsTheLibraryCanAttach) {
 
 TEST(FilterChoices, NameEveryFilterKindInOrder) {
     ASSERT_EQ(FilterChoices().size(), static_cast<std::size_t>(ostrel::FilterKindCount));
-    for (int kind = 0; kind < ostrel::FilterKindCount; ++kind) EXPECT_EQ(FilterChoices()[static_cast<std::size_t>(kind)].kind, kind);
+    for (int kind = 0; kind < ostrel::FilterKindCount; ++kind)
+        EXPECT_EQ(FilterChoices()[static_cast<std::size_t>(kind)].kind, kind);
 }
 
 struct Expected {
@@ -57,49 +58,64 @@ std::vector<Expected> LibrarysParameters() {
         {"reverb", "gain", AL_REVERB_MIN_GAIN, AL_REVERB_MAX_GAIN, r.gain},
         {"reverb", "gain-hf", AL_REVERB_MIN_GAINHF, AL_REVERB_MAX_GAINHF, r.gainHf},
         {"reverb", "decay", AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME, r.decayTime},
-        {"reverb", "decay-hf-ratio", AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO, r.decayHfRatio},
-        {"reverb", "reflections-gain", AL_REVERB_MIN_REFLECTIONS_GAIN, AL_REVERB_MAX_REFLECTIONS_GAIN, r.reflectionsGain},
-        {"reverb", "reflections-delay", AL_REVERB_MIN_REFLECTIONS_DELAY, AL_REVERB_MAX_REFLECTIONS_DELAY,
-         r.reflectionsDelay},
-        {"reverb", "late-gain", AL_REVERB_MIN_LATE_REVERB_GAIN, AL_REVERB_MAX_LATE_REVERB_GAIN, r.lateReverbGain},
-        {"reverb", "late-delay", AL_REVERB_MIN_LATE_REVERB_DELAY, AL_REVERB_MAX_LATE_REVERB_DELAY, r.lateReverbDelay},
-        {"reverb", "air-absorption-hf", AL_REVERB_MIN_AIR_ABSORPTION_GAINHF, AL_REVERB_MAX_AIR_ABSORPTION_GAINHF,
-         r.airAbsorptionGainHf},
-        {"reverb", "room-rolloff", AL_REVERB_MIN_ROOM_ROLLOFF_FACTOR, AL_REVERB_MAX_ROOM_ROLLOFF_FACTOR,
-         r.roomRolloffFactor},
-        {"reverb", "decay-hf-limit", AL_REVERB_MIN_DECAY_HFLIMIT, AL_REVERB_MAX_DECAY_HFLIMIT, r.decayHfLimit ? 1.0f : 0.0f},
+        {"reverb", "decay-hf-ratio", AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO,
+         r.decayHfRatio},
+        {"reverb", "reflections-gain", AL_REVERB_MIN_REFLECTIONS_GAIN,
+         AL_REVERB_MAX_REFLECTIONS_GAIN, r.reflectionsGain},
+        {"reverb", "reflections-delay", AL_REVERB_MIN_REFLECTIONS_DELAY,
+         AL_REVERB_MAX_REFLECTIONS_DELAY, r.reflectionsDelay},
+        {"reverb", "late-gain", AL_REVERB_MIN_LATE_REVERB_GAIN, AL_REVERB_MAX_LATE_REVERB_GAIN,
+         r.lateReverbGain},
+        {"reverb", "late-delay", AL_REVERB_MIN_LATE_REVERB_DELAY, AL_REVERB_MAX_LATE_REVERB_DELAY,
+         r.lateReverbDelay},
+        {"reverb", "air-absorption-hf", AL_REVERB_MIN_AIR_ABSORPTION_GAINHF,
+         AL_REVERB_MAX_AIR_ABSORPTION_GAINHF, r.airAbsorptionGainHf},
+        {"reverb", "room-rolloff", AL_REVERB_MIN_ROOM_ROLLOFF_FACTOR,
+         AL_REVERB_MAX_ROOM_ROLLOFF_FACTOR, r.roomRolloffFactor},
+        {"reverb", "decay-hf-limit", AL_REVERB_MIN_DECAY_HFLIMIT, AL_REVERB_MAX_DECAY_HFLIMIT,
+         r.decayHfLimit ? 1.0f : 0.0f},
         {"eaxreverb", "density", AL_EAXREVERB_MIN_DENSITY, AL_EAXREVERB_MAX_DENSITY, x.density},
-        {"eaxreverb", "diffusion", AL_EAXREVERB_MIN_DIFFUSION, AL_EAXREVERB_MAX_DIFFUSION, x.diffusion},
+        {"eaxreverb", "diffusion", AL_EAXREVERB_MIN_DIFFUSION, AL_EAXREVERB_MAX_DIFFUSION,
+         x.diffusion},
         {"eaxreverb", "gain", AL_EAXREVERB_MIN_GAIN, AL_EAXREVERB_MAX_GAIN, x.gain},
         {"eaxreverb", "gain-hf", AL_EAXREVERB_MIN_GAINHF, AL_EAXREVERB_MAX_GAINHF, x.gainHf},
         {"eaxreverb", "gain-lf", AL_EAXREVERB_MIN_GAINLF, AL_EAXREVERB_MAX_GAINLF, x.gainLf},
-        {"eaxreverb", "decay", AL_EAXREVERB_MIN_DECAY_TIME, AL_EAXREVERB_MAX_DECAY_TIME, x.decayTime},
-        {"eaxreverb", "decay-hf-ratio", AL_EAXREVERB_MIN_DECAY_HFRATIO, AL_EAXREVERB_MAX_DECAY_HFRATIO, x.decayHfRatio},
-        {"eaxreverb", "decay-lf-ratio", AL_EAXREVERB_MIN_DECAY_LFRATIO, AL_EAXREVERB_MAX_DECAY_LFRATIO, x.decayLfRatio},
-        {"eaxreverb", "reflections-gain", AL_EAXREVERB_MIN_REFLECTIONS_GAIN, AL_EAXREVERB_MAX_REFLECTIONS_GAIN,
-         x.reflectionsGain},
-        {"eaxreverb", "reflections-delay", AL_EAXREVERB_MIN_REFLECTIONS_DELAY, AL_EAXREVERB_MAX_REFLECTIONS_DELAY,
-         x.reflectionsDelay},
-        {"eaxreverb", "late-gain", AL_EAXREVERB_MIN_LATE_REVERB_GAIN, AL_EAXREVERB_MAX_LATE_REVERB_GAIN,
-         x.lateReverbGain},
-        {"eaxreverb", "late-delay", AL_EAXREVERB_MIN_LATE_REVERB_DELAY, AL_EAXREVERB_MAX_LATE_REVERB_DELAY,
-         x.lateReverbDelay},
-        {"eaxreverb", "echo-time", AL_EAXREVERB_MIN_ECHO_TIME, AL_EAXREVERB_MAX_ECHO_TIME, x.echoTime},
-        {"eaxreverb", "echo-depth", AL_EAXREVERB_MIN_ECHO_DEPTH, AL_EAXREVERB_MAX_ECHO_DEPTH, x.echoDepth},
-        {"eaxreverb", "modulation-time", AL_EAXREVERB_MIN_MODULATION_TIME, AL_EAXREVERB_MAX_MODULATION_TIME,
-         x.modulationTime},
-        {"eaxreverb", "modulation-depth", AL_EAXREVERB_MIN_MODULATION_DEPTH, AL_EAXREVERB_MAX_MODULATION_DEPTH,
-         x.modulationDepth},
+        {"eaxreverb", "decay", AL_EAXREVERB_MIN_DECAY_TIME, AL_EAXREVERB_MAX_DECAY_TIME,
+         x.decayTime},
+        {"eaxreverb", "decay-hf-ratio", AL_EAXREVERB_MIN_DECAY_HFRATIO,
+         AL_EAXREVERB_MAX_DECAY_HFRATIO, x.decayHfRatio},
+        {"eaxreverb", "decay-lf-ratio", AL_EAXREVERB_MIN_DECAY_LFRATIO,
+         AL_EAXREVERB_MAX_DECAY_LFRATIO, x.decayLfRatio},
+        {"eaxreverb", "reflections-gain", AL_EAXREVERB_MIN_REFLECTIONS_GAIN,
+         AL_EAXREVERB_MAX_REFLECTIONS_GAIN, x.reflectionsGain},
+        {"eaxreverb", "reflections-delay", AL_EAXREVERB_MIN_REFLECTIONS_DELAY,
+         AL_EAXREVERB_MAX_REFLECTIONS_DELAY, x.reflectionsDelay},
+        {"eaxreverb", "late-gain", AL_EAXREVERB_MIN_LATE_REVERB_GAIN,
+         AL_EAXREVERB_MAX_LATE_REVERB_GAIN, x.lateReverbGain},
+        {"eaxreverb", "late-delay", AL_EAXREVERB_MIN_LATE_REVERB_DELAY,
+         AL_EAXREVERB_MAX_LATE_REVERB_DELAY, x.lateReverbDelay},
+        {"eaxreverb", "echo-time", AL_EAXREVERB_MIN_ECHO_TIME, AL_EAXREVERB_MAX_ECHO_TIME,
+         x.echoTime},
+        {"eaxreverb", "echo-depth", AL_EAXREVERB_MIN_ECHO_DEPTH, AL_EAXREVERB_MAX_ECHO_DEPTH,
+         x.echoDepth},
+        {"eaxreverb", "modulation-time", AL_EAXREVERB_MIN_MODULATION_TIME,
+         AL_EAXREVERB_MAX_MODULATION_TIME, x.modulationTime},
+        {"eaxreverb", "modulation-depth", AL_EAXREVERB_MIN_MODULATION_DEPTH,
+         AL_EAXREVERB_MAX_MODULATION_DEPTH, x.modulationDepth},
         {"eaxreverb", "air-absorption-hf", AL_EAXREVERB_MIN_AIR_ABSORPTION_GAINHF,
          AL_EAXREVERB_MAX_AIR_ABSORPTION_GAINHF, x.airAbsorptionGainHf},
-        {"eaxreverb", "hf-reference", AL_EAXREVERB_MIN_HFREFERENCE, AL_EAXREVERB_MAX_HFREFERENCE, x.hfReference},
-        {"eaxreverb", "lf-reference", AL_EAXREVERB_MIN_LFREFERENCE, AL_EAXREVERB_MAX_LFREFERENCE, x.lfReference},
-        {"eaxreverb", "room-rolloff", AL_EAXREVERB_MIN_ROOM_ROLLOFF_FACTOR, AL_EAXREVERB_MAX_ROOM_ROLLOFF_FACTOR,
-         x.roomRolloffFactor},
-        {"eaxreverb", "decay-hf-limit", AL_EAXREVERB_MIN_DECAY_HFLIMIT, AL_EAXREVERB_MAX_DECAY_HFLIMIT,
-         x.decayHfLimit ? 1.0f : 0.0f},
-        {"chorus", "waveform", AL_CHORUS_MIN_WAVEFORM, AL_CHORUS_MAX_WAVEFORM, static_cast<float>(d.chorus.waveform)},
-        {"chorus", "phase", AL_CHORUS_MIN_PHASE, AL_CHORUS_MAX_PHASE, static_cast<float>(d.chorus.phase)},
+        {"eaxreverb", "hf-reference", AL_EAXREVERB_MIN_HFREFERENCE, AL_EAXREVERB_MAX_HFREFERENCE,
+         x.hfReference},
+        {"eaxreverb", "lf-reference", AL_EAXREVERB_MIN_LFREFERENCE, AL_EAXREVERB_MAX_LFREFERENCE,
+         x.lfReference},
+        {"eaxreverb", "room-rolloff", AL_EAXREVERB_MIN_ROOM_ROLLOFF_FACTOR,
+         AL_EAXREVERB_MAX_ROOM_ROLLOFF_FACTOR, x.roomRolloffFactor},
+        {"eaxreverb", "decay-hf-limit", AL_EAXREVERB_MIN_DECAY_HFLIMIT,
+         AL_EAXREVERB_MAX_DECAY_HFLIMIT, x.decayHfLimit ? 1.0f : 0.0f},
+        {"chorus", "waveform", AL_CHORUS_MIN_WAVEFORM, AL_CHORUS_MAX_WAVEFORM,
+         static_cast<float>(d.chorus.waveform)},
+        {"chorus", "phase", AL_CHORUS_MIN_PHASE, AL_CHORUS_MAX_PHASE,
+         static_cast<float>(d.chorus.phase)},
         {"chorus", "rate", AL_CHORUS_MIN_RATE, AL_CHORUS_MAX_RATE, d.chorus.rate},
         {"chorus", "depth", AL_CHORUS_MIN_DEPTH, AL_CHORUS_MAX_DEPTH, d.chorus.depth},
         {"chorus", "feedback", AL_CHORUS_MIN_FEEDBACK, AL_CHORUS_MAX_FEEDBACK, d.chorus.feedback},
@@ -115,9 +131,10 @@ std::vector<Expected> LibrarysParameters() {
          static_cast<float>(d.pitchShifter.fineTune)},
         {"distortion", "edge", AL_DISTORTION_MIN_EDGE, AL_DISTORTION_MAX_EDGE, d.distortion.edge},
         {"distortion", "gain", AL_DISTORTION_MIN_GAIN, AL_DISTORTION_MAX_GAIN, d.distortion.gain},
-        {"distortion", "lowpass-cutoff", AL_DISTORTION_MIN_LOWPASS_CUTOFF, AL_DISTORTION_MAX_LOWPASS_CUTOFF,
-         d.distortion.lowpassCutoff},
-        {"distortion", "eq-center", AL_DISTORTION_MIN_EQCENTER, AL_DISTORTION_MAX_EQCENTER, d.distortion.eqCenter},
+        {"distortion", "lowpass-cutoff", AL_DISTORTION_MIN_LOWPASS_CUTOFF,
+         AL_DISTORTION_MAX_LOWPASS_CUTOFF, d.distortion.lowpassCutoff},
+        {"distortion", "eq-center", AL_DISTORTION_MIN_EQCENTER, AL_DISTORTION_MAX_EQCENTER,
+         d.distortion.eqCenter},
         {"distortion", "eq-bandwidth", AL_DISTORTION_MIN_EQBANDWIDTH, AL_DISTORTION_MAX_EQBANDWIDTH,
          d.distortion.eqBandwidth},
     };
@@ -131,13 +148,16 @@ TEST(EffectParameters, AreThePropertiesTheLibrarySetsWithEfxsRangesAndItsSetting
             const EffectParameter& parameter = effect.parameters[i];
             SCOPED_TRACE(std::string(effect.name) + " " + parameter.name);
             ++listed;
-            const auto match = std::find_if(expected.begin(), expected.end(), [&](const Expected& e) {
-                return std::string(e.effect) == effect.name && std::string(e.parameter) == parameter.name;
-            });
+            const auto match = std::find_if(expected.begin(), expected.end(),
+                                            [&](const Expected& e) {
+                                                return std::string(e.effect) == effect.name &&
+                                                       std::string(e.parameter) == parameter.name;
+                                            });
             ASSERT_NE(match, expected.end()) << "a parameter the library does not set";
             EXPECT_FLOAT_EQ(parameter.minimum, match->minimum);
             EXPECT_FLOAT_EQ(parameter.maximum, match->maximum);
-            EXPECT_FLOAT_EQ(parameter.librarySetting, match->setting) << "the library sets another value";
+            EXPECT_FLOAT_EQ(parameter.librarySetting, match->setting)
+                << "the library sets another value";
         }
     }
     EXPECT_EQ(listed, expected.size()) << "a property the library sets is missing from the table";
@@ -176,8 +196,8 @@ TEST_P(PlayStatusWidth, NeverExceedsTheWidthAndKeepsTheTimeWhereItFits) {
     EXPECT_NE(PlayStatusText(status, 120).find("["), std::string::npos) << "a wide line has a bar";
 }
 
-PlayStatus Status(double elapsed, double duration, const char* state, float gain, bool placed, Vector3 at,
-                  const char* note = "") {
+PlayStatus Status(double elapsed, double duration, const char* state, float gain, bool placed,
+                  Vector3 at, const char* note = "") {
     PlayStatus status;
     status.elapsed = elapsed;
     status.duration = duration;
@@ -191,14 +211,17 @@ PlayStatus Status(double elapsed, double duration, const char* state, float gain
 
 INSTANTIATE_TEST_SUITE_P(
     Statuses, PlayStatusWidth,
-    ::testing::Values(StatusCase{"Once", Status(1.2, 3.0, "once", 1.0f, true, {1.0f, 0.0f, -2.0f})},
-                      StatusCase{"LongLoop", Status(3599.9, 7200.0, "loop 123", 15.5f, true, {-123.4f, 56.7f, -999.9f})},
-                      StatusCase{"Paused", Status(0.5, 0.0, "paused", 0.0f, true, {0.0f, 0.0f, 0.0f})},
-                      StatusCase{"Unplaced", Status(2.0, 4.0, "once", 1.0f, false, {0.0f, 0.0f, 0.0f})}),
+    ::testing::Values(
+        StatusCase{"Once", Status(1.2, 3.0, "once", 1.0f, true, {1.0f, 0.0f, -2.0f})},
+        StatusCase{"LongLoop",
+                   Status(3599.9, 7200.0, "loop 123", 15.5f, true, {-123.4f, 56.7f, -999.9f})},
+        StatusCase{"Paused", Status(0.5, 0.0, "paused", 0.0f, true, {0.0f, 0.0f, 0.0f})},
+        StatusCase{"Unplaced", Status(2.0, 4.0, "once", 1.0f, false, {0.0f, 0.0f, 0.0f})}),
     [](const auto& named) { return std::string(named.param.name); });
 
 TEST(PlayStatusText, AtFortyColumnsShowsTimeDurationGainAndPosition) {
-    const std::string text = PlayStatusText(Status(1.2, 3.0, "loop 2", 0.5f, true, {1.0f, 0.0f, -2.0f}), 39);
+    const std::string text =
+        PlayStatusText(Status(1.2, 3.0, "loop 2", 0.5f, true, {1.0f, 0.0f, -2.0f}), 39);
     EXPECT_EQ(text, "0:01.2/0:03.0 loop 2 g0.5 (+1,+0,-2)");
 }
 
@@ -224,17 +247,20 @@ TEST_P(KeyDecoding, TurnsTheTerminalsBytesIntoKeys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, KeyDecoding,
-    ::testing::Values(
-        KeyCase{"Letters", {" pq+-=_*/x"},
-                {Key::PauseResume, Key::PauseResume, Key::Quit, Key::GainUp, Key::GainDown, Key::GainUp,
-                 Key::GainDown, Key::GainUp, Key::GainDown}},
-        KeyCase{"Arrows", {"\033[A\033[B\033[C\033[D"}, {Key::Forward, Key::Back, Key::Right, Key::Left}},
-        KeyCase{"ApplicationModeArrows", {"\033OC\033OD"}, {Key::Right, Key::Left}},
-        KeyCase{"ArrowWithAModifier", {"\033[1;5C"}, {Key::Right}},
-        KeyCase{"ASequenceSplitAcrossReads", {"\033", "[", "C"}, {Key::Right}},
-        KeyCase{"ALoneEscapeIsNothing", {"\033", "", "q"}, {Key::Quit}},
-        KeyCase{"OtherSequencesAreIgnored", {"\033[5~q"}, {Key::Quit}},
-        KeyCase{"AltAndAKeyIsTheKey", {"\033q"}, {Key::Quit}}),
+    ::testing::Values(KeyCase{"Letters",
+                              {" pq+-=_*/x"},
+                              {Key::PauseResume, Key::PauseResume, Key::Quit, Key::GainUp,
+                               Key::GainDown, Key::GainUp, Key::GainDown, Key::GainUp,
+                               Key::GainDown}},
+                      KeyCase{"Arrows",
+                              {"\033[A\033[B\033[C\033[D"},
+                              {Key::Forward, Key::Back, Key::Right, Key::Left}},
+                      KeyCase{"ApplicationModeArrows", {"\033OC\033OD"}, {Key::Right, Key::Left}},
+                      KeyCase{"ArrowWithAModifier", {"\033[1;5C"}, {Key::Right}},
+                      KeyCase{"ASequenceSplitAcrossReads", {"\033", "[", "C"}, {Key::Right}},
+                      KeyCase{"ALoneEscapeIsNothing", {"\033", "", "q"}, {Key::Quit}},
+                      KeyCase{"OtherSequencesAreIgnored", {"\033[5~q"}, {Key::Quit}},
+                      KeyCase{"AltAndAKeyIsTheKey", {"\033q"}, {Key::Quit}}),
     [](const auto& named) { return std::string(named.param.name); });
 
 struct SniffCase {
@@ -257,7 +283,8 @@ TEST_P(FirstBytes, SayWhatTheFileHolds) {
 std::vector<unsigned char> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::vector<unsigned char> WaveOf(int channels) {
-    const std::vector<std::uint8_t> wav = test::EncodeWav(test::Sine(440.0, 0.01, 8000, channels), channels, 8000, 16);
+    const std::vector<std::uint8_t> wav = test::EncodeWav(test::Sine(440.0, 0.01, 8000, channels),
+                                                          channels, 8000, 16);
     return {wav.begin(), wav.end()};
 }
 
@@ -280,27 +307,30 @@ std::vector<unsigned char> OggVorbis(int channels) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, FirstBytes,
-    ::testing::Values(SniffCase{"Empty", {}, Content::Empty, 0},
-                      SniffCase{"Text", Bytes("hello, world\n"), Content::Text, 0},
-                      SniffCase{"Utf8Text", Bytes("caf\xc3\xa9 cr\xc3\xa8me\n"), Content::Text, 0},
-                      SniffCase{"Binary", {0x00, 0x13, 0x9f, 0xfe, 0x01}, Content::Unknown, 0},
-                      SniffCase{"MonoWave", WaveOf(1), Content::Wave, 1},
-                      SniffCase{"StereoWave", WaveOf(2), Content::Wave, 2},
-                      SniffCase{"StereoOggVorbis", OggVorbis(2), Content::OggVorbis, 2},
-                      SniffCase{"OggOpus", Bytes(std::string("OggS") + std::string(22, '\0') + "\x01\x13OpusHead" +
-                                                 std::string(17, '\0')),
-                                Content::OggOther, 0},
-                      // Layer III, 128 kbit/s, 44.1 kHz; mode bits 11 (mono) or 00 (stereo).
-                      SniffCase{"MonoMp3Frame", {0xFF, 0xFB, 0x90, 0xC4, 0, 0}, Content::Mpeg, 1},
-                      SniffCase{"StereoMp3Frame", {0xFF, 0xFB, 0x90, 0x04, 0, 0}, Content::Mpeg, 2},
-                      SniffCase{"Id3Tag", Bytes(std::string("ID3\x04") + std::string(6, '\0')), Content::Mpeg, 0},
-                      SniffCase{"Flac", Bytes(std::string("fLaC") + std::string(16, '\0') + "\x02"), Content::Flac, 2},
-                      SniffCase{"Xm", Bytes("Extended Module: tune"), Content::Xm, 2},
-                      SniffCase{"It", Bytes("IMPMtune"), Content::It, 2},
-                      SniffCase{"S3m", Bytes(std::string(44, ' ') + "SCRM"), Content::S3m, 2},
-                      SniffCase{"ProTrackerMod", ModOf("M.K."), Content::Mod, 2},
-                      SniffCase{"EightChannelMod", ModOf("8CHN"), Content::Mod, 2},
-                      SniffCase{"Aiff", Bytes(std::string("FORM\0\0\0\0AIFF", 12)), Content::Aiff, 0}),
+    ::testing::Values(
+        SniffCase{"Empty", {}, Content::Empty, 0},
+        SniffCase{"Text", Bytes("hello, world\n"), Content::Text, 0},
+        SniffCase{"Utf8Text", Bytes("caf\xc3\xa9 cr\xc3\xa8me\n"), Content::Text, 0},
+        SniffCase{"Binary", {0x00, 0x13, 0x9f, 0xfe, 0x01}, Content::Unknown, 0},
+        SniffCase{"MonoWave", WaveOf(1), Content::Wave, 1},
+        SniffCase{"StereoWave", WaveOf(2), Content::Wave, 2},
+        SniffCase{"StereoOggVorbis", OggVorbis(2), Content::OggVorbis, 2},
+        SniffCase{"OggOpus",
+                  Bytes(std::string("OggS") + std::string(22, '\0') + "\x01\x13OpusHead" +
+                        std::string(17, '\0')),
+                  Content::OggOther, 0},
+        // Layer III, 128 kbit/s, 44.1 kHz; mode bits 11 (mono) or 00 (stereo).
+        SniffCase{"MonoMp3Frame", {0xFF, 0xFB, 0x90, 0xC4, 0, 0}, Content::Mpeg, 1},
+        SniffCase{"StereoMp3Frame", {0xFF, 0xFB, 0x90, 0x04, 0, 0}, Content::Mpeg, 2},
+        SniffCase{"Id3Tag", Bytes(std::string("ID3\x04") + std::string(6, '\0')), Content::Mpeg, 0},
+        SniffCase{"Flac", Bytes(std::string("fLaC") + std::string(16, '\0') + "\x02"),
+                  Content::Flac, 2},
+        SniffCase{"Xm", Bytes("Extended Module: tune"), Content::Xm, 2},
+        SniffCase{"It", Bytes("IMPMtune"), Content::It, 2},
+        SniffCase{"S3m", Bytes(std::string(44, ' ') + "SCRM"), Content::S3m, 2},
+        SniffCase{"ProTrackerMod", ModOf("M.K."), Content::Mod, 2},
+        SniffCase{"EightChannelMod", ModOf("8CHN"), Content::Mod, 2},
+        SniffCase{"Aiff", Bytes(std::string("FORM\0\0\0\0AIFF", 12)), Content::Aiff, 0}),
     [](const auto& named) { return std::string(named.param.name); });
 
 TEST(WithExtension, ReplacesOnlyTheExtensionOfTheFilesOwnName) {
@@ -314,8 +344,11 @@ TEST(WithExtension, ReplacesOnlyTheExtensionOfTheFilesOwnName) {
 // A WAVE file as a writer stopped half-way leaves it: both size fields
 // zero, and a last frame cut in two.
 std::vector<std::uint8_t> HalfWritten(std::size_t frames) {
-    std::vector<std::uint8_t> wav = test::EncodeWav(test::Sine(440.0, static_cast<double>(frames) / 8000.0, 8000, 2), 2, 8000, 16);
-    for (const std::size_t field : {std::size_t{4}, std::size_t{40}}) std::fill_n(wav.begin() + static_cast<long>(field), 4, 0);
+    std::vector<std::uint8_t> wav =
+        test::EncodeWav(test::Sine(440.0, static_cast<double>(frames) / 8000.0, 8000, 2), 2, 8000,
+                        16);
+    for (const std::size_t field : {std::size_t{4}, std::size_t{40}})
+        std::fill_n(wav.begin() + static_cast<long>(field), 4, 0);
     wav.push_back(0x12);
     return wav;
 }

@@ -29,7 +29,7 @@ inline std::string BuiltProgram(const std::string& relative) {
 }
 
 struct ToolCommand {
-    std::vector<std::string> args;  ///< args[0] is the program
+    std::vector<std::string> args;                   ///< args[0] is the program
     std::map<std::string, std::string> environment;  ///< set in the child
     std::vector<std::string> unset = {"ALSOFT_DRIVERS", "ALSOFT_CONF", "ALSOFT_LOGLEVEL"};
     std::string input = "/dev/null";  ///< the child's standard input
@@ -74,7 +74,8 @@ inline std::vector<std::string> FolderEntries(const std::string& folder) {
 /// The file a tool is still writing for `target` (a name in `folder`): the
 /// tools write into a private folder ".TARGET.ostrel-XXXXXX" beside the
 /// target until the file is complete. Empty when there is none.
-inline std::string PendingFile(const std::string& folder, const std::string& target, const std::string& file) {
+inline std::string PendingFile(const std::string& folder, const std::string& target,
+                               const std::string& file) {
     const std::string prefix = "." + target + ".ostrel-";
     for (const std::string& name : FolderEntries(folder)) {
         if (name.rfind(prefix, 0) == 0) return folder + "/" + name + "/" + file;
@@ -114,7 +115,8 @@ inline std::string FileText(const std::string& path) {
 class ToolProcess {
 public:
     explicit ToolProcess(const ToolCommand& command)
-        : pid_(StartProgram({command.args, command.environment, command.unset, command.input, outPath_, errPath_})) {
+        : pid_(StartProgram({command.args, command.environment, command.unset, command.input,
+                             outPath_, errPath_})) {
         EXPECT_GT(pid_, 0) << "cannot start " << command.args.at(0);
     }
 

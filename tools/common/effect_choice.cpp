@@ -54,19 +54,14 @@ constexpr EffectParameter EaxReverbParameters[] = {
 };
 
 constexpr EffectParameter ChorusParameters[] = {
-    {"waveform", 0.0f, 1.0f, 1.0f, "", true},
-    {"phase", -180.0f, 180.0f, 90.0f, "deg", true},
-    {"rate", 0.0f, 10.0f, 1.1f, "Hz", false},
-    {"depth", 0.0f, 1.0f, 0.1f, "", false},
-    {"feedback", -1.0f, 1.0f, 0.25f, "", false},
-    {"delay", 0.0f, 0.016f, 0.016f, "s", false},
+    {"waveform", 0.0f, 1.0f, 1.0f, "", true},    {"phase", -180.0f, 180.0f, 90.0f, "deg", true},
+    {"rate", 0.0f, 10.0f, 1.1f, "Hz", false},    {"depth", 0.0f, 1.0f, 0.1f, "", false},
+    {"feedback", -1.0f, 1.0f, 0.25f, "", false}, {"delay", 0.0f, 0.016f, 0.016f, "s", false},
 };
 
 constexpr EffectParameter EchoParameters[] = {
-    {"delay", 0.0f, 0.207f, 0.1f, "s", false},
-    {"lr-delay", 0.0f, 0.404f, 0.1f, "s", false},
-    {"damping", 0.0f, 0.99f, 0.5f, "", false},
-    {"feedback", 0.0f, 1.0f, 0.5f, "", false},
+    {"delay", 0.0f, 0.207f, 0.1f, "s", false}, {"lr-delay", 0.0f, 0.404f, 0.1f, "s", false},
+    {"damping", 0.0f, 0.99f, 0.5f, "", false}, {"feedback", 0.0f, 1.0f, 0.5f, "", false},
     {"spread", -1.0f, 1.0f, -1.0f, "", false},
 };
 
@@ -84,7 +79,8 @@ constexpr EffectParameter DistortionParameters[] = {
 };
 
 template <std::size_t N>
-EffectChoice Choice(const char* name, ostrel::EffectIndex index, double ring, const EffectParameter (&parameters)[N]) {
+EffectChoice Choice(const char* name, ostrel::EffectIndex index, double ring,
+                    const EffectParameter (&parameters)[N]) {
     return {name, index, ring, parameters, N};
 }
 
@@ -122,15 +118,18 @@ std::string UnknownEffect(const std::string& kind) {
             return "unknown effect '" + kind + "' (did you mean '" + choice->name + "'?)";
         }
         return std::string("the ") + ostrel::EffectIndexName(index) +
-               " effect cannot be attached: the library has settings only for " + EffectNameList(" and ");
+               " effect cannot be attached: the library has settings only for " +
+               EffectNameList(" and ");
     }
     for (const EffectChoice& choice : EffectChoices()) {
-        if (Folded(choice.name) == folded) return "unknown effect '" + kind + "' (did you mean '" + choice.name + "'?)";
+        if (Folded(choice.name) == folded)
+            return "unknown effect '" + kind + "' (did you mean '" + choice.name + "'?)";
     }
     return "unknown effect '" + kind + "' (" + EffectNameList(", ") + ")";
 }
 
-std::optional<std::string> TakeValue(const EffectChoice& effect, const std::string& item, EffectRequest& request) {
+std::optional<std::string> TakeValue(const EffectChoice& effect, const std::string& item,
+                                     EffectRequest& request) {
     const std::string::size_type equals = item.find('=');
     if (equals == std::string::npos) {
         return "--effect " + std::string(effect.name) + " takes NAME=VALUE, not '" + item + "'";
@@ -142,13 +141,16 @@ std::optional<std::string> TakeValue(const EffectChoice& effect, const std::stri
         if (name == effect.parameters[i].name) parameter = &effect.parameters[i];
     }
     if (parameter == nullptr) {
-        return std::string(effect.name) + " has no parameter '" + name + "' (" + ParameterNames(effect) + ")";
+        return std::string(effect.name) + " has no parameter '" + name + "' (" +
+               ParameterNames(effect) + ")";
     }
     const std::optional<float> value = ParseFloat(text);
     const bool whole = value && std::floor(*value) == *value;
-    if (!value || *value < parameter->minimum || *value > parameter->maximum || (parameter->whole && !whole)) {
-        return std::string(effect.name) + " " + name + " takes " + (parameter->whole ? "a whole number from " : "") +
-               Range(*parameter) + ", not '" + text + "'";
+    if (!value || *value < parameter->minimum || *value > parameter->maximum ||
+        (parameter->whole && !whole)) {
+        return std::string(effect.name) + " " + name + " takes " +
+               (parameter->whole ? "a whole number from " : "") + Range(*parameter) + ", not '" +
+               text + "'";
     }
     request.values.emplace_back(parameter, *value);
     return std::nullopt;
@@ -199,8 +201,10 @@ std::optional<std::string> ParseEffect(const std::string& text, EffectRequest& r
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type comma = list.find(',', start);
-        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-        if (std::optional<std::string> refusal = TakeValue(*request.effect, item, request)) return refusal;
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos
+                                                                               : comma - start);
+        if (std::optional<std::string> refusal = TakeValue(*request.effect, item, request))
+            return refusal;
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -211,10 +215,14 @@ std::optional<std::string> UnsettableParameter(const EffectRequest& request) {
     for (const auto& [parameter, value] : request.values) {
         // The settings are floats as the library holds them; what the user
         // types is the printed value.
-        if (std::fabs(value - parameter->librarySetting) <= 1e-6f * std::max(1.0f, std::fabs(value))) continue;
-        const std::string unit = parameter->unit[0] == '\0' ? std::string() : std::string(" ") + parameter->unit;
-        return std::string(request.effect->name) + " " + parameter->name + " cannot be set to " + FormatValue(value) +
-               ": the library gives every " + request.effect->name + " its own settings (" + parameter->name + " " +
+        if (std::fabs(value - parameter->librarySetting) <=
+            1e-6f * std::max(1.0f, std::fabs(value)))
+            continue;
+        const std::string unit = parameter->unit[0] == '\0' ? std::string()
+                                                            : std::string(" ") + parameter->unit;
+        return std::string(request.effect->name) + " " + parameter->name + " cannot be set to " +
+               FormatValue(value) + ": the library gives every " + request.effect->name +
+               " its own settings (" + parameter->name + " " +
                FormatValue(parameter->librarySetting) + unit + ") and has no way to change them";
     }
     return std::nullopt;
@@ -231,10 +239,11 @@ std::string EffectParameterHelp() {
         std::string line = std::string("  ") + effect.name + ":";
         for (std::size_t i = 0; i < effect.parameterCount; ++i) {
             const EffectParameter& parameter = effect.parameters[i];
-            std::string item = std::string(parameter.name) + " " + FormatValue(parameter.minimum) + ".." +
-                               FormatValue(parameter.maximum) +
-                               (parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit) + " [" +
-                               FormatValue(parameter.librarySetting) + "]";
+            std::string item = std::string(parameter.name) + " " + FormatValue(parameter.minimum) +
+                               ".." + FormatValue(parameter.maximum) +
+                               (parameter.unit[0] == '\0' ? ""
+                                                          : std::string(" ") + parameter.unit) +
+                               " [" + FormatValue(parameter.librarySetting) + "]";
             if (i + 1 < effect.parameterCount) item += ",";
             if (line.size() + 1 + item.size() > Width) {
                 text += line + "\n";
@@ -248,8 +257,9 @@ std::string EffectParameterHelp() {
 }
 
 const std::vector<FilterChoice>& FilterChoices() {
-    static const std::vector<FilterChoice> choices = {
-        {"lowpass", ostrel::FilterLowpass}, {"highpass", ostrel::FilterHighpass}, {"bandpass", ostrel::FilterBandpass}};
+    static const std::vector<FilterChoice> choices = {{"lowpass", ostrel::FilterLowpass},
+                                                      {"highpass", ostrel::FilterHighpass},
+                                                      {"bandpass", ostrel::FilterBandpass}};
     return choices;
 }
 

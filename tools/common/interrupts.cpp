@@ -72,11 +72,8 @@ void RunSlot(Slot& slot) {
         if (slot.file[0] != '\0') unlink(slot.file);
         if (slot.folder[0] != '\0') rmdir(slot.folder);
         break;
-    case Action::RestoreTerminal:
-        tcsetattr(slot.fd, TCSANOW, &slot.settings);
-        break;
-    case Action::None:
-        break;
+    case Action::RestoreTerminal: tcsetattr(slot.fd, TCSANOW, &slot.settings); break;
+    case Action::None: break;
     }
 }
 
@@ -129,7 +126,8 @@ void Arm(int slot) {
 
 void CatchInterrupts(const std::string& program) {
     std::snprintf(programName, sizeof programName, "%s", program.c_str());
-    std::snprintf(message, sizeof message, "%s: interrupted again: stopping at once\n", program.c_str());
+    std::snprintf(message, sizeof message, "%s: interrupted again: stopping at once\n",
+                  program.c_str());
     messageLength = std::strlen(message);
     stdoutIsTerminal = isatty(STDOUT_FILENO) == 1;
     if (const int saved = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3); saved >= 0) messageFd = saved;
@@ -181,7 +179,8 @@ LastResort LastResort::FinishWave(const std::string& temporary, const std::strin
     if (slot < 0) return LastResort();
     Slot& s = slots[slot];
     s.action = Action::FinishWave;
-    if (!CopyPath(s.file, temporary) || !CopyPath(s.target, target) || !CopyPath(s.folder, folder)) {
+    if (!CopyPath(s.file, temporary) || !CopyPath(s.target, target) ||
+        !CopyPath(s.folder, folder)) {
         s.taken.store(false);
         return LastResort();
     }

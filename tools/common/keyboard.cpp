@@ -112,7 +112,8 @@ std::vector<Key> KeyDecoder::Decode(const std::string& bytes) {
             continue;
         }
         std::size_t end = i + 2;
-        while (end < pending_.size() && ((pending_[end] >= '0' && pending_[end] <= '9') || pending_[end] == ';')) {
+        while (end < pending_.size() &&
+               ((pending_[end] >= '0' && pending_[end] <= '9') || pending_[end] == ';')) {
             ++end;
         }
         if (end >= pending_.size()) break;

@@ -114,7 +114,8 @@ OpenAlReport ReadOpenAlReport() {
     if (report.hrtfKnown) {
         report.hrtfEnabled = Integer(device, ALC_HRTF_SOFT) != 0;
         report.hrtfStatus = HrtfStatusName(Integer(device, ALC_HRTF_STATUS_SOFT));
-        if (report.hrtfEnabled) report.hrtfName = Text(alcGetString(device, ALC_HRTF_SPECIFIER_SOFT));
+        if (report.hrtfEnabled)
+            report.hrtfName = Text(alcGetString(device, ALC_HRTF_SPECIFIER_SOFT));
     }
 
     report.efx = alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE;
@@ -125,7 +126,8 @@ OpenAlReport ReadOpenAlReport() {
     }
 
     for (const FormatRow& row : Formats) {
-        const bool brought = row.extension[0] == '\0' || alIsExtensionPresent(row.extension) == AL_TRUE;
+        const bool brought = row.extension[0] == '\0' ||
+                             alIsExtensionPresent(row.extension) == AL_TRUE;
         const ALenum value = alGetEnumValue(row.name);
         report.formats.push_back({row.name, row.extension, brought && value != 0 && value != -1});
     }
@@ -138,9 +140,10 @@ OpenAlReport ReadOpenAlReport() {
 DeviceList ListDevices() {
     DeviceList list;
     const bool all = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE;
-    list.outputs = SplitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
-    list.defaultOutput =
-        Text(alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER : ALC_DEFAULT_DEVICE_SPECIFIER));
+    list.outputs =
+        SplitList(alcGetString(nullptr, all ? ALC_ALL_DEVICES_SPECIFIER : ALC_DEVICE_SPECIFIER));
+    list.defaultOutput = Text(alcGetString(nullptr, all ? ALC_DEFAULT_ALL_DEVICES_SPECIFIER
+                                                        : ALC_DEFAULT_DEVICE_SPECIFIER));
     list.captures = SplitList(alcGetString(nullptr, ALC_CAPTURE_DEVICE_SPECIFIER));
     list.defaultCapture = Text(alcGetString(nullptr, ALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER));
     alcGetError(nullptr);
@@ -149,16 +152,20 @@ DeviceList ListDevices() {
 
 bool DeviceConnected() {
     ALCdevice* device = CurrentDevice();
-    if (device == nullptr || alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE) return true;
+    if (device == nullptr || alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE)
+        return true;
     return Integer(device, ALC_CONNECTED) != 0;
 }
 
 DevicePause::DevicePause() {
     ALCdevice* device = CurrentDevice();
-    if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE) return;
+    if (device == nullptr || alcIsExtensionPresent(device, "ALC_SOFT_pause_device") != ALC_TRUE)
+        return;
     if (DeviceName(device) == WaveWriterDevice) return;
-    auto pause = reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
-    auto resume = reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
+    auto pause =
+        reinterpret_cast<LPALCDEVICEPAUSESOFT>(alcGetProcAddress(device, "alcDevicePauseSOFT"));
+    auto resume =
+        reinterpret_cast<LPALCDEVICERESUMESOFT>(alcGetProcAddress(device, "alcDeviceResumeSOFT"));
     if (pause == nullptr || resume == nullptr) return;
     device_ = device;
     pause_ = reinterpret_cast<void (*)()>(pause);

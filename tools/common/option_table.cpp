@@ -35,13 +35,16 @@ std::string RowName(const OptionRow& row) {
 }
 
 // "  NAME   text", with the text's later lines indented to the same column.
-void AppendRow(std::string& text, const std::string& name, const std::string& help, std::size_t column) {
+void AppendRow(std::string& text, const std::string& name, const std::string& help,
+               std::size_t column) {
     std::string line = "  " + name;
     line.append(column - line.size(), ' ');
     std::string::size_type start = 0;
     for (;;) {
         const std::string::size_type end = help.find('\n', start);
-        text += line + help.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+        text += line +
+                help.substr(start, end == std::string::npos ? std::string::npos : end - start) +
+                "\n";
         if (end == std::string::npos) break;
         start = end + 1;
         line.assign(column, ' ');
@@ -88,8 +91,8 @@ ParseOutcome ParseWords(const CommandLine& line, const std::vector<std::string>&
 }
 
 std::string HelpText(const CommandLine& line) {
-    std::string text = "usage: " + line.program + (line.synopsis.empty() ? "" : " " + line.synopsis) + "\n" +
-                       line.description;
+    std::string text = "usage: " + line.program +
+                       (line.synopsis.empty() ? "" : " " + line.synopsis) + "\n" + line.description;
     std::size_t widest = line.helpRow.empty() ? 0 : std::string(HelpRowName).size();
     for (const OptionRow& row : line.options) widest = std::max(widest, RowName(row).size());
     const std::size_t column = 2 + widest + ColumnGap;
@@ -102,13 +105,9 @@ int ParseCommandLine(const CommandLine& line, int argc, char** argv) {
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     const ParseOutcome outcome = ParseWords(line, words);
     switch (outcome.kind) {
-    case ParseOutcome::Kind::Run:
-        return -1;
-    case ParseOutcome::Kind::Help:
-        std::fputs(HelpText(line).c_str(), stdout);
-        return ExitOk;
-    case ParseOutcome::Kind::Usage:
-        break;
+    case ParseOutcome::Kind::Run: return -1;
+    case ParseOutcome::Kind::Help: std::fputs(HelpText(line).c_str(), stdout); return ExitOk;
+    case ParseOutcome::Kind::Usage: break;
     }
     std::fprintf(stderr, "%s: %s (try --help)\n", line.program.c_str(), outcome.message.c_str());
     return ExitUsage;

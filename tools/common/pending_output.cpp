@@ -56,11 +56,13 @@ std::string Reason(const std::string& target) { return target + ": " + std::stre
 
 std::string WhyWritingStopped(const std::string& folder, std::uint64_t size, std::uint64_t step) {
     struct statvfs disk {};
-    if (statvfs(folder.c_str(), &disk) == 0 && static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < step) {
+    if (statvfs(folder.c_str(), &disk) == 0 &&
+        static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize < step) {
         return "the disk is full";
     }
     rlimit limit{};
-    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size + step > limit.rlim_cur) {
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        size + step > limit.rlim_cur) {
         return "the file size limit (ulimit -f) is reached";
     }
     return {};
@@ -69,11 +71,12 @@ std::string WhyWritingStopped(const std::string& folder, std::uint64_t size, std
 bool SameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
-    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool PendingOutput::Prepare(const std::string& target, const std::string& fileName, std::string& error) {
+bool PendingOutput::Prepare(const std::string& target, const std::string& fileName,
+                            std::string& error) {
     Discard();
     target_ = target;
     resolved_ = FollowLinks(target);
@@ -84,8 +87,8 @@ bool PendingOutput::Prepare(const std::string& target, const std::string& fileNa
     }
     // Hidden, named after the target, so a folder left by a killed tool says
     // what it was for.
-    std::string pattern =
-        FolderOf(resolved_) + "/." + NameOf(resolved_).substr(0, MaxNameInFolder) + ".ostrel-XXXXXX";
+    std::string pattern = FolderOf(resolved_) + "/." +
+                          NameOf(resolved_).substr(0, MaxNameInFolder) + ".ostrel-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         error = Reason(target);
         return false;
@@ -113,7 +116,8 @@ bool PendingOutput::Commit(std::string& error) {
     }
     // Replacing a file keeps its permissions, as writing into it would.
     struct stat old {};
-    if (stat(resolved_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) chmod(path_.c_str(), old.st_mode & 07777);
+    if (stat(resolved_.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        chmod(path_.c_str(), old.st_mode & 07777);
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     const bool synced = fd >= 0 && fsync(fd) == 0;
     const int syncErrno = errno;

@@ -9,7 +9,8 @@
 namespace ostrel::tools {
 
 bool OpenAlLogWanted() {
-    static const bool wanted = getenv("ALSOFT_LOGLEVEL") != nullptr || getenv("ALSOFT_LOGFILE") != nullptr;
+    static const bool wanted = getenv("ALSOFT_LOGLEVEL") != nullptr ||
+                               getenv("ALSOFT_LOGFILE") != nullptr;
     return wanted;
 }
 

@@ -60,7 +60,8 @@ Binding& Bound() {
     if (module == nullptr) return binding;
     Binding found;
     if (Resolve(module, "sf_open", found.open) && Resolve(module, "sf_close", found.close) &&
-        Resolve(module, "sf_readf_float", found.readFloat) && Resolve(module, "sf_strerror", found.error)) {
+        Resolve(module, "sf_readf_float", found.readFloat) &&
+        Resolve(module, "sf_strerror", found.error)) {
         found.tried = true;
         found.module = module;
         binding = found;
@@ -153,7 +154,8 @@ bool SndFileAccess::WriteMonoDownmix(const std::string& input, const std::string
         if (got <= 0) break;
         for (std::int64_t i = 0; i < got; ++i) {
             float sum = 0.0f;
-            for (int c = 0; c < channels; ++c) sum += frames[static_cast<std::size_t>(i * channels + c)];
+            for (int c = 0; c < channels; ++c)
+                sum += frames[static_cast<std::size_t>(i * channels + c)];
             // The mean, not the sum: channels that carry the same sound stay
             // at its level and nothing clips.
             mono[static_cast<std::size_t>(i)] = sum / static_cast<float>(channels);

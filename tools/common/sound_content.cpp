@@ -70,7 +70,8 @@ int MpegFrameChannels(const unsigned char* p, std::size_t size) {
 bool IsModSignature(const unsigned char* bytes, std::size_t size) {
     if (size < 1084) return false;
     const unsigned char* tag = bytes + 1080;
-    for (const char* known : {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "CD81", "OKTA", "OCTA", "FA04", "FA06", "FA08"}) {
+    for (const char* known :
+         {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "CD81", "OKTA", "OCTA", "FA04", "FA06", "FA08"}) {
         if (std::memcmp(tag, known, 4) == 0) return true;
     }
     // "6CHN", "8CHN", and two digits before "CH": "16CH", "32CH".
@@ -82,7 +83,8 @@ bool IsModSignature(const unsigned char* bytes, std::size_t size) {
 int WaveChannels(const unsigned char* bytes, std::size_t size) {
     std::size_t at = 12;
     while (at + 8 <= size) {
-        const std::uint32_t chunk = static_cast<std::uint32_t>(bytes[at + 4]) | static_cast<std::uint32_t>(bytes[at + 5]) << 8 |
+        const std::uint32_t chunk = static_cast<std::uint32_t>(bytes[at + 4]) |
+                                    static_cast<std::uint32_t>(bytes[at + 5]) << 8 |
                                     static_cast<std::uint32_t>(bytes[at + 6]) << 16 |
                                     static_cast<std::uint32_t>(bytes[at + 7]) << 24;
         if (std::memcmp(bytes + at, "fmt ", 4) == 0) {
@@ -110,7 +112,8 @@ ContentInfo OggContent(const unsigned char* bytes, std::size_t size) {
 
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     if (size == 0) return {Content::Empty, 0};
-    if (At(bytes, size, 0, "RIFF") && At(bytes, size, 8, "WAVE")) return {Content::Wave, WaveChannels(bytes, size)};
+    if (At(bytes, size, 0, "RIFF") && At(bytes, size, 8, "WAVE"))
+        return {Content::Wave, WaveChannels(bytes, size)};
     if (At(bytes, size, 0, "OggS")) return OggContent(bytes, size);
     if (At(bytes, size, 0, "fLaC")) {
         // STREAMINFO follows the block header: 3 bits of channels - 1 at byte 20.
@@ -127,7 +130,8 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     if (At(bytes, size, 44, "SCRM")) return {Content::S3m, 2};
     if (IsModSignature(bytes, size)) return {Content::Mod, 2};
     if (At(bytes, size, 0, "ID3")) return {Content::Mpeg, 0};
-    if (const int channels = MpegFrameChannels(bytes, size); channels > 0) return {Content::Mpeg, channels};
+    if (const int channels = MpegFrameChannels(bytes, size); channels > 0)
+        return {Content::Mpeg, channels};
     if (LooksLikeText(bytes, size)) return {Content::Text, 0};
     return {Content::Unknown, 0};
 }
@@ -141,8 +145,9 @@ ContentInfo SniffContent(const std::string& path) {
     // Past an ID3v2 tag (its size is 7 bits a byte), the first frame tells
     // the channels; a tag can hold pictures, so it may be far in.
     if (info.kind == Content::Mpeg && info.channels == 0 && bytes.size() >= 10) {
-        const long tag = 10 + (static_cast<long>(bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 |
-                               (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F)) +
+        const long tag = 10 +
+                         (static_cast<long>(bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 |
+                          (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F)) +
                          ((bytes[5] & 0x10) != 0 ? 10 : 0);
         unsigned char frame[4];
         if (std::fseek(file, tag, SEEK_SET) == 0 && std::fread(frame, 1, 4, file) == 4) {
@@ -188,8 +193,7 @@ const char* ContentExtension(Content kind) {
     case Content::Unknown:
     case Content::Empty:
     case Content::Text:
-    case Content::OggOther:
-        break;
+    case Content::OggOther: break;
     }
     return "";
 }
@@ -205,13 +209,11 @@ std::optional<ostrel::SoundFormatKind> ContentDecoder(Content kind) {
     case Content::Mod: return ostrel::KindMod;
     case Content::Flac:
     case Content::Aiff:
-    case Content::Au:
-        return ostrel::KindSndFile;
+    case Content::Au: return ostrel::KindSndFile;
     case Content::Unknown:
     case Content::Empty:
     case Content::Text:
-    case Content::OggOther:
-        break;
+    case Content::OggOther: break;
     }
     return std::nullopt;
 }

@@ -31,7 +31,8 @@ void TerminateWithin(double seconds, int status) {
     bool done = false;
     std::thread watchdog([&] {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!finished.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return done; })) {
+        if (!finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                               [&] { return done; })) {
             EndNow(status, "OpenAL does not let go of the sound device; ending without it");
         }
     });
@@ -46,7 +47,8 @@ void TerminateWithin(double seconds, int status) {
 
 }  // namespace
 
-int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostrel::AudioDevice&)>& work) {
+int RunOnAudioDevice(const DeviceStartUp& startUp,
+                     const std::function<int(ostrel::AudioDevice&)>& work) {
     // OpenAL Soft logs its errors on standard error by default, also long
     // after the open (a wave file it cannot write, say); the tools report
     // what went wrong themselves, in one line.

@@ -32,7 +32,8 @@ struct DeviceStartUp {
 /// on it and terminates the device (which ends every playback and finishes
 /// every file) before returning work's exit status; noDevice's status when
 /// no device opened. `program` names the tool in messages.
-int RunOnAudioDevice(const DeviceStartUp& startUp, const std::function<int(ostrel::AudioDevice&)>& work);
+int RunOnAudioDevice(const DeviceStartUp& startUp,
+                     const std::function<int(ostrel::AudioDevice&)>& work);
 
 /// A noDevice that prints "PROGRAM: MESSAGE" on standard error and gives
 /// ExitNoDevice.

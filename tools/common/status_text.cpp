@@ -12,14 +12,16 @@ constexpr int MinBar = 10;
 constexpr int MaxBar = 40;
 
 // Adding 0.0 turns -0.0 into 0.0, which prints without a minus.
-double Shown(float value, double scale) { return std::round(static_cast<double>(value) * scale) / scale + 0.0; }
+double Shown(float value, double scale) {
+    return std::round(static_cast<double>(value) * scale) / scale + 0.0;
+}
 
 std::string Position(const PlayStatus& status, bool compact) {
     if (!status.placed) return compact ? "unplaced" : "not placed";
     char text[96];
     if (compact) {
-        std::snprintf(text, sizeof text, "(%+.0f,%+.0f,%+.0f)", Shown(status.at.x, 1.0), Shown(status.at.y, 1.0),
-                      Shown(status.at.z, 1.0));
+        std::snprintf(text, sizeof text, "(%+.0f,%+.0f,%+.0f)", Shown(status.at.x, 1.0),
+                      Shown(status.at.y, 1.0), Shown(status.at.z, 1.0));
     } else {
         std::snprintf(text, sizeof text, "pos (%+.1f, %+.1f, %+.1f)", Shown(status.at.x, 10.0),
                       Shown(status.at.y, 10.0), Shown(status.at.z, 10.0));
@@ -50,13 +52,15 @@ std::string FormatTime(double seconds) {
     if (!(seconds >= 0.0)) seconds = 0.0;
     const long tenths = std::lround(seconds * 10.0);
     char text[32];
-    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60,
+                  tenths % 10);
     return text;
 }
 
 std::string PlayStatusText(const PlayStatus& status, int width) {
     width = std::max(width, 1);
-    const std::string duration = status.duration > 0.0 ? FormatTime(status.duration) : std::string("?:??.?");
+    const std::string duration = status.duration > 0.0 ? FormatTime(status.duration)
+                                                       : std::string("?:??.?");
     const std::string wide = FormatTime(status.elapsed) + " / " + duration;
     const std::string narrow = FormatTime(status.elapsed) + "/" + duration;
     const bool paused = status.state == "paused";
@@ -65,7 +69,8 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
     if (!status.note.empty()) {
         forms = {wide + "  " + status.note, narrow + " " + status.note};
     } else {
-        const std::string tail = "  " + status.state + "  " + Gain(status.gain, false) + "  " + Position(status, false);
+        const std::string tail = "  " + status.state + "  " + Gain(status.gain, false) + "  " +
+                                 Position(status, false);
         // The bar takes the room that is left, within its limits.
         const int room = width - Length(wide) - Length(tail) - 2 - 2;
         if (room >= MinBar) {
@@ -73,9 +78,12 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
             forms.push_back(wide + "  " + Bar(fraction, std::min(room, MaxBar)) + tail);
         }
         forms.push_back(wide + tail);
-        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, false) + " " + Position(status, true));
-        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, true) + " " + Position(status, true));
-        forms.push_back(narrow + (paused ? " || " : " ") + Gain(status.gain, true) + " " + Position(status, true));
+        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, false) + " " +
+                        Position(status, true));
+        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, true) + " " +
+                        Position(status, true));
+        forms.push_back(narrow + (paused ? " || " : " ") + Gain(status.gain, true) + " " +
+                        Position(status, true));
     }
     for (const std::string& form : forms) {
         if (Length(form) <= width) return form;

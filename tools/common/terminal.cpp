@@ -25,9 +25,7 @@ StatusLine::StatusLine(bool terminal) : terminal_(terminal) {
     dumb_ = term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
-bool StatusLine::Due() const {
-    return MonotonicSeconds() - lastShown_ >= (terminal_ ? 0.1 : 1.0);
-}
+bool StatusLine::Due() const { return MonotonicSeconds() - lastShown_ >= (terminal_ ? 0.1 : 1.0); }
 
 void StatusLine::Show(const std::string& text, bool force) {
     if (!force && !Due()) return;

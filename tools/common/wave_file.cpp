@@ -22,7 +22,9 @@ std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
            static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-unsigned Le16(const unsigned char* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
+unsigned Le16(const unsigned char* p) {
+    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+}
 
 void PutLe32(unsigned char* p, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(value >> (8 * i));
@@ -46,7 +48,8 @@ struct WaveLayout {
 
 // Walks the chunks in `head`; false when it is no WAVE file with both chunks.
 bool FindLayout(const unsigned char* head, std::size_t size, WaveLayout& layout) {
-    if (size < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return false;
+    if (size < 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return false;
     bool haveFormat = false;
     std::size_t at = 12;
     while (at + 8 <= size) {
@@ -60,7 +63,8 @@ bool FindLayout(const unsigned char* head, std::size_t size, WaveLayout& layout)
             layout.blockAlign = Le16(fmt + 12);
             layout.bits = Le16(fmt + 14);
             // WAVE_FORMAT_EXTENSIBLE names the real encoding in its sub-format.
-            if (layout.formatTag == 0xFFFE && chunk >= 40 && at + 8 + 26 <= size) layout.formatTag = Le16(fmt + 24);
+            if (layout.formatTag == 0xFFFE && chunk >= 40 && at + 8 + 26 <= size)
+                layout.formatTag = Le16(fmt + 24);
             haveFormat = true;
         } else if (std::memcmp(head + at, "data", 4) == 0) {
             layout.dataSizeAt = at + 4;
@@ -114,7 +118,8 @@ long long FinishWaveFile(const char* path) noexcept {
     std::size_t got = 0;
     struct stat info {};
     WaveLayout layout;
-    if (fstat(fd, &info) == 0 && ReadAt(fd, 0, head, sizeof head, got) && FindLayout(head, got, layout) &&
+    if (fstat(fd, &info) == 0 && ReadAt(fd, 0, head, sizeof head, got) &&
+        FindLayout(head, got, layout) &&
         static_cast<std::uint64_t>(info.st_size) >= layout.dataStart) {
         std::uint64_t data = static_cast<std::uint64_t>(info.st_size) - layout.dataStart;
         // The RIFF size field must hold the header's bytes too.
@@ -140,7 +145,8 @@ WaveSummary SummariseWave(const std::string& path) {
     unsigned char head[HeadBytes];
     const std::size_t got = std::fread(head, 1, sizeof head, file);
     WaveLayout layout;
-    if (!FindLayout(head, got, layout) || std::fseek(file, static_cast<long>(layout.dataStart), SEEK_SET) != 0) {
+    if (!FindLayout(head, got, layout) ||
+        std::fseek(file, static_cast<long>(layout.dataStart), SEEK_SET) != 0) {
         std::fclose(file);
         return summary;
     }
@@ -158,8 +164,8 @@ WaveSummary SummariseWave(const std::string& path) {
         if (n == 0) break;
         bytes += n;
         if (!summary.holdsSound && integerPcm) {
-            summary.holdsSound =
-                std::any_of(block.begin(), block.begin() + static_cast<long>(n), [&](unsigned char b) { return b != silence; });
+            summary.holdsSound = std::any_of(block.begin(), block.begin() + static_cast<long>(n),
+                                             [&](unsigned char b) { return b != silence; });
         }
     }
     std::fclose(file);
