@@ -125,13 +125,12 @@ const char* ReadInstrument(ModuleCursor& file, bool oldFormat, int index, Instru
         // The third is the pitch envelope, unless it drives the filter.
         if (envelope == 2 && (flags & EnvelopeOn) && !(flags & EnvelopeIsFilter)) {
             for (int node = 0; node < nodes; ++node) {
-                const int value =
-                    static_cast<signed char>(file.Bytes()[at + 3 * static_cast<std::size_t>(node)]);
+                const int value = SignedByte(file.Bytes()[at + 3 * static_cast<std::size_t>(node)]);
                 const int swing = value < 0 ? -value : value;
                 if (swing > reach.pitchEnvelope) reach.pitchEnvelope = swing;
             }
         }
-        if (!file.Skip(static_cast<std::size_t>(75 - 3 * nodes + 1)))
+        if (!file.Skip(std::size_t{76} - 3 * static_cast<std::size_t>(nodes)))
             return "IT instrument cut short";
     }
     return nullptr;

@@ -58,7 +58,7 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     file.Skip(20);  // title
     ModuleCheck check;
     long lengths[Samples] = {};
-    for (int sample = 0; sample < Samples; ++sample) {
+    for (long& sampleLength : lengths) {
         const std::size_t header = file.Position();
         file.Skip(22);  // name
         const long length = file.BigWord() * 2;
@@ -69,7 +69,7 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
         if (length <= 0) continue;
         // DUMB drops what follows a loop (one of more than two bytes).
         const long end = loopEnd > length ? length : loopEnd;
-        lengths[sample] = length;
+        sampleLength = length;
         check.dumbBytes += static_cast<std::size_t>(end - loopStart > 2 ? end : length);
         check.timingPatches.push_back({header + SampleLengthInHeader, 0, 2});
     }

@@ -99,6 +99,10 @@ private:
 };
 
 /// Little-endian fields at a known offset, for bytes already bounds-checked.
+/// A stored byte read as two's complement (finetunes, relative notes,
+/// envelope values).
+inline int SignedByte(int byte) { return byte < 128 ? byte : byte - 256; }
+
 inline std::uint32_t Le16At(const unsigned char* bytes, std::size_t at) {
     return static_cast<std::uint32_t>(bytes[at] | bytes[at + 1] << 8);
 }

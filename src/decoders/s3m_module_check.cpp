@@ -220,7 +220,7 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
             if (!file.SeekForward(static_cast<std::size_t>(owner.offset))) {
                 return Refuse("S3M sample data outside the file or overlapping other parts");
             }
-            std::size_t bytesNeeded = static_cast<std::size_t>(sample.length);
+            auto bytesNeeded = static_cast<std::size_t>(sample.length);
             if (sample.stereo) bytesNeeded *= 2;
             if (sample.sixteenBits) bytesNeeded *= 2;
             if (!file.Skip(bytesNeeded)) return Refuse("S3M sample data cut short");

@@ -187,7 +187,7 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             const auto badEnvelope = [](const unsigned char* nodes, int count) {
                 if (count > MaxEnvelopeNodes) return true;
                 for (int node = 0; node < count; ++node) {
-                    if (Le16At(nodes, static_cast<std::size_t>(4 * node + 2)) > 64) return true;
+                    if (Le16At(nodes, 4 * static_cast<std::size_t>(node) + 2) > 64) return true;
                 }
                 return false;
             };
@@ -217,10 +217,10 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             const long loopStart = file.Long();
             const long loopLength = file.Long();
             file.Byte();  // volume
-            const int fineTune = static_cast<signed char>(file.Byte());
+            const int fineTune = SignedByte(file.Byte());
             const int type = file.Byte();
             file.Byte();  // panning
-            const int relativeNote = static_cast<signed char>(file.Byte());
+            const int relativeNote = SignedByte(file.Byte());
             file.Skip(1 + 22);  // reserved, name
             if (file.Failed()) return Refuse("XM sample header cut short");
 
@@ -237,7 +237,7 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             if (frames <= 0) continue;
             long kept = frames;
             const bool loops =
-                (type & (SampleForwardLoop | SamplePingPongLoop)) &&
+                (type & (SampleForwardLoop | SamplePingPongLoop)) != 0 &&
                 static_cast<unsigned int>(loopFrom) < static_cast<unsigned int>(loopEnd) &&
                 static_cast<unsigned int>(loopEnd) <= static_cast<unsigned int>(frames);
             if (loops && loopEnd < frames) kept = loopEnd;
