@@ -256,7 +256,8 @@ TEST_F(RenderSafety, TwoInterruptsInARowStillLeaveAValidWave) {
     // right: OpenAL's mixer may still append a block or two before the
     // process is gone (on a slow machine, or under a sanitizer), which a
     // reader passes over as bytes after the declared chunks.
-    EXPECT_LE(ReadLe32(bytes, 4) + 8u, bytes.size()) << "the RIFF size claims more than the file holds";
+    EXPECT_LE(ReadLe32(bytes, 4) + 8u, bytes.size())
+        << "the RIFF size claims more than the file holds";
     EXPECT_GT(ReadLe32(bytes, 4), 36u + 44100u * 4u) << "the header counts less than was rendered";
     EXPECT_GT(Rms(ReadWav(output), 0), 0.05);
     EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.wav", "tone.wav"}));
