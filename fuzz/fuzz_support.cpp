@@ -262,13 +262,24 @@ void HeapWatch::Check(const char* during) const {
 }
 
 void CheckOpenTime(std::chrono::steady_clock::time_point start) {
+    // The slowest open of the process, printed at exit when asked for
+    // (OSTREL_FUZZ_REPORT_OPEN): the figure a measuring run over a corpus
+    // wants.
+    struct Slowest {
+        long ms = -1;
+        ~Slowest() {
+            if (ms >= 0 && std::getenv("OSTREL_FUZZ_REPORT_OPEN") != nullptr) {
+                std::fprintf(stderr, "ostrel fuzz: slowest open %ld ms\n", ms);
+            }
+        }
+    };
+    static Slowest slowest;
     static const long limitMs = OpenLimitMs();
-    if (limitMs <= 0) return;
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                              start)
-            .count();
-    if (ms > limitMs) Broken("Open took " + std::to_string(ms) + " ms");
+    const long ms = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now() - start)
+                                          .count());
+    if (ms > slowest.ms) slowest.ms = ms;
+    if (limitMs > 0 && ms > limitMs) Broken("Open took " + std::to_string(ms) + " ms");
 }
 
 void Broken(const std::string& what) {

@@ -35,7 +35,8 @@ private:
 
 /// Aborts when OSTREL_FUZZ_OPEN_LIMIT_MS is set and more milliseconds than it
 /// says have passed since `start` (a measuring run sets it; fuzzing under
-/// load would report the machine's slowness, so it is off by default).
+/// load would report the machine's slowness, so it is off by default). With
+/// OSTREL_FUZZ_REPORT_OPEN set, the slowest open is printed at exit.
 void CheckOpenTime(std::chrono::steady_clock::time_point start);
 
 /// Sets the process up, once; later calls do nothing.

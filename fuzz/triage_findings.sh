@@ -29,7 +29,9 @@ for target in $targets; do
     for finding in "$folder"/*; do
         [ -f "$finding" ] || continue
         timeout=25
-        case $(basename "$finding") in timeout-*) timeout=30 ;; esac
+        # A timeout input is stopped early: where it is then is what tells
+        # one endless loop from another.
+        case $(basename "$finding") in timeout-*) timeout=10 ;; esac
         # An input that no longer fails (it was fixed) reports nothing.
         "$build/fuzz/fuzz_$target" -timeout="$timeout" -malloc_limit_mb=64 -rss_limit_mb=3072 \
             "$finding" >"$scratch/log" 2>&1 || true
