@@ -14,7 +14,6 @@ namespace ostrel {
 namespace {
 
 constexpr int Samples = 31;
-constexpr std::size_t SampleHeaderBytes = 30;
 constexpr std::size_t SampleLengthInHeader = 22;
 constexpr std::size_t TagOffset = 1080;
 constexpr std::size_t EntryBytes = 7;

@@ -8,6 +8,15 @@ namespace ostrel {
 
 namespace {
 
+// libmad stores a reserved layer field as 4, which is no mad_layer: read as
+// a plain int, it compares without loading an enum out of its range.
+int LayerOf(const mad_header& header) {
+    static_assert(sizeof header.layer == sizeof(int), "mad_layer is stored as an int");
+    int layer = 0;
+    std::memcpy(&layer, &header.layer, sizeof layer);
+    return layer;
+}
+
 // Each frame after the first is a header found at the one byte where the
 // frame before said it would be, with the same layer and rate: random bytes
 // pass that about once in 50000 tries, text and the usual container headers
@@ -55,7 +64,7 @@ bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
         const int result = mad_header_decode(&next, &stream);
         // A failed decode leaves this_frame at the expected byte, and the
         // layer unset unless the header itself was read.
-        if (stream.this_frame != expected || next.layer != first.layer ||
+        if (stream.this_frame != expected || LayerOf(next) != LayerOf(first) ||
             next.samplerate != first.samplerate) {
             return false;
         }

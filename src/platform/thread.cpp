@@ -60,7 +60,8 @@ public:
         const long page = sysconf(_SC_PAGESIZE);
         const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
         std::size_t bytes = (stackBytes + pageBytes - 1) / pageBytes * pageBytes;
-        if (bytes < static_cast<std::size_t>(PTHREAD_STACK_MIN)) bytes = PTHREAD_STACK_MIN;
+        const auto smallest = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+        if (bytes < smallest) bytes = smallest;
         // A size the system will not take leaves its default in place.
         (void)pthread_attr_setstacksize(&attributes_, bytes);
     }
