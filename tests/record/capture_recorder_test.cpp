@@ -462,7 +462,9 @@ TEST_F(CaptureRecorderTest, HeaderKeepsUpWhileRecording) {
             },
             std::chrono::seconds(15)))
             << "the header did not follow the data";
-        EXPECT_LT(largestLag, CaptureRecorder::HeaderUpdateBytes + Block);
+        // At most a second of data and the block being written when the
+        // reader looked, before the header caught up with it.
+        EXPECT_LE(largestLag, CaptureRecorder::HeaderUpdateBytes + Block);
         std::printf(
             "header read %d times while recording: %d updates seen, at most %.3f s of data uncounted\n",
             reads, updates, DataSeconds(largestLag));
