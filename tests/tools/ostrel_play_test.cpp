@@ -527,6 +527,7 @@ TEST_F(OstrelPlay, HelpWinsOverWhateverFollowsIt) {
 }
 
 TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     const std::string out = dir_.File("interrupted.wav");
     ToolCommand command;
     command.args = {Player, "--render", out, "--loop", Tone("loop.wav", 0.3)};

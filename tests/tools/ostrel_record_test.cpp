@@ -116,6 +116,7 @@ TEST_F(OstrelRecord, EnterEndsTheRecording) {
 }
 
 TEST_F(OstrelRecord, InterruptFinishesTheFile) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     ToolProcess process(Command({base, "60"}));
     ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
     process.Signal(SIGINT);
@@ -158,6 +159,7 @@ TEST_F(OstrelRecord, TheMeterFitsANarrowTerminal) {
 }
 
 TEST_F(OstrelRecord, TwoInterruptsInARowStillLeaveAValidWave) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     ToolProcess process(Command({base, "60"}));
     ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
     process.Signal(SIGINT);
@@ -169,6 +171,7 @@ TEST_F(OstrelRecord, TwoInterruptsInARowStillLeaveAValidWave) {
 }
 
 TEST_F(OstrelRecord, SigtermEndsItWithTheShellsStatusAndAFinishedFile) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     ToolProcess process(Command({base, "60"}));
     ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
     process.Signal(SIGTERM);

@@ -439,6 +439,7 @@ class OstrelPlayTemporaries : public OstrelPlayControls,
 // configuration all live in private folders under TMPDIR, gone when the
 // tool ends on Ctrl-C as when it ends by itself.
 TEST_P(OstrelPlayTemporaries, GoWhenCtrlCEndsIt) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     TempDir tmp;
     const std::string song = TwoSided("song.wav", 0.5);
     ToolCommand command;

@@ -215,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, OstrelPlayStatusWidth,
                          });
 
 TEST_F(OstrelPlayKeys, CtrlCGivesTheTerminalBack) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     PtySession session(RenderCommand({Tone("long.wav", 8.0)}));
     ASSERT_TRUE(PlayedFor(session, 0.3)) << session.Screen();
     EXPECT_FALSE(session.Cooked()) << "keys are read one by one while it plays";
@@ -227,6 +228,7 @@ TEST_F(OstrelPlayKeys, CtrlCGivesTheTerminalBack) {
 }
 
 TEST_F(OstrelPlayKeys, CtrlZGivesTheTerminalBackUntilItGoesOn) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     PtySession session(RenderCommand({Tone("long.wav", 12.0)}));
     ASSERT_TRUE(PlayedFor(session, 0.3)) << session.Screen();
     ASSERT_FALSE(session.Cooked());
@@ -276,6 +278,7 @@ TEST_F(OstrelPlayKeys, ASecondCtrlCEndsItWhileTheLibraryHangsAndGivesTheTerminal
 class OstrelPlayPause : public PulseServerTest {};
 
 TEST_F(OstrelPlayPause, SpacePausesAndResumesWhatIsHeard) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     TempDir dir;
     const std::string tone = dir.File("tone.wav");
     WriteWav(tone, Sine(1000.0, 2.0, Rate, 1, 0.5), 1, Rate);

@@ -237,6 +237,7 @@ TEST_F(RenderSafety, ARenderThatCannotBeWrittenToItsEndLeavesTheOutputAsItWas) {
 }
 
 TEST_F(RenderSafety, TwoInterruptsInARowStillLeaveAValidWave) {
+    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     // However the two fall (the second during the orderly stop or after
     // it), what was rendered ends as a valid WAVE file in place.
     const std::string output = Existing("out.wav");

@@ -21,6 +21,19 @@
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
+// Signals a test sends a tool are delivered to whichever of its threads the
+// kernel picks. ThreadSanitizer holds a signal back while that thread runs
+// inside a library whose calls it is told to ignore (OpenAL's mixer, see
+// tests/tsan.supp) until the thread comes out, which the mixer never does:
+// under ThreadSanitizer such a test waits on chance, so it is left to the
+// other builds.
+#if defined(__SANITIZE_THREAD__)
+#define OSTREL_SKIP_SIGNALS_UNDER_TSAN() \
+    GTEST_SKIP() << "signals to the tool may wait for ever inside OpenAL under ThreadSanitizer"
+#else
+#define OSTREL_SKIP_SIGNALS_UNDER_TSAN() static_cast<void>(0)
+#endif
+
 namespace ostrel::test {
 
 /// A program of this build, by its path below the build folder.
