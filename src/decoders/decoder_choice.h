@@ -7,12 +7,6 @@
 
 namespace ostrel {
 
-/// The highest frame rate a decoder takes from a file. 768 kHz is the top
-/// rate audio hardware offers (sixteen times 48 kHz); a file that claims
-/// more is damaged or hostile, and past 2^31 the rate would not even fit
-/// the int OpenAL takes, so the playback would be silence.
-inline constexpr unsigned MaxSampleRate = 768000;
-
 /// The text after the last '.' anywhere in `path`; empty when it ends in '.'
 /// or has no '.' at all.
 std::string ExtensionOf(const std::string& path);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "decoders/decoder_choice.h"
+#include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
 

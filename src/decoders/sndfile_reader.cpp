@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "decoders/decoder_choice.h"
+#include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
 

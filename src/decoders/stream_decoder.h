@@ -17,6 +17,12 @@ enum SoundKind : int {
     SoundKindSndFile = 18,
 };
 
+/// The highest frame rate a decoder takes from a file. 768 kHz is the top
+/// rate audio hardware offers (sixteen times 48 kHz); a file that claims
+/// more is damaged or hostile, and past 2^31 the rate would not even fit
+/// the int OpenAL takes, so the playback would be silence.
+inline constexpr unsigned MaxSampleRate = 768000;
+
 using PcmBlock = std::vector<unsigned char>;
 
 /// A new block holding `size` bytes from `data`; empty when memory runs out,
