@@ -21,6 +21,9 @@ Row OggRow(const Fixture& ogg);
 Row Mp3Row(const Fixture& mp3);
 // ModuleDecoder against duh_render, over the first `seconds` of `module`.
 Row ModuleRow(const std::string& module, double seconds);
+// libsndfile reading `path` into 16-bit or float samples in our block size:
+// the reference of the libsndfile rows and of the converted WAVE rows.
+Pass SndFileReadPass(const std::string& path, bool asFloat);
 // SndFileDecoder against sf_readf_short.
 Row SndFileRow(const std::string& name, const Fixture& file, bool libraryLoaded);
 

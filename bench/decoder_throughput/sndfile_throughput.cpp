@@ -7,9 +7,9 @@
 
 namespace ostrel::bench::decoders {
 
-namespace {
-
-Pass SndFilePass(const std::string& path) {
+// libsndfile reading the same file into the sample type our decoder hands
+// OpenAL, in blocks of the same size.
+Pass SndFileReadPass(const std::string& path, bool asFloat) {
     Pass pass;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -18,22 +18,24 @@ Pass SndFilePass(const std::string& path) {
         sf_close(file);
         return pass;
     }
-    const auto frameBytes = static_cast<std::size_t>(info.channels) * 2;
-    const auto frames = static_cast<sf_count_t>(BlockBytes / frameBytes);
-    std::vector<short> block(BlockBytes / 2);
+    const std::size_t sampleBytes = asFloat ? 4 : 2;
+    const auto frames =
+        static_cast<sf_count_t>(BlockBytes /
+                                (sampleBytes * static_cast<std::size_t>(info.channels)));
+    std::vector<unsigned char> block(BlockBytes);
     for (;;) {
-        const sf_count_t got = sf_readf_short(file, block.data(), frames);
+        const sf_count_t got =
+            asFloat ? sf_readf_float(file, reinterpret_cast<float*>(block.data()), frames)
+                    : sf_readf_short(file, reinterpret_cast<short*>(block.data()), frames);
         if (got <= 0) break;
-        const auto samples = static_cast<std::size_t>(got) *
-                             static_cast<std::size_t>(info.channels);
-        pass.bytes += samples * 2;
-        pass.check += static_cast<unsigned short>(block[samples - 1]);
+        const std::size_t bytes = static_cast<std::size_t>(got) *
+                                  static_cast<std::size_t>(info.channels) * sampleBytes;
+        pass.bytes += bytes;
+        pass.check += block[bytes - 1];
     }
     sf_close(file);
     return pass;
 }
-
-}  // namespace
 
 Row SndFileRow(const std::string& name, const Fixture& file, bool libraryLoaded) {
     const std::string path = file.path;
@@ -41,7 +43,7 @@ Row SndFileRow(const std::string& name, const Fixture& file, bool libraryLoaded)
             "sf_readf_short",
             path,
             [path] { return OursPass<ostrel::SndFileDecoder>(path, WholeFile); },
-            [path] { return SndFilePass(path); },
+            [path] { return SndFileReadPass(path, false); },
             libraryLoaded ? file.missing : "libsndfile did not load"};
 }
 
