@@ -120,7 +120,9 @@ TEST(StreamingSource, QueueThatRanDryIsRestartedUntilTheRealEnd) {
                     std::chrono::seconds(4)));
                 EXPECT_TRUE(WaitFor([&] { return source.GetDuration() == 0.0f; },
                                     std::chrono::seconds(4)));
-                EXPECT_EQ(Queued(source), 0);
+                // The decoder goes first, then the queue is emptied: the end
+                // is there once both are.
+                EXPECT_TRUE(WaitFor([&] { return Queued(source) == 0; }, std::chrono::seconds(1)));
             } else {
                 EXPECT_TRUE(source.Stop());
             }
