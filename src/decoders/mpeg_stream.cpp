@@ -7,6 +7,7 @@
 #include "decoders/mpeg_frame_run.h"
 #include "decoders/mpeg_info_tag.h"
 #include "openal/sample_format.h"
+#include "platform/regular_file.h"
 
 namespace ostrel {
 
@@ -58,7 +59,7 @@ MpegStream::~MpegStream() {
 
 bool MpegStream::Open(const char* path) noexcept {
     if (file_ || path == nullptr) return false;
-    file_ = platform::FileHandle::Open(path, "rb");
+    file_ = platform::OpenRegularFile(path);
     if (!file_) return false;
     MeasureAudio();
     if (!FindAudio() || !StartReader()) {

@@ -16,10 +16,7 @@ WavDecoder::WavDecoder() : stagingBuffer_(BlockBytes) {}
 WavDecoder::~WavDecoder() = default;
 
 bool WavDecoder::Open(const char* path) noexcept {
-    file_.Reset();
-    compressed_.reset();
-    remainingBytes_ = 0;
-    format_ = 0;
+    Fail();  // nothing of an earlier file stays
     if (!stagingBuffer_ || path == nullptr) return false;
     file_ = platform::OpenRegularFile(path);
     if (!file_) return false;
