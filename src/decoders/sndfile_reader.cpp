@@ -3,12 +3,46 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
 
 namespace ostrel {
+
+namespace {
+
+// libFLAC allocates a metadata block at the length its header claims before
+// it reads it: a 113-byte file claiming a 16 MB block grew the heap by over
+// 100 MB. In a FLAC file every metadata block must fit in the file; a file
+// that is no FLAC stream has nothing to check here.
+bool FlacMetadataFitsTheFile(std::FILE* file) {
+    unsigned char magic[4];
+    if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
+        std::memcmp(magic, "fLaC", 4) != 0) {
+        return true;
+    }
+    if (std::fseek(file, 0, SEEK_END) != 0) return false;
+    const long length = std::ftell(file);
+    long position = 4;
+    // FLAC has seven kinds of block; a thousand is more than any file needs.
+    for (int block = 0; block < 1024; ++block) {
+        unsigned char header[4];
+        if (std::fseek(file, position, SEEK_SET) != 0 ||
+            std::fread(header, 1, sizeof header, file) != sizeof header) {
+            return false;
+        }
+        const long size = static_cast<long>(header[1]) << 16 | static_cast<long>(header[2]) << 8 |
+                          static_cast<long>(header[3]);
+        position += 4 + size;
+        if (position > length) return false;
+        if ((header[0] & 0x80) != 0) return true;  // the last metadata block
+    }
+    return false;
+}
+
+}  // namespace
 
 SndFileReader::~SndFileReader() { Close(); }
 
@@ -25,8 +59,12 @@ bool SndFileReader::Open(const char* path) noexcept {
     framesRequested_ = 0;
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
-    // libsndfile opens by name, and would wait for a writer on a FIFO.
-    if (!platform::IsRegularFile(path)) return false;
+    {
+        // libsndfile opens by name, and would wait for a writer on a FIFO;
+        // what it trusts of a FLAC header is checked on the same file first.
+        const platform::FileHandle file = platform::OpenRegularFile(path);
+        if (!file || !FlacMetadataFitsTheFile(file.Get())) return false;
+    }
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
