@@ -51,6 +51,8 @@ void SndFileReader::Close() noexcept {
         SndFile().close(handle_);
         handle_ = nullptr;
     }
+    watch_.Stop();
+    file_.Reset();
     info_ = SF_INFO{};
 }
 
@@ -59,17 +61,19 @@ bool SndFileReader::Open(const char* path) noexcept {
     framesRequested_ = 0;
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
-    {
-        // libsndfile opens by name, and would wait for a writer on a FIFO;
-        // what it trusts of a FLAC header is checked on the same file first.
-        const platform::FileHandle file = platform::OpenRegularFile(path);
-        if (!file || !FlacMetadataFitsTheFile(file.Get())) return false;
+    // libsndfile opens by name, and would wait for a writer on a FIFO;
+    // what it trusts of a FLAC header is checked on the same file first.
+    file_ = platform::OpenRegularFile(path);
+    watch_.Start(file_.Get());
+    if (!file_ || !FlacMetadataFitsTheFile(file_.Get())) {
+        Close();
+        return false;
     }
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) {
-        info_ = SF_INFO{};
+        Close();
         return false;
     }
     // libsndfile hands on the header's rate as it stands; one OpenAL cannot
@@ -122,7 +126,9 @@ int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
     const sf_count_t got = samples_ == Samples::Float32
                                ? SndFile().readfFloat(handle_, static_cast<float*>(buffer), frames)
                                : SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
-    if (got <= 0 || got > static_cast<sf_count_t>(frames)) return 0;
+    // Looked at after the read: a write that landed while libsndfile read
+    // had its time set before its bytes went in.
+    if (got <= 0 || got > static_cast<sf_count_t>(frames) || watch_.Written()) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(got) * bytesPerFrame);
 }
 
@@ -137,7 +143,7 @@ int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept
     framesRequested_ += frames;
     auto* floats = static_cast<float*>(buffer);
     const sf_count_t got = SndFile().readfFloat(handle_, floats, frames);
-    if (got <= 0 || got > static_cast<sf_count_t>(frames)) return 0;
+    if (got <= 0 || got > static_cast<sf_count_t>(frames) || watch_.Written()) return 0;
     const std::size_t samples = static_cast<std::size_t>(got) * channels;
     // Each short lands at or before the float it comes from, so in place works.
     auto* shorts = static_cast<std::int16_t*>(buffer);
@@ -152,7 +158,7 @@ int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept
 
 bool SndFileReader::Rewind() noexcept {
     framesRequested_ = 0;
-    if (handle_ == nullptr) return false;
+    if (handle_ == nullptr || watch_.Written()) return false;
     return SndFile().seek(handle_, 0, SEEK_SET) != -1;
 }
 

@@ -4,6 +4,8 @@
 
 #include "decoders/pcm_reader.h"
 #include "decoders/sndfile_library.h"
+#include "platform/file_change_watch.h"
+#include "platform/file_handle.h"
 
 namespace ostrel {
 
@@ -13,6 +15,10 @@ namespace ostrel {
 /// buffers (16 bits scaled from the floats otherwise), since libsndfile's
 /// 16-bit reader would round them all to silence. Only built while
 /// libsndfile is loaded.
+///
+/// A file written to while it is read (its length or write time changed)
+/// reads nothing more, rewound or not: libsndfile would decode whatever
+/// bytes came in, and those of a file written over are noise.
 class SndFileReader final : public PcmReader {
 public:
     SndFileReader() = default;
@@ -43,6 +49,10 @@ private:
     std::uint32_t BytesPerFrame() const;
 
     SNDFILE* handle_ = nullptr;
+    /// The file as this reader opened it, before libsndfile opened it by name,
+    /// kept open to see whether it is written to.
+    platform::FileHandle file_;
+    platform::FileChangeWatch watch_;
     SF_INFO info_{};
     /// What the file's samples are read as.
     enum class Samples { Int16, Float32, FloatAsInt16 } samples_ = Samples::Int16;

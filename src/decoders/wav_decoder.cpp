@@ -5,6 +5,7 @@
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
 #include "openal/sample_format.h"
+#include "platform/file_change_watch.h"
 #include "platform/positioned_read.h"
 #include "platform/regular_file.h"
 #include "runtime/make_unique_or_null.h"
@@ -20,6 +21,7 @@ bool WavDecoder::Open(const char* path) noexcept {
     if (!stagingBuffer_ || path == nullptr) return false;
     file_ = platform::OpenRegularFile(path);
     if (!file_) return false;
+    watch_.Start(file_.Get());
     if (ParseWaveHeader(file_.Get(), layout_) != WaveParse::Ok) return Fail();
     if (layout_.encoding == WaveEncoding::Compressed) {
         file_.Reset();
@@ -41,6 +43,8 @@ bool WavDecoder::Fail() noexcept {
     layout_ = WaveLayout{};
     format_ = 0;
     remainingBytes_ = 0;
+    watch_.Stop();
+    changed_ = false;
     return false;
 }
 
@@ -127,6 +131,7 @@ PcmBlock WavDecoder::ReadStored() noexcept {
     // the staging buffer would add one more.
     std::size_t got = platform::ReadAt(file_.Get(), offset, block.data(), wanted);
     remainingBytes_ -= wanted;
+    if (!StillTheSameSound()) return {};
     if (got < wanted) {
         // The file shrank under us: what is left is gone, and a partial frame
         // must not reach OpenAL.
@@ -148,8 +153,34 @@ std::uint32_t WavDecoder::ReadStoredFrames(std::uint32_t frames) noexcept {
     const std::size_t got = platform::ReadAt(file_.Get(), DataPosition(), stagingBuffer_.Data(),
                                              wanted);
     remainingBytes_ -= frames * layout_.blockAlign;
+    if (!StillTheSameSound()) return 0;
     if (got < wanted) remainingBytes_ = 0;
     return static_cast<std::uint32_t>(got / layout_.blockAlign);
+}
+
+bool WavDecoder::StillTheSameSound() noexcept {
+    // Looked at after the read, so that a write which lands while the block
+    // is being read is seen too: its time is set before its bytes go in.
+    if (!watch_.Written()) return true;
+    // Written to since it was last looked at. A file that another program
+    // is still recording grows and has its header rewritten, and one cut
+    // short keeps its header: the data it holds is still this sound. A file
+    // written over (cp onto it, or a program saving in place) has another
+    // header, or none, and its bytes would be played as noise.
+    WaveLayout layout;
+    const bool same =
+        ParseWaveHeader(file_.Get(), layout) == WaveParse::Ok &&
+        layout.encoding == layout_.encoding && layout.formatTag == layout_.formatTag &&
+        layout.channels == layout_.channels && layout.sampleRate == layout_.sampleRate &&
+        layout.bitsPerSample == layout_.bitsPerSample && layout.blockAlign == layout_.blockAlign &&
+        layout.dataOffset == layout_.dataOffset;
+    if (same) {
+        watch_.Accept();
+        return true;
+    }
+    changed_ = true;
+    remainingBytes_ = 0;
+    return false;
 }
 
 PcmBlock WavDecoder::ReadConverted() noexcept {
@@ -194,7 +225,7 @@ void WavDecoder::Rewind() noexcept {
         if (!compressed_->Open(path_.c_str())) compressed_->Rewind();
         return;
     }
-    if (!file_) return;
+    if (!file_ || changed_) return;
     if (std::fseek(file_.Get(), layout_.dataOffset, SEEK_SET) == 0) {
         remainingBytes_ = layout_.dataSize;
     } else {

@@ -7,6 +7,7 @@
 #include "decoders/pcm_conversion.h"
 #include "decoders/stream_decoder.h"
 #include "decoders/wave_header.h"
+#include "platform/file_change_watch.h"
 #include "platform/file_handle.h"
 #include "runtime/staging_buffer.h"
 
@@ -23,6 +24,11 @@ class SndFileDecoder;
 /// GSM 6.10, ...) are read through libsndfile when it is loaded and refused
 /// when it is not. Open fails when the file's channel layout has no OpenAL
 /// format on this device.
+///
+/// The samples are read from the file as it plays. Should the file be
+/// written over meanwhile (its header no longer the one Open read), the data
+/// ends there, for good: its new bytes are not this sound. A file that grows
+/// or shrinks under the same header plays on what it holds.
 class WavDecoder final : public StreamDecoder {
 public:
     /// The largest block Read hands out; blocks hold whole frames.
@@ -55,10 +61,18 @@ private:
     /// Reads up to `frames` stored frames into the staging buffer; the
     /// frames read. A short read means the file shrank: the rest is gone.
     std::uint32_t ReadStoredFrames(std::uint32_t frames) noexcept;
+    /// Whether the file still holds the sound Open found, asked after each
+    /// read (the watch looks at most once a millisecond); when it does not,
+    /// the data ends and stays ended.
+    bool StillTheSameSound() noexcept;
     /// Where in the file the next stored byte is.
     std::uint64_t DataPosition() const noexcept;
 
     platform::FileHandle file_;
+    /// Whether the file was written to since its header was last found unchanged.
+    platform::FileChangeWatch watch_;
+    /// Set once the file was found written over; no rewind undoes it.
+    bool changed_ = false;
     WaveLayout layout_;
     SampleLayout sampleLayout_{SampleEncoding::SignedInt, 2};
     Output output_ = Output::Stored;

@@ -6,12 +6,18 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "decoders/decoded_blocks.h"
@@ -196,6 +202,78 @@ TEST(WavDecoder, FileThatShrinksWhileOpenEndsOnAWholeFrame) {
     }
     EXPECT_EQ(total, 10000u);
     EXPECT_TRUE(decoder.Read().empty());
+}
+
+// Another program writes into the file while it plays. The file is dated a
+// minute back first: a write in the same tick of the system's clock as the
+// one before it would leave the write time as it was.
+void DateBack(const std::string& path) {
+    const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+void WriteInPlace(const std::string& path, std::size_t offset, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, static_cast<long>(offset), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
+    ASSERT_EQ(std::fclose(file), 0);
+}
+
+TEST(WavDecoder, FileWrittenWhileItPlays) {
+    constexpr std::size_t DataBytes = 3 * 20480;
+    const Bytes original = Counting(2, 44100, 16, DataBytes);
+    const std::size_t dataOffset = DataOffset(original, DataBytes);
+    struct WriteCase {
+        const char* name;
+        std::function<void(const std::string&)> write;
+        bool playsOn;  // else the data ends at the write, rewound or not
+    };
+    const std::vector<WriteCase> cases = {
+        // A recording in progress: the data grows and the header's sizes with it.
+        {"grows under the same header",
+         [&](const std::string& path) {
+             WriteInPlace(path, 0, Counting(2, 44100, 16, 2 * DataBytes));
+         },
+         true},
+        {"its samples' rate rewritten",
+         // 44100 (0xAC44) becomes 22050 (0x5622).
+         [](const std::string& path) {
+             WriteInPlace(path, 24, {0x22, 0x56, 0, 0});
+         },
+         false},
+        {"written over with other bytes",
+         [&](const std::string& path) { WriteInPlace(path, 0, Bytes(original.size(), 0x5A)); },
+         false},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        test::WriteFile(f.path, original);
+        DateBack(f.path);
+        WavDecoder decoder;
+        ASSERT_TRUE(decoder.Open(f.path.c_str()));
+        const PcmBlock first = decoder.Read();
+        ASSERT_EQ(first.size(), 20480u);
+        // The write comes a while after the last read, as at a playing pace:
+        // reads closer together than the watch's quiet interval share a look.
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(2 * platform::FileChangeWatch::QuietIntervalNanoseconds));
+        c.write(f.path);
+        std::size_t rest = 0;
+        for (std::size_t size : BlockSizes(decoder)) rest += size;
+        decoder.Rewind();
+        const PcmBlock again = decoder.Read();
+        if (c.playsOn) {
+            // What the header said at the open, and from the start again.
+            EXPECT_EQ(rest, DataBytes - first.size());
+            ASSERT_EQ(again.size(), 20480u);
+            EXPECT_TRUE(std::equal(again.begin(), again.end(), original.begin() + dataOffset));
+        } else {
+            EXPECT_EQ(rest, 0u);
+            EXPECT_TRUE(again.empty()) << "a rewind brought back a file that was written over";
+        }
+    }
 }
 
 TEST(WavDecoder, RefusesWhatItCannotPlay) {

@@ -117,7 +117,7 @@ std::string MakeLoop(const TempDir& dir, const std::string& format) {
     std::vector<std::string> command;
     if (format == "ogg") command = {"oggenc", "-Q", "-o", encoded, wav};
     if (format == "mp3") command = {"lame", "--quiet", "-b", "160", wav, encoded};
-    if (format == "flac") command = {"sox", wav, encoded};
+    if (format == "flac" || format == "aiff") command = {"sox", wav, encoded};
     if (command.empty() || FindProgram(command[0]).empty() || RunProgram(command) != 0) return {};
     return encoded;
 }
@@ -233,40 +233,23 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
 }
 
 // Every format's decoder rewinds the file it holds open, so a file that is
-// deleted or replaced plays on, and one that is cut plays what is left.
-INSTANTIATE_TEST_SUITE_P(Survived, FileChangesUnderPlayback,
-                         ::testing::Values(FileChangeCase{"wav", FileFault::Deleted},
-                                           FileChangeCase{"wav", FileFault::TruncatedToHalf},
-                                           FileChangeCase{"wav", FileFault::Emptied},
-                                           FileChangeCase{"wav", FileFault::ReplacedByGarbage},
-                                           FileChangeCase{"ogg", FileFault::Deleted},
-                                           FileChangeCase{"ogg", FileFault::TruncatedToHalf},
-                                           FileChangeCase{"ogg", FileFault::Emptied},
-                                           FileChangeCase{"ogg", FileFault::OverwrittenWithGarbage},
-                                           FileChangeCase{"ogg", FileFault::ReplacedByGarbage},
-                                           FileChangeCase{"mp3", FileFault::Deleted},
-                                           FileChangeCase{"mp3", FileFault::TruncatedToHalf},
-                                           FileChangeCase{"mp3", FileFault::Emptied},
-                                           FileChangeCase{"mp3", FileFault::OverwrittenWithGarbage},
-                                           FileChangeCase{"mp3", FileFault::ReplacedByGarbage},
-                                           FileChangeCase{"flac", FileFault::Deleted},
-                                           FileChangeCase{"flac", FileFault::TruncatedToHalf},
-                                           FileChangeCase{"flac", FileFault::Emptied},
-                                           FileChangeCase{"flac",
-                                                          FileFault::OverwrittenWithGarbage},
-                                           FileChangeCase{"flac", FileFault::ReplacedByGarbage}),
-                         TestName);
+// deleted or replaced plays on. Ogg, MP3 and FLAC lose sync on bytes written
+// over them and end; WAV and AIFF, whose bytes are the samples, see that
+// their file was written to (its header is no longer a WAV's, or libsndfile's
+// file changed at all) and end there. A WAV cut short keeps its header and
+// plays what is left; the others end or play what is left.
+constexpr const char* ChangedFormats[] = {"wav", "ogg", "mp3", "flac", "aiff"};
+constexpr FileFault Faults[] = {FileFault::Deleted, FileFault::TruncatedToHalf, FileFault::Emptied,
+                                FileFault::OverwrittenWithGarbage, FileFault::ReplacedByGarbage};
 
-// Fails today: the WAV decoder reads the samples from the file it holds
-// open, so bytes written into that same file (cp over it, or a program
-// that rewrites it in place) are read and played as samples: about 0.45 s
-// of full-scale noise in the render. The decoders must notice that their
-// file changed under them (its size or modification time differs from
-// what Open saw, checked before each read) and end the data there. Ogg,
-// MP3 and FLAC lose sync on the same bytes and end.
-INSTANTIATE_TEST_SUITE_P(DISABLED_PlaysGarbageToday, FileChangesUnderPlayback,
-                         ::testing::Values(FileChangeCase{"wav",
-                                                          FileFault::OverwrittenWithGarbage}),
+std::vector<FileChangeCase> FileChangeCases() {
+    std::vector<FileChangeCase> cases;
+    for (const char* format : ChangedFormats)
+        for (FileFault fault : Faults) cases.push_back({format, fault});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Survived, FileChangesUnderPlayback, ::testing::ValuesIn(FileChangeCases()),
                          TestName);
 
 // ---------------------------------------------------------------------------
