@@ -34,6 +34,8 @@
 //    vorbis_info and comments (kilobytes); ov_open has cleared the rest.
 //    libsndfile 1.2.0 leaves the codec setup of an Ogg Vorbis stream it
 //    refuses as malformed (5784 bytes, from vorbis_info_init).
+//    The decoders remember such refusals (decoders/refused_files.h), so a
+//    file retried costs nothing more; every new input still loses it once.
 //  - dumb_read_xm_quick: DUMB 0.9.3's XM reader returns failure without
 //    freeing what it has read (the tests suppress it too).
 extern "C" const char* __lsan_default_suppressions() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
@@ -63,12 +64,15 @@ bool OggDecoder::Open(const char* path) noexcept {
     if (!file) return false;
     // On failure vorbisfile has already released what it took (it clears
     // the structure itself) and leaves the stream to us: FileHandle closes
-    // it. A chained file whose later link is damaged still loses a few
-    // bytes inside vorbisfile (a list of serial numbers that
-    // _bisect_forward_serialno drops on its error path); nothing outside it
-    // can reach them. On success vorbisfile owns the stream and ov_clear
-    // closes it.
-    if (ov_open(file.Get(), &vorbisFile_, nullptr, 0) != 0) return false;
+    // it. Not all of it: a chained file whose later link is damaged loses a
+    // few bytes inside vorbisfile, so its refusal is remembered and the same
+    // file is not handed to vorbisfile twice. On success vorbisfile owns the
+    // stream and ov_clear closes it.
+    if (WasRefused(RefusingLibrary::Vorbisfile, file.Get())) return false;
+    if (ov_open(file.Get(), &vorbisFile_, nullptr, 0) != 0) {
+        RememberRefusal(RefusingLibrary::Vorbisfile, file.Get());
+        return false;
+    }
     file.Release();
     isOpen_ = true;
     ended_ = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
@@ -71,8 +72,16 @@ bool SndFileReader::Open(const char* path) noexcept {
     }
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
+    // libsndfile keeps some of what it took for a file it refuses (an Ogg
+    // Vorbis stream it finds malformed), so the same file is not given it
+    // twice.
+    if (WasRefused(RefusingLibrary::SndFile, file_.Get())) {
+        Close();
+        return false;
+    }
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) {
+        RememberRefusal(RefusingLibrary::SndFile, file_.Get());
         Close();
         return false;
     }

@@ -1,6 +1,5 @@
 #include "platform/file_change_watch.h"
 
-#include <sys/stat.h>
 #include <time.h>
 
 namespace ostrel::platform {
@@ -14,16 +13,6 @@ std::int64_t MonotonicNanoseconds() noexcept {
 
 }  // namespace
 
-FileChangeWatch::Version FileChangeWatch::VersionOf(std::FILE* file) noexcept {
-    Version version;
-    struct stat status {};
-    if (file == nullptr || ::fstat(fileno(file), &status) != 0) return version;
-    version.length = static_cast<std::int64_t>(status.st_size);
-    version.writtenSeconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    version.writtenNanoseconds = status.st_mtim.tv_nsec;
-    return version;
-}
-
 void FileChangeWatch::Start(std::FILE* file) noexcept {
     file_ = file;
     written_ = false;
@@ -32,7 +21,7 @@ void FileChangeWatch::Start(std::FILE* file) noexcept {
 
 void FileChangeWatch::Stop() noexcept {
     file_ = nullptr;
-    version_ = Version{};
+    identity_ = FileIdentity{};
     written_ = false;
 }
 
@@ -41,12 +30,12 @@ bool FileChangeWatch::Written() noexcept {
     const std::int64_t now = MonotonicNanoseconds();
     if (now - lookedAt_ < QuietIntervalNanoseconds) return false;
     lookedAt_ = now;
-    written_ = !(VersionOf(file_) == version_);
+    written_ = IdentityOf(file_) != identity_;
     return written_;
 }
 
 void FileChangeWatch::Accept() noexcept {
-    version_ = VersionOf(file_);
+    identity_ = IdentityOf(file_);
     written_ = false;
     lookedAt_ = MonotonicNanoseconds();
 }

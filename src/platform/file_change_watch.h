@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/file_identity.h"
+
 namespace ostrel::platform {
 
 /// Tells whether an open file has been written to (its length or its time
@@ -31,19 +33,8 @@ public:
     void Accept() noexcept;
 
 private:
-    struct Version {
-        std::int64_t length = -1;
-        std::int64_t writtenSeconds = 0;
-        long writtenNanoseconds = 0;
-        bool operator==(const Version& other) const noexcept {
-            return length == other.length && writtenSeconds == other.writtenSeconds &&
-                   writtenNanoseconds == other.writtenNanoseconds;
-        }
-    };
-    static Version VersionOf(std::FILE* file) noexcept;
-
     std::FILE* file_ = nullptr;
-    Version version_;
+    FileIdentity identity_;
     /// When the file was last looked at, on the monotonic clock.
     std::int64_t lookedAt_ = 0;
     bool written_ = false;
