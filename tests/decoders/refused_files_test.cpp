@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,50 +132,46 @@ TEST(RefusedFiles, KeepsTheLastRefusals) {
 }
 
 // What a host that retries a refused file every frame costs, a hundred
-// frames long: nothing after the first refusal.
-template <typename Open>
-long GrowthOverRetries(Open open) {
-    if (__lsan_disable != nullptr) __lsan_disable();
-    EXPECT_FALSE(open());
-    const std::size_t before = AllocatedBytes();
-    for (int i = 0; i < 100; ++i) EXPECT_FALSE(open());
-    const std::size_t after = AllocatedBytes();
-    if (__lsan_enable != nullptr) __lsan_enable();
-    return static_cast<long>(after) - static_cast<long>(before);
-}
-
-// Both made by the fuzzers: a chain whose third link repeats the second's
-// serial number, and a stream libsndfile finds malformed.
-const std::string Data = std::string(OSTREL_TEST_SOURCE_DIR) + "/tests/decoders/data/ogg/";
-const std::string DamagedChain = Data + "chained_damaged_link.ogg";
-const std::string MalformedForSndFile = Data + "refused_by_libsndfile.oga";
-
-TEST(RefusedFiles, AChainWithADamagedLinkCostsVorbisfileNothingMoreWhenRetried) {
-    test::TempDir dir;
-    const std::string path = dir.File("chain.ogg");
-    fs::copy_file(DamagedChain, path);
-    DateBack(path);
-    const long growth = GrowthOverRetries([&] {
-        OggDecoder decoder;
-        return decoder.Open(path.c_str());
-    });
-    test::Figure("refused chained Ogg", "%ld bytes more after 100 retries", growth);
-    EXPECT_LE(growth, 0);
-}
-
-TEST(RefusedFiles, AnOggVorbisStreamLibsndfileRefusesCostsNothingMoreWhenRetried) {
+// frames long: nothing after the first refusal. Both inputs were made by
+// the fuzzers: a chain whose third link repeats the second's serial number,
+// and a stream libsndfile finds malformed.
+TEST(RefusedFiles, ARetriedRefusalCostsTheLibraryNothingMore) {
+    struct RetryCase {
+        const char* name;
+        const char* input;  // in tests/decoders/data/ogg/
+        std::function<bool(const std::string&)> open;
+    };
+    const std::vector<RetryCase> cases = {
+        {"a chained Ogg whose later link is damaged, through vorbisfile",
+         "chained_damaged_link.ogg",
+         [](const std::string& path) {
+             OggDecoder decoder;
+             return decoder.Open(path.c_str());
+         }},
+        {"an Ogg Vorbis stream libsndfile finds malformed", "refused_by_libsndfile.oga",
+         [](const std::string& path) {
+             SndFileReader reader;
+             return reader.Open(path.c_str());
+         }},
+    };
     ASSERT_TRUE(LoadSndFileLibrary());
-    test::TempDir dir;
-    const std::string path = dir.File("stream.oga");
-    fs::copy_file(MalformedForSndFile, path);
-    DateBack(path);
-    const long growth = GrowthOverRetries([&] {
-        SndFileReader reader;
-        return reader.Open(path.c_str());
-    });
-    test::Figure("refused Ogg Vorbis through libsndfile", "%ld bytes more after 100 retries",
-                 growth);
-    EXPECT_LE(growth, 0);
+    for (const RetryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        const std::string path = dir.File(fs::path(c.input).filename().string());
+        fs::copy_file(std::string(OSTREL_TEST_SOURCE_DIR) + "/tests/decoders/data/ogg/" + c.input,
+                      path);
+        DateBack(path);
+        if (__lsan_disable != nullptr) __lsan_disable();
+        EXPECT_FALSE(c.open(path));
+        const std::size_t before = AllocatedBytes();
+        for (int i = 0; i < 100; ++i) EXPECT_FALSE(c.open(path));
+        const long growth = static_cast<long>(AllocatedBytes()) - static_cast<long>(before);
+        if (__lsan_enable != nullptr) __lsan_enable();
+        test::Figure("refused file retried", "%s: %ld bytes more after 100 retries", c.name,
+                     growth);
+        EXPECT_LE(growth, 0);
+    }
     UnloadSndFileLibrary();
 }
 
