@@ -5,45 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoders/flac_metadata_check.h"
 #include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
 #include "openal/sample_format.h"
 #include "platform/regular_file.h"
 
 namespace ostrel {
-
-namespace {
-
-// libFLAC allocates a metadata block at the length its header claims before
-// it reads it: a 113-byte file claiming a 16 MB block grew the heap by over
-// 100 MB. In a FLAC file every metadata block must fit in the file; a file
-// that is no FLAC stream has nothing to check here.
-bool FlacMetadataFitsTheFile(std::FILE* file) {
-    unsigned char magic[4];
-    if (std::fread(magic, 1, sizeof magic, file) != sizeof magic ||
-        std::memcmp(magic, "fLaC", 4) != 0) {
-        return true;
-    }
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long length = std::ftell(file);
-    long position = 4;
-    // FLAC has seven kinds of block; a thousand is more than any file needs.
-    for (int block = 0; block < 1024; ++block) {
-        unsigned char header[4];
-        if (std::fseek(file, position, SEEK_SET) != 0 ||
-            std::fread(header, 1, sizeof header, file) != sizeof header) {
-            return false;
-        }
-        const long size = static_cast<long>(header[1]) << 16 | static_cast<long>(header[2]) << 8 |
-                          static_cast<long>(header[3]);
-        position += 4 + size;
-        if (position > length) return false;
-        if ((header[0] & 0x80) != 0) return true;  // the last metadata block
-    }
-    return false;
-}
-
-}  // namespace
 
 SndFileReader::~SndFileReader() { Close(); }
 
@@ -63,10 +31,11 @@ bool SndFileReader::Open(const char* path) noexcept {
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
     // libsndfile opens by name, and would wait for a writer on a FIFO;
-    // what it trusts of a FLAC header is checked on the same file first.
+    // what libFLAC trusts of a FLAC stream's metadata is checked on the
+    // same file first.
     file_ = platform::OpenRegularFile(path);
     watch_.Start(file_.Get());
-    if (!file_ || !FlacMetadataFitsTheFile(file_.Get())) {
+    if (!file_ || !FlacMetadataIsSafe(file_.Get())) {
         Close();
         return false;
     }

@@ -7,20 +7,26 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "decoders/decoded_blocks.h"
 #include "decoders/decoder_choice.h"
+#include "decoders/flac_metadata_check.h"
 #include "decoders/sndfile_decoder.h"
 #include "decoders/sndfile_library.h"
 #include "decoders/sndfile_reader.h"
+#include "platform/regular_file.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
 
 namespace ostrel {
 namespace {
+
+namespace fs = std::filesystem;
 
 using test::TempDir;
 
@@ -342,30 +348,93 @@ TEST_F(SndFileDecoding, RatesPastTheLimitAreRefused) {
     }
 }
 
-// Found by the libsndfile fuzz target: 113 bytes of FLAC whose second
-// metadata block claims 16 MB, which libFLAC allocated before reading it
-// (the heap grew by 112 MB). A block that cannot fit in the file is refused
-// before libsndfile sees it; a real FLAC with its metadata opens as before.
-TEST_F(SndFileDecoding, FlacMetadataClaimingMoreThanTheFileIsRefused) {
-    const std::vector<std::uint8_t> claim = {
-        0x66, 0x4c, 0x61, 0x43, 0x00, 0x00, 0x00, 0x22, 0x10, 0x00, 0x10, 0x00, 0x00, 0x02, 0x85,
-        0x00, 0x02, 0x85, 0x05, 0x62, 0x23, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
-        0xe2, 0x01, 0x9d, 0x4e, 0xd6, 0xc7, 0x47, 0x64, 0x00, 0x00, 0x00, 0x0c, 0x06, 0xff, 0xfb,
-        0x40, 0x00, 0x00, 0x00, 0x02, 0x07, 0x00, 0xfb, 0x40, 0x00, 0x00, 0x00, 0x01, 0xd6, 0x10,
-        0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0x32,
-        0x31, 0x30, 0x62, 0x79, 0x20, 0x53, 0x6f, 0x58, 0xff, 0xf8, 0x85, 0x2c, 0x97, 0x33, 0x86,
-        0x3f, 0x0a, 0x49, 0x93, 0x0c, 0x92, 0x61, 0x92, 0x72, 0x7e, 0x67, 0x26, 0x4c, 0xc2, 0x64,
-        0x00, 0x00, 0xb7, 0x41, 0x49, 0x46, 0x46, 0x3d};
-    const std::string hostile = dir.File("claims-16MB.flac");
-    test::WriteFile(hostile, claim);
-    SndFileDecoder refused;
-    EXPECT_FALSE(refused.Open(hostile.c_str()));
+// libFLAC allocates what a FLAC stream's metadata claims before it reads it,
+// and reads stream info as 34 bytes whatever its header says. Each hostile
+// case is refused before libsndfile sees it; real files, tags and a cover
+// picture included, open as before.
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
 
+// `real` with one more metadata block right after its stream info.
+std::vector<std::uint8_t> WithBlockAfterStreamInfo(std::vector<std::uint8_t> real, int type,
+                                                   const std::vector<std::uint8_t>& body) {
+    const std::size_t after = 4 + 4 + 34;
+    std::vector<std::uint8_t> block = {
+        static_cast<std::uint8_t>(type), static_cast<std::uint8_t>(body.size() >> 16),
+        static_cast<std::uint8_t>(body.size() >> 8), static_cast<std::uint8_t>(body.size())};
+    block.insert(block.end(), body.begin(), body.end());
+    real[4] &= 0x7F;  // stream info is no longer the last block
+    real.insert(real.begin() + static_cast<long>(after), block.begin(), block.end());
+    return real;
+}
+
+TEST_F(SndFileDecoding, FlacMetadataThatWouldMakeLibFlacAllocateWhatIsNotThereIsRefused) {
     const std::string real = dir.File("real.flac");
     RunTool(Fill("sox -n -r 44100 -c 2 -b 16 {out} synth 0.2 sine 440", "", real));
-    SndFileDecoder opened;
-    EXPECT_TRUE(opened.Open(real.c_str()));
-    EXPECT_FALSE(opened.Read().empty());
+    const std::vector<std::uint8_t> bytes = ReadBytes(real);
+    ASSERT_GT(bytes.size(), 42u);
+    ASSERT_EQ((bytes[4] & 0x7F), 0) << "sox's FLAC starts with its stream info";
+
+    std::vector<std::uint8_t> picture = {0, 0, 0, 3, 0x07, 0x00, 0x00, 0x1F};  // MIME: 117 MB
+    picture.resize(32, 0);
+    const std::vector<std::uint8_t> vendor = {0xF0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};  // 4 GB
+    const std::vector<std::uint8_t> count = {0, 0, 0, 0, 0, 0, 0, 0x10};            // 2^28 comments
+    struct HostileCase {
+        const char* name;
+        std::vector<std::uint8_t> file;
+    };
+    const std::vector<HostileCase> cases = {
+        // The libsndfile fuzz target's first: its second block claims 16 MB
+        // (the heap grew by 112 MB).
+        {"a block claiming 16 MB in 113 bytes",
+         {0x66, 0x4c, 0x61, 0x43, 0x00, 0x00, 0x00, 0x22, 0x10, 0x00, 0x10, 0x00, 0x00, 0x02, 0x85,
+          0x00, 0x02, 0x85, 0x05, 0x62, 0x23, 0x70, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
+          0xe2, 0x01, 0x9d, 0x4e, 0xd6, 0xc7, 0x47, 0x64, 0x00, 0x00, 0x00, 0x0c, 0x06, 0xff, 0xfb,
+          0x40, 0x00, 0x00, 0x00, 0x02, 0x07, 0x00, 0xfb, 0x40, 0x00, 0x00, 0x00, 0x01, 0xd6, 0x10,
+          0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0xfe, 0x32,
+          0x31, 0x30, 0x62, 0x79, 0x20, 0x53, 0x6f, 0x58, 0xff, 0xf8, 0x85, 0x2c, 0x97, 0x33, 0x86,
+          0x3f, 0x0a, 0x49, 0x93, 0x0c, 0x92, 0x61, 0x92, 0x72, 0x7e, 0x67, 0x26, 0x4c, 0xc2, 0x64,
+          0x00, 0x00, 0xb7, 0x41, 0x49, 0x46, 0x46, 0x3d}},
+        // Its second: a stream info block whose header says 0 bytes, read as
+        // 34, after which a picture's MIME type claims 117 MB.
+        {"stream info of length 0 in 101 bytes",
+         ReadBytes(std::string(OSTREL_TEST_SOURCE_DIR) +
+                   "/tests/decoders/data/flac/streaminfo_length_zero.flac")},
+        {"a picture whose MIME type claims 117 MB", WithBlockAfterStreamInfo(bytes, 6, picture)},
+        {"comments whose vendor string claims 4 GB", WithBlockAfterStreamInfo(bytes, 4, vendor)},
+        {"comments counting 2^28 strings in 8 bytes", WithBlockAfterStreamInfo(bytes, 4, count)},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string hostile = dir.File("hostile.flac");
+        test::WriteFile(hostile, c.file);
+        // Refused by the check, before libFLAC can allocate: libsndfile
+        // would refuse most of them too, after the allocation.
+        const platform::FileHandle file = platform::OpenRegularFile(hostile.c_str());
+        ASSERT_TRUE(file);
+        EXPECT_FALSE(FlacMetadataIsSafe(file.Get()));
+        SndFileDecoder refused;
+        EXPECT_FALSE(refused.Open(hostile.c_str()));
+    }
+
+    const std::string tagged = dir.File("tagged.flac");
+    fs::copy_file(real, tagged);
+    test::WriteFile(dir.File("cover.png"), std::vector<std::uint8_t>(100, 0x42));
+    RunTool(
+        "metaflac --set-tag=ARTIST=Someone --set-tag=TITLE=Tone "
+        "--import-picture-from='3|image/png|cover|16x16x24|" +
+        dir.File("cover.png") + "' " + tagged);
+    for (const std::string& path : {real, tagged}) {
+        SCOPED_TRACE(path);
+        const platform::FileHandle file = platform::OpenRegularFile(path.c_str());
+        ASSERT_TRUE(file);
+        EXPECT_TRUE(FlacMetadataIsSafe(file.Get()));
+        SndFileDecoder opened;
+        EXPECT_TRUE(opened.Open(path.c_str()));
+        EXPECT_FALSE(opened.Read().empty());
+    }
 }
 
 TEST_F(SndFileDecoding, ReaderWithoutAFileDeliversNothing) {
