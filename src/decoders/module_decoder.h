@@ -31,8 +31,11 @@ namespace ostrel {
 /// ask for them) DUMB lets a portamento take a note's pitch anywhere, so the
 /// measuring follows such a module row by row and refuses one whose notes
 /// could slide down to a step of nothing (module_slides.h). What no check
-/// rules out: a slide up that lands a note's period within about 2e-9 s of
-/// nothing, but not past it, overflows DUMB's step and hangs its render.
+/// rules out yet: DUMB kills a note only once its period falls below
+/// 4.66e-10 s, and a slide up that lands between that and about 7e-10 s
+/// overflows its resampler's step, so the render never returns (a test,
+/// disabled, holds such a module). Where a slide up lands depends on the
+/// slide's value tick by tick, which the row-by-row sums cannot tell.
 class ModuleDecoder final : public StreamDecoder {
 public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.

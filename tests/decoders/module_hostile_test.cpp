@@ -310,6 +310,34 @@ TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
     }));
 }
 
+// Fails today (module_decoder.h says why): with Amiga slides DUMB
+// kills a note only once its period falls below 4.66e-10 s, and a slide up
+// that lands between that and about 7e-10 s overflows its resampler's step,
+// so the render never returns. Here an IT sample at 11186 Hz slides up by
+// F40 for 20 ticks of one row at speed 255 and lands at 6.3e-10 s, 0.4 s
+// into the song. The slide checks add up slides down only; telling where
+// a slide up lands needs DUMB's slide value tick by tick. The decoder must
+// refuse the module, or play it through.
+TEST(SlidingModules, DISABLED_OneThatSlidesUpToJustAboveNothingIsRefusedOrPlays) {
+    test::ItFixture fixture;
+    fixture.linearSlides = false;
+    fixture.speed = 255;
+    fixture.rate = 11186;
+    fixture.effect = 6;  // F: portamento up
+    fixture.parameter = 0x40;
+    test::TempDir dir;
+    const std::string path = dir.File("zip.it");
+    test::WriteFile(path, fixture.Bytes());
+    test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
+    options.timeout = std::chrono::seconds(30);
+    ASSERT_TRUE(test::RunScenario(options, [&] {
+        ModuleDecoder decoder;
+        if (!decoder.Open(path.c_str())) return;
+        for (int block = 0; block < 40 && !decoder.Read().empty(); ++block) {
+        }
+    })) << "the render did not return";
+}
+
 // Under LeakSanitizer, what DUMB allocates in a child that it then kills
 // or exits is not the decoder's to answer for.
 extern "C" void __lsan_disable() __attribute__((weak));
