@@ -1,6 +1,6 @@
 // The Ogg Vorbis decoder on any bytes named .ogg: vorbisfile's open of a
-// seekable stream (chained links included), decoding, the rewind's seek and
-// the time queries after it.
+// seekable stream (chained links included), decoding, the rewind's fresh
+// open and the time queries after it.
 
 #include <cstddef>
 #include <cstdint>

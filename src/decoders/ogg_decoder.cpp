@@ -1,6 +1,8 @@
 #include "decoders/ogg_decoder.h"
 
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
@@ -59,9 +61,26 @@ void OggDecoder::Close() noexcept {
 }
 
 bool OggDecoder::Open(const char* path) noexcept {
-    if (isOpen_ || path == nullptr || !stagingBuffer_) return false;
+    if (opened_ || path == nullptr || !stagingBuffer_) return false;
     platform::FileHandle file = platform::OpenRegularFile(path);
-    if (!file) return false;
+    if (!file || !OpenStream(std::move(file))) return false;
+    // ov_read hands out whole frames only; asking for less than a frame's
+    // room would be refused as an error.
+    const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels_) * BytesPerSample;
+    blockBytes_ = BlockBytes - BlockBytes % frameBytes;
+    // The channel count is that of the first logical stream and the driver's
+    // extensions stay as they are, so the format is settled here.
+    format_ = LookupSampleFormat(channels_, 16, 0);
+    if (format_ == 0) {
+        // A layout OpenAL has no format for could only be played as silence.
+        Close();
+        return false;
+    }
+    opened_ = true;
+    return true;
+}
+
+bool OggDecoder::OpenStream(platform::FileHandle file) noexcept {
     // On failure vorbisfile has already released what it took (it clears
     // the structure itself) and leaves the stream to us: FileHandle closes
     // it. Not all of it: a chained file whose later link is damaged loses a
@@ -103,18 +122,6 @@ bool OggDecoder::Open(const char* path) noexcept {
     // vorbisfile leaves a chained file, once opened, where its walk through
     // the links stopped: the first read would start at the second link.
     if (links > 1 && ov_raw_seek(&vorbisFile_, 0) != 0) {
-        Close();
-        return false;
-    }
-    // ov_read hands out whole frames only; asking for less than a frame's
-    // room would be refused as an error.
-    const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels_) * BytesPerSample;
-    blockBytes_ = BlockBytes - BlockBytes % frameBytes;
-    // The channel count is that of the first logical stream and the driver's
-    // extensions stay as they are, so the format is settled here.
-    format_ = LookupSampleFormat(channels_, 16, 0);
-    if (format_ == 0) {
-        // A layout OpenAL has no format for could only be played as silence.
         Close();
         return false;
     }
@@ -166,22 +173,34 @@ PcmBlock OggDecoder::Read() noexcept {
 
 void OggDecoder::Rewind() noexcept {
     if (!isOpen_) return;
-    // A seek that fails leaves vorbisfile with no position; decoding on
-    // would play from wherever its reading stopped.
-    ended_ = ov_pcm_seek(&vorbisFile_, 0) != 0;
-    // Where the data ended stays the position when it cannot go back.
-    if (!ended_) elapsed_ = 0.0f;
+    // Not ov_pcm_seek: its search for the first page bisects the file, and
+    // in a damaged one it can land on a page inside another page's body,
+    // after which libogg copies a negative length (a crash, found by the
+    // fuzzer). The stream is opened afresh on the same file instead, which
+    // reads it as the first open and play did. It is the same file even if
+    // its name is gone; should it no longer open, or now hold another
+    // layout, the data ends where it did.
+    platform::FileHandle again =
+        platform::ReopenAtStart(static_cast<std::FILE*>(vorbisFile_.datasource));
+    const int channels = channels_;
+    const int rate = rate_;
+    const float elapsed = elapsed_;
+    Close();
+    if (again && OpenStream(std::move(again)) && channels_ == channels && rate_ == rate) return;
+    Close();
+    ended_ = true;
+    elapsed_ = elapsed;
 }
 
 int OggDecoder::GetKind() noexcept { return SoundKindOggVorbis; }
 
-float OggDecoder::GetDuration() noexcept { return isOpen_ ? duration_ : 0.0f; }
+float OggDecoder::GetDuration() noexcept { return opened_ ? duration_ : 0.0f; }
 
 float OggDecoder::GetElapsed() noexcept {
-    if (!isOpen_) return 0.0f;
+    if (!opened_) return 0.0f;
     // ov_time_tell looks the position up among the links and, with no
     // position (-1 after a failed seek), reads before the first of them.
-    if (ended_ || ov_pcm_tell(&vorbisFile_) < 0) return elapsed_;
+    if (!isOpen_ || ended_ || ov_pcm_tell(&vorbisFile_) < 0) return elapsed_;
     const double position = ov_time_tell(&vorbisFile_);
     return position > 0.0 ? static_cast<float>(position) : 0.0f;
 }

@@ -10,6 +10,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "decoders/stream_decoder.h"
+#include "platform/file_handle.h"
 #include "runtime/staging_buffer.h"
 
 namespace ostrel {
@@ -19,8 +20,9 @@ namespace ostrel {
 ///
 /// A chained file plays its links one after the other while they share the
 /// first link's channel count and rate; the data ends where a link of
-/// another layout starts, since the blocks carry one format. A rewind that
-/// vorbisfile cannot make (a damaged file) ends the data too.
+/// another layout starts, since the blocks carry one format. A rewind opens
+/// the stream afresh on the same open file; when that fails (the file was
+/// written over) the data ends.
 class OggDecoder final : public StreamDecoder {
 public:
     /// The largest block Read hands out; blocks hold whole frames.
@@ -47,8 +49,12 @@ public:
     float GetElapsed() noexcept override;
 
 private:
-    /// ov_clear, and nothing counts as open any more.
+    /// ov_clear: vorbisfile holds no stream any more.
     void Close() noexcept;
+    /// Hands `file` to vorbisfile and reads the layout, the playable links
+    /// and their length; false, with nothing held, when it is no stream this
+    /// decoder plays.
+    bool OpenStream(platform::FileHandle file) noexcept;
 
     OggVorbis_File vorbisFile_{};
     int channels_ = 0;
@@ -66,7 +72,11 @@ private:
     std::uint32_t filledBytes_ = 0;
     int frequency_ = 0;
     StagingBuffer stagingBuffer_;
+    /// vorbisfile holds a stream.
     bool isOpen_ = false;
+    /// Open succeeded: the duration, format and position stay answered after
+    /// a rewind that could not open the stream again.
+    bool opened_ = false;
 };
 
 }  // namespace ostrel

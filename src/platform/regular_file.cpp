@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 namespace ostrel::platform {
 
 bool IsRegularFile(const char* path) noexcept {
@@ -36,6 +38,22 @@ FileHandle OpenRegularFile(const char* path) noexcept {
         return FileHandle();
     }
     return FileHandle(file);
+}
+
+FileHandle ReopenAtStart(std::FILE* file) noexcept {
+    if (file == nullptr) return FileHandle();
+    // The copy shares the file's offset with the original, so it is put at
+    // the start here; whoever reads through it positions it anyway.
+    const int descriptor = ::fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return FileHandle();
+    std::FILE* again = ::fdopen(descriptor, "rb");
+    if (again == nullptr) {
+        ::close(descriptor);
+        return FileHandle();
+    }
+    FileHandle handle(again);
+    if (std::fseek(again, 0, SEEK_SET) != 0) return FileHandle();
+    return handle;
 }
 
 }  // namespace ostrel::platform

@@ -16,4 +16,9 @@ bool IsRegularFile(const char* path) noexcept;
 /// IsRegularFile and this open is still refused, and the open never waits.
 FileHandle OpenRegularFile(const char* path) noexcept;
 
+/// A second stream on the file behind `file`, at its start: the same file
+/// whatever its name means by now (renamed, deleted or replaced), and open
+/// after `file` is closed. An empty handle when the system refuses.
+FileHandle ReopenAtStart(std::FILE* file) noexcept;
+
 }  // namespace ostrel::platform

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "decoders/decoded_blocks.h"
@@ -318,47 +320,81 @@ TEST(OggDecoder, SurroundStreamUsesOpenAlOrder) {
 }
 
 // A stream vorbisfile plays to the end but cannot seek back in (see
-// UnseekableOgg). The data must end at the failed rewind, and the position
-// must not be asked of vorbisfile, whose ov_time_tell would read before its
-// table of links with no position to look up.
-TEST(OggDecoder, RewindThatCannotSeekEndsTheData) {
+// UnseekableOgg). A rewind opens the stream afresh instead of seeking, so it
+// plays again from its start, as the first time.
+TEST(OggDecoder, RewindOpensTheStreamAfreshWhereASeekWouldFail) {
     OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const std::string whole = dir.File("whole.ogg");
     EncodeOgg(dir, whole, test::Sine(440.0, 4.0, 22050, 1, 0.5), 1, 22050);
     const Bytes encoded = test::ReadFile(whole);
     ASSERT_FALSE(test::UnseekableOgg(encoded).empty()) << "too little audio for the fixture";
-
-    // Without the foreign pages the same granules still rewind: they are
-    // what makes the seek fail.
-    const std::string plain = dir.File("plain.ogg");
-    test::WriteFile(plain, test::UnseekableOgg(encoded, false));
-    OggDecoder control;
-    ASSERT_TRUE(control.Open(plain.c_str()));
-    const PcmBlock first = control.Read();
-    ASSERT_FALSE(first.empty());
-    const std::size_t controlBytes = first.size() + ReadAll(control).pcm.size();
-    control.Rewind();
-    EXPECT_TRUE(control.Read() == first) << "the control fixture does not rewind";
-
     const std::string damaged = dir.File("damaged.ogg");
     test::WriteFile(damaged, test::UnseekableOgg(encoded));
     OggDecoder decoder;
     ASSERT_TRUE(decoder.Open(damaged.c_str()));
     EXPECT_NEAR(decoder.GetDuration(), 4.0f, 0.01f);
-    const Decoded decoded = ReadAll(decoder);
-    EXPECT_EQ(decoded.pcm.size(), controlBytes) << "the whole stream plays once";
-    EXPECT_NEAR(static_cast<double>(decoded.pcm.size()), 4.0 * 22050 * 2, 2 * 2048.0);
+    const Decoded once = ReadAll(decoder);
+    EXPECT_NEAR(static_cast<double>(once.pcm.size()), 4.0 * 22050 * 2, 2 * 2048.0);
+    EXPECT_NEAR(decoder.GetElapsed(), 4.0f, 0.01f);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        decoder.Rewind();
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        EXPECT_TRUE(ReadAll(decoder).pcm == once.pcm) << "the second pass differs";
+    }
+}
+
+// The fuzzer's: a six-channel file whose pages repeat, one hidden inside
+// another's body. In the fuzzer's process a seek back to the start (as
+// rewinds once were) made libogg copy a negative length; whether it does
+// depends on what the heap held, so here it only shows that each rewind
+// plays the same again, which no seek is asked for any more.
+TEST(OggDecoder, RewindOfAFileWithAPageInsideAPageDoesNotSeek) {
+    const std::string path = std::string(OSTREL_TEST_SOURCE_DIR) +
+                             "/tests/decoders/data/ogg/seek_finds_a_page_inside_a_page.ogg";
+    ASSERT_TRUE(test::RunScenario(test::WithOutput(test::Output::NullDevice), [&] {
+        test::AlContext al;  // six channels need the driver's multi-channel format
+        ASSERT_TRUE(al.Ready());
+        OggDecoder decoder;
+        ASSERT_TRUE(decoder.Open(path.c_str()));
+        // Back to the start from a few blocks in, then from the end.
+        for (int block = 0; block < 3; ++block) decoder.Read();
+        decoder.Rewind();
+        const Decoded once = ReadAll(decoder);
+        for (int pass = 0; pass < 2; ++pass) {
+            decoder.Rewind();
+            EXPECT_TRUE(ReadAll(decoder).pcm == once.pcm);
+        }
+    }));
+}
+
+// A rewind that cannot open the stream again (the file was written over)
+// ends the data, and the position stays where it was: vorbisfile, holding
+// no stream, is not asked.
+TEST(OggDecoder, RewindOfAFileWrittenOverEndsTheData) {
+    OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
+    TempDir dir;
+    const std::string path = dir.File("tone.ogg");
+    EncodeOgg(dir, path, test::Sine(440.0, 1.0, 22050, 1, 0.5), 1, 22050);
+    OggDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str()));
+    ReadAll(decoder);
     const float end = decoder.GetElapsed();
-    EXPECT_NEAR(end, 4.0f, 0.01f);
+    EXPECT_NEAR(end, 1.0f, 0.01f);
+    {
+        // In place, as cp does: the decoder's open file is the one written.
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << std::string(4096, 'x');
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         decoder.Rewind();
-        EXPECT_TRUE(decoder.Read().empty())
-            << "after a failed rewind the data went on from where reading stopped";
+        EXPECT_TRUE(decoder.Read().empty());
         EXPECT_EQ(decoder.GetElapsed(), end);
-        EXPECT_NEAR(decoder.GetDuration(), 4.0f, 0.01f);
+        EXPECT_NEAR(decoder.GetDuration(), 1.0f, 0.01f);
     }
+    EXPECT_FALSE(decoder.Open(path.c_str())) << "a decoder that was opened stays refused";
 }
 
 // A chained file plays on through links of its first link's layout and ends

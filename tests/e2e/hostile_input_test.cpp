@@ -108,7 +108,7 @@ TEST(HostileInput, WaveRatesOpenAlCannotTakeAreRefused) {
     });
 }
 
-TEST(HostileInput, LoopingOggWhoseRewindFailsEndsAfterOnePass) {
+TEST(HostileInput, LoopingOggVorbisfileCannotSeekInPlaysPassAfterPass) {
     OSTREL_REQUIRE_PROGRAM("oggenc", "vorbis-tools");
     TempDir dir;
     const std::string source = dir.File("source.wav");
@@ -124,17 +124,22 @@ TEST(HostileInput, LoopingOggWhoseRewindFailsEndsAfterOnePass) {
         SoundSource* sound = device.CreateSource();
         ASSERT_TRUE(sound->Play(path, true));
         EXPECT_NEAR(sound->GetDuration(), 4.0f, 0.01f);
-        // The file plays once; the loop cannot come back to its start, so the
-        // playback ends instead of going on from wherever reading stopped.
+        // vorbisfile could not seek back to the start; the decoder opens
+        // the stream afresh instead, so the loop goes on, inside the file.
         bool sane = true;
-        EXPECT_TRUE(WaitFor(
+        bool wrapped = false;
+        float last = 0.0f;
+        EXPECT_FALSE(WaitFor(
             [&] {
                 const float elapsed = sound->GetElapsed();
                 if (!(elapsed >= 0.0f && elapsed <= 4.1f)) sane = false;
+                if (elapsed + 1.0f < last) wrapped = true;
+                last = elapsed;
                 return !sound->IsPlaying();
             },
-            std::chrono::seconds(10)))
-            << "the looping source still plays";
+            std::chrono::seconds(6)))
+            << "the looping source stopped";
+        EXPECT_TRUE(wrapped) << "no second pass";
         EXPECT_TRUE(sane) << "the position left the file";
     });
 }
