@@ -184,10 +184,17 @@ void OggDecoder::Rewind() noexcept {
         platform::ReopenAtStart(static_cast<std::FILE*>(vorbisFile_.datasource));
     const int channels = channels_;
     const int rate = rate_;
+    const int playableLinks = playableLinks_;
+    const float duration = duration_;
     const float elapsed = elapsed_;
     Close();
     if (again && OpenStream(std::move(again)) && channels_ == channels && rate_ == rate) return;
     Close();
+    // What the playback was told at the open stays its answer.
+    channels_ = channels;
+    rate_ = rate;
+    playableLinks_ = playableLinks;
+    duration_ = duration;
     ended_ = true;
     elapsed_ = elapsed;
 }

@@ -395,6 +395,25 @@ TEST(OggDecoder, RewindOfAFileWrittenOverEndsTheData) {
         EXPECT_NEAR(decoder.GetDuration(), 1.0f, 0.01f);
     }
     EXPECT_FALSE(decoder.Open(path.c_str())) << "a decoder that was opened stays refused";
+
+    // Written over with a sound of another layout: the blocks could not
+    // carry it, so the data ends too, and the open's answers stay.
+    const std::string stereo = dir.File("stereo.ogg");
+    EncodeOgg(dir, stereo, test::Sine(440.0, 2.0, 44100, 2, 0.5), 2, 44100);
+    const std::string mono = dir.File("mono.ogg");
+    EncodeOgg(dir, mono, test::Sine(440.0, 1.0, 22050, 1, 0.5), 1, 22050);
+    OggDecoder relaid;
+    ASSERT_TRUE(relaid.Open(mono.c_str()));
+    ReadAll(relaid);
+    const Bytes replacement = test::ReadFile(stereo);
+    {
+        std::ofstream out(mono, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(replacement.data()),
+                  static_cast<std::streamsize>(replacement.size()));
+    }
+    relaid.Rewind();
+    EXPECT_TRUE(relaid.Read().empty());
+    EXPECT_NEAR(relaid.GetDuration(), 1.0f, 0.01f);
 }
 
 // A chained file plays on through links of its first link's layout and ends
