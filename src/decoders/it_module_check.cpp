@@ -18,7 +18,6 @@ namespace {
 constexpr long MaxParts = 256;
 constexpr int MaxEnvelopeNodes = 25;
 constexpr int MaxMacroBytes = 16;
-constexpr int XmKeyOffEffect = 32;
 constexpr std::size_t EntryBytes = 7;
 
 constexpr std::size_t FlagsOffset = 0x2C;
@@ -195,7 +194,7 @@ const char* ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<Slid
         // DUMB takes the last effect whether the event has one or not, and
         // plays it when the mask says either.
         const bool effect = (mask & (8 | 128)) != 0;
-        if (effect && channelLast.effect == XmKeyOffEffect)
+        if (effect && channelLast.effect == DumbXmKeyOffEffect)
             return "an IT effect number that is no IT effect";
         if (cells != nullptr) {
             SlideCell cell = ItEventSlide((mask & (1 | 16)) ? channelLast.note : -1,

@@ -75,6 +75,10 @@ struct ModuleCheck {
 /// packs them, and the IT check holds it to at most 8 samples a byte.
 constexpr std::size_t MaxModuleDumbBytes = std::size_t{256} << 20;
 
+/// DUMB keeps IT and S3M effects by their number; number 32 is its own XM
+/// key-off, which looks up an instrument by a number nothing checks.
+constexpr int DumbXmKeyOffEffect = 32;
+
 /// How far a module can move a note's pitch from its sample's rate, by
 /// what the module's format and settings allow.
 struct PitchReach {

@@ -63,7 +63,7 @@ void OggDecoder::Close() noexcept {
 bool OggDecoder::Open(const char* path) noexcept {
     if (opened_ || path == nullptr || !stagingBuffer_) return false;
     platform::FileHandle file = platform::OpenRegularFile(path);
-    if (!file || !OpenStream(std::move(file))) return false;
+    if (!file || !OpenStream(std::move(file), false)) return false;
     // ov_read hands out whole frames only; asking for less than a frame's
     // room would be refused as an error.
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels_) * BytesPerSample;
@@ -80,7 +80,7 @@ bool OggDecoder::Open(const char* path) noexcept {
     return true;
 }
 
-bool OggDecoder::OpenStream(platform::FileHandle file) noexcept {
+bool OggDecoder::OpenStream(platform::FileHandle file, bool sameLayout) noexcept {
     // On failure vorbisfile has already released what it took (it clears
     // the structure itself) and leaves the stream to us: FileHandle closes
     // it. Not all of it: a chained file whose later link is damaged loses a
@@ -94,37 +94,40 @@ bool OggDecoder::OpenStream(platform::FileHandle file) noexcept {
     }
     file.Release();
     isOpen_ = true;
-    ended_ = false;
-    elapsed_ = 0.0f;
     // A regular file always seeks; without it neither the rewind nor the
     // length could be had.
     const vorbis_info* first = ov_info(&vorbisFile_, 0);
     if (ov_seekable(&vorbisFile_) == 0 || first == nullptr || first->channels <= 0 ||
         first->channels > 255 || first->rate <= 0 ||
-        static_cast<unsigned long>(first->rate) > MaxSampleRate) {
+        static_cast<unsigned long>(first->rate) > MaxSampleRate ||
+        (sameLayout && (first->channels != channels_ || first->rate != rate_))) {
         Close();
         return false;
     }
-    channels_ = first->channels;
-    rate_ = static_cast<int>(first->rate);
     const long links = ov_streams(&vorbisFile_);
-    playableLinks_ = 0;
+    int playable = 0;
     double duration = 0.0;
-    while (playableLinks_ < links) {
-        const vorbis_info* link = ov_info(&vorbisFile_, playableLinks_);
+    while (playable < links) {
+        const vorbis_info* link = ov_info(&vorbisFile_, playable);
         if (link == nullptr || link->channels != first->channels || link->rate != first->rate)
             break;
-        const double seconds = ov_time_total(&vorbisFile_, playableLinks_);
+        const double seconds = ov_time_total(&vorbisFile_, playable);
         if (seconds > 0.0) duration += seconds;
-        ++playableLinks_;
+        ++playable;
     }
-    duration_ = static_cast<float>(duration);
     // vorbisfile leaves a chained file, once opened, where its walk through
     // the links stopped: the first read would start at the second link.
     if (links > 1 && ov_raw_seek(&vorbisFile_, 0) != 0) {
         Close();
         return false;
     }
+    // Only a stream that opened replaces what the last one answered.
+    channels_ = first->channels;
+    rate_ = static_cast<int>(first->rate);
+    playableLinks_ = playable;
+    duration_ = static_cast<float>(duration);
+    ended_ = false;
+    elapsed_ = 0.0f;
     return true;
 }
 
@@ -182,21 +185,8 @@ void OggDecoder::Rewind() noexcept {
     // layout, the data ends where it did.
     platform::FileHandle again =
         platform::ReopenAtStart(static_cast<std::FILE*>(vorbisFile_.datasource));
-    const int channels = channels_;
-    const int rate = rate_;
-    const int playableLinks = playableLinks_;
-    const float duration = duration_;
-    const float elapsed = elapsed_;
     Close();
-    if (again && OpenStream(std::move(again)) && channels_ == channels && rate_ == rate) return;
-    Close();
-    // What the playback was told at the open stays its answer.
-    channels_ = channels;
-    rate_ = rate;
-    playableLinks_ = playableLinks;
-    duration_ = duration;
-    ended_ = true;
-    elapsed_ = elapsed;
+    if (!again || !OpenStream(std::move(again), true)) ended_ = true;
 }
 
 int OggDecoder::GetKind() noexcept { return SoundKindOggVorbis; }

@@ -52,9 +52,10 @@ private:
     /// ov_clear: vorbisfile holds no stream any more.
     void Close() noexcept;
     /// Hands `file` to vorbisfile and reads the layout, the playable links
-    /// and their length; false, with nothing held, when it is no stream this
-    /// decoder plays.
-    bool OpenStream(platform::FileHandle file) noexcept;
+    /// and their length; false, with nothing held and the answers of the
+    /// last stream kept, when it is no stream this decoder plays (or, with
+    /// `sameLayout`, not one of the channels and rate it had).
+    bool OpenStream(platform::FileHandle file, bool sameLayout) noexcept;
 
     OggVorbis_File vorbisFile_{};
     int channels_ = 0;

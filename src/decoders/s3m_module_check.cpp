@@ -16,9 +16,6 @@ namespace {
 constexpr long MaxSamples = 256;
 constexpr long MaxPatterns = 256;
 constexpr int DefaultPanPresent = 252;
-// DUMB stores S3M effects by their number, as IT effects; number 32 is
-// DUMB's own XM key-off, which looks up an instrument an S3M does not have.
-constexpr int XmKeyOffEffect = 32;
 constexpr std::size_t SampleLengthOffset = 0x10;
 constexpr std::size_t EntryBytes = 7;
 constexpr std::size_t PatternBuffer = 65536;
@@ -80,7 +77,7 @@ void ReadPattern(ModuleCursor& file, ModuleCheck& check, std::vector<SlideCell>&
                 if (event[at] != 255) effect = event[at];
                 value = event[at + 1];
             }
-            if (effect == XmKeyOffEffect) {
+            if (effect == DumbXmKeyOffEffect) {
                 check.refusal = "an S3M effect number that is no S3M effect";
                 return;
             }

@@ -376,15 +376,7 @@ TEST(Slides, InInstrumentModeOnlyANoteThatMapsToASampleStartsAfresh) {
 TEST(Slides, AModuleSlidingForMinutesIsRefusedAndOneSlidingForAMinuteIsNot) {
     for (const unsigned orders : {4u, 26u}) {
         SCOPED_TRACE(orders);
-        test::ModFixture fixture;
-        fixture.effect = 2;
-        fixture.parameter = 0xFF;
-        fixture.everyRowEffect = 2;
-        fixture.everyRowParameter = 0xFF;
-        fixture.speed = 31;
-        fixture.tempo = 255;
-        fixture.songLength = orders;
-        Bytes bytes = fixture.Bytes();
+        Bytes bytes = test::SlidingDownMod(orders).Bytes();
         const ModuleCheck check = Check(bytes);
         ASSERT_TRUE(check) << check.refusal;
         ASSERT_TRUE(check.slides.followed);

@@ -397,4 +397,18 @@ struct ModFixture {
     }
 };
 
+/// A Protracker module whose one note slides down at full speed (2FF on
+/// every row) for `orders` patterns of 64 rows, 31 ticks each, at tempo 255.
+inline ModFixture SlidingDownMod(unsigned orders) {
+    ModFixture fixture;
+    fixture.effect = 2;
+    fixture.parameter = 0xFF;
+    fixture.everyRowEffect = 2;
+    fixture.everyRowParameter = 0xFF;
+    fixture.speed = 31;
+    fixture.tempo = 255;
+    fixture.songLength = orders;
+    return fixture;
+}
+
 }  // namespace ostrel::test

@@ -77,20 +77,6 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
         bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// A Protracker module whose one note slides down at full speed (2FF on
-// every row) for `orders` patterns of 64 rows, 31 ticks each, at tempo 255.
-Bytes SlidingMod(unsigned orders) {
-    test::ModFixture fixture;
-    fixture.effect = 2;
-    fixture.parameter = 0xFF;
-    fixture.everyRowEffect = 2;
-    fixture.everyRowParameter = 0xFF;
-    fixture.speed = 31;
-    fixture.tempo = 255;
-    fixture.songLength = orders;
-    return fixture.Bytes();
-}
-
 std::vector<HostileCase> Cases() {
     const auto xm = [](const std::function<void(test::XmFixture&)>& change) {
         return [change] {
@@ -218,8 +204,8 @@ std::vector<HostileCase> Cases() {
 
         // A note sliding down at full speed for seven minutes, at tempo
         // 255 and 31 ticks a row: its step through the sample rounds to 0.
-        {"ModSlidingDownForMinutes", "song.mod", [] { return SlidingMod(26); }, "portamento",
-         Dumb::Dies},
+        {"ModSlidingDownForMinutes", "song.mod", [] { return test::SlidingDownMod(26).Bytes(); },
+         "portamento", Dumb::Dies},
         // DUMB's MOD reader writes through an unset pointer for this tag.
         {"ModTaggedFlt8", "song.mod",
          [] {
@@ -295,7 +281,7 @@ TEST_P(HostileModules, AreRefusedAtOnce) {
 TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
     test::TempDir dir;
     const std::string path = dir.File("slide.mod");
-    test::WriteFile(path, SlidingMod(4));
+    test::WriteFile(path, test::SlidingDownMod(4).Bytes());
     test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
     ASSERT_TRUE(test::RunScenario(options, [&] {
         ModuleDecoder decoder;

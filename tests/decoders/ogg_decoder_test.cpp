@@ -60,15 +60,6 @@ Decoded ReadAll(OggDecoder& decoder) {
     return {test::Joined(blocks), test::BlockSizes(blocks)};
 }
 
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
-
 using Bytes = std::vector<std::uint8_t>;
 
 void ExpectFullBlocks(const Decoded& decoded, std::size_t frameBytes) {
@@ -218,10 +209,10 @@ TEST(OggDecoder, RefusesWhatIsNotVorbisAndClosesIt) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("not-vorbis.ogg");
         test::WriteFile(path, c.bytes);
-        const std::size_t before = OpenDescriptors();
+        const int before = test::OpenDescriptors();
         OggDecoder decoder;
         EXPECT_FALSE(decoder.Open(path.c_str()));
-        EXPECT_EQ(OpenDescriptors(), before) << "the refused file is still open";
+        EXPECT_EQ(test::OpenDescriptors(), before) << "the refused file is still open";
     }
     OggDecoder missing;
     EXPECT_FALSE(missing.Open(dir.File("no-such-file.ogg").c_str()));

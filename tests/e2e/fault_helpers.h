@@ -5,7 +5,6 @@
 // RecordProperty would be lost), the process's own resource counts, and
 // knobs read from the environment.
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -52,19 +51,6 @@ inline long ResidentKilobytes() {
     long resident = 0;
     if (!(statm >> pages >> resident)) return 0;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-/// How many file descriptors the process holds open.
-inline int OpenDescriptors() {
-    DIR* folder = opendir("/proc/self/fd");
-    if (folder == nullptr) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(folder)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(folder);
-    // The listing's own descriptor was open while it was counted.
-    return count - 1;
 }
 
 }  // namespace ostrel::test

@@ -503,15 +503,6 @@ TEST_F(KilledServer, SourcesWhoseDeviceIsGoneReportNotPlayingAndKeepStill) {
 // ---------------------------------------------------------------------------
 // More sources than OpenAL has, many at once, and many device lifetimes.
 
-void OnNullDevice(const std::function<void(AudioDevice&)>& body) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
-        AudioDevice* device = InitAudioDevice();
-        ASSERT_NE(device, nullptr);
-        body(*device);
-        TerminateAudioDevice();
-    }));
-}
-
 // OpenAL Soft offers 256 sources: the first 256 play, every Play after them
 // answers false at once, and the 256 play on undisturbed.
 TEST(TooManySources, PlayBeyondTheLimitAnswersFalseAndTheFirstPlayOn) {

@@ -22,15 +22,6 @@
 namespace ostrel::test {
 namespace {
 
-void OnNullDevice(const std::function<void(AudioDevice&)>& body) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
-        AudioDevice* device = InitAudioDevice();
-        ASSERT_NE(device, nullptr);
-        body(*device);
-        TerminateAudioDevice();
-    }));
-}
-
 // Every extension the library has a decoder for, and one only libsndfile
 // would take.
 const char* const Extensions[] = {"wav", "ogg", "mp3", "xm", "it", "s3m", "mod", "flac"};

@@ -58,6 +58,17 @@ inline void Hold(SoundSource& source, double seconds, bool playing = true) {
     }
 }
 
+/// Runs `body` in a child process on a device opened on OpenAL Soft's null
+/// backend, and terminates the device after it.
+inline void OnNullDevice(const std::function<void(AudioDevice&)>& body) {
+    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
+        AudioDevice* device = InitAudioDevice();
+        ASSERT_NE(device, nullptr);
+        body(*device);
+        TerminateAudioDevice();
+    }));
+}
+
 /// Waits for a playback that does not loop to end on its own.
 inline void PlaysToItsEnd(SoundSource& source, double seconds) {
     const auto limit = std::chrono::milliseconds(static_cast<long>(seconds * 1000.0) + 3000);

@@ -16,15 +16,6 @@
 namespace ostrel::test {
 namespace {
 
-void OnNullDevice(const std::function<void(AudioDevice&)>& body) {
-    ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [&] {
-        AudioDevice* device = InitAudioDevice();
-        ASSERT_NE(device, nullptr);
-        body(*device);
-        TerminateAudioDevice();
-    }));
-}
-
 TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
     TempDir dir;
     const std::string text = dir.File("notes.wav");

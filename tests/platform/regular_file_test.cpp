@@ -21,14 +21,7 @@
 namespace ostrel::platform {
 namespace {
 
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        (void)entry;
-        ++count;
-    }
-    return count;
-}
+using test::OpenDescriptors;
 
 struct PathCase {
     const char* name;
@@ -79,7 +72,7 @@ TEST_F(RegularFile, IsRegularFileAnswersByName) {
 }
 
 TEST_F(RegularFile, OpenRegularFileOpensOnlyRegularFilesAndNeverWaits) {
-    const std::size_t before = OpenDescriptors();
+    const int before = OpenDescriptors();
     for (const PathCase& c : Cases()) {
         SCOPED_TRACE(c.name);
         // On a thread, so that an open that waits (a FIFO opened the plain

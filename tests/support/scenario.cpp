@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +33,18 @@ TempDir::~TempDir() {
 // This copy stays apart so that the tests do not depend on the tools, and
 // writes the path as it stands: it is a TempDir of ours, without the '#' and
 // '$' the tools' copy has to route round for paths a user types.
+int OpenDescriptors() {
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(folder);
+    // The listing's own descriptor was open while it was counted.
+    return count - 1;
+}
+
 void WriteWaveConfig(const std::string& configPath, const std::string& renderPath) {
     std::ofstream out(configPath, std::ios::trunc);
     out << "[general]\n"

@@ -60,6 +60,9 @@ bool RunScenario(const ScenarioOptions& options, const std::function<void()>& bo
 bool WaitFor(const std::function<bool()>& condition,
              std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
 
+/// How many file descriptors the process holds open; -1 when it cannot tell.
+int OpenDescriptors();
+
 /// Writes an OpenAL Soft configuration for the wave backend.
 void WriteWaveConfig(const std::string& configPath, const std::string& renderPath);
 

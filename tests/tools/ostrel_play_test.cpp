@@ -24,11 +24,6 @@ namespace {
 constexpr int Rate = 44100;
 const std::string Player = BuiltProgram("tools/ostrel-play");
 
-struct Played {
-    ToolResult result;
-    Pcm render;
-};
-
 class OstrelPlay : public ::testing::Test {
 protected:
     std::string Tone(const std::string& name, double seconds, double frequency = 440.0,
@@ -39,15 +34,10 @@ protected:
     }
 
     Played Render(std::vector<std::string> args, const std::string& input) {
-        const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
-        ToolCommand command;
-        command.args = {Player, "--render", out};
-        command.args.insert(command.args.end(), args.begin(), args.end());
-        command.args.push_back(input);
-        Played played;
-        played.result = RunTool(command);
+        args.push_back(input);
+        Played played =
+            RenderWith(Player, dir_.File("render-" + std::to_string(renders_++) + ".wav"), args);
         EXPECT_EQ(played.result.exitCode, 0) << Transcript(played.result);
-        if (played.result.exitCode == 0) played.render = ReadWav(out);
         return played;
     }
 

@@ -22,11 +22,6 @@ namespace {
 constexpr int Rate = 44100;
 const std::string Player = BuiltProgram("tools/ostrel-play");
 
-struct Played {
-    ToolResult result;
-    Pcm render;
-};
-
 class OstrelPlayControls : public ::testing::Test {
 protected:
     std::string Tone(const std::string& name, double seconds, double amplitude = 0.2) {
@@ -51,15 +46,8 @@ protected:
 
     Played Render(const std::vector<std::string>& args,
                   const std::map<std::string, std::string>& environment = {}) {
-        const std::string out = dir_.File("render-" + std::to_string(renders_++) + ".wav");
-        ToolCommand command;
-        command.args = {Player, "--render", out};
-        command.args.insert(command.args.end(), args.begin(), args.end());
-        command.environment = environment;
-        Played played;
-        played.result = RunTool(command);
-        if (played.result.exitCode == 0) played.render = ReadWav(out);
-        return played;
+        return RenderWith(Player, dir_.File("render-" + std::to_string(renders_++) + ".wav"), args,
+                          environment);
     }
 
     TempDir dir_;

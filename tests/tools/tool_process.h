@@ -187,4 +187,25 @@ inline std::string Transcript(const ToolResult& result) {
            "\n--- stdout ---\n" + result.out + "--- stderr ---\n" + result.err;
 }
 
+/// What a `--render` run of a tool gave: how it ended, and the render when
+/// it ended well.
+struct Played {
+    ToolResult result;
+    Pcm render;
+};
+
+/// Runs `program --render out args...` and reads the render when it exits 0.
+inline Played RenderWith(const std::string& program, const std::string& out,
+                         const std::vector<std::string>& args,
+                         const std::map<std::string, std::string>& environment = {}) {
+    ToolCommand command;
+    command.args = {program, "--render", out};
+    command.args.insert(command.args.end(), args.begin(), args.end());
+    command.environment = environment;
+    Played played;
+    played.result = RunTool(command);
+    if (played.result.exitCode == 0) played.render = ReadWav(out);
+    return played;
+}
+
 }  // namespace ostrel::test
