@@ -32,6 +32,9 @@ constexpr int SampleLoop = 16;
 constexpr int SampleSustainLoop = 32;
 constexpr std::size_t SampleFlagsOffset = 0x12;
 constexpr std::size_t SampleLengthOffset = 0x30;
+constexpr std::size_t SampleLoopStartOffset = 0x34;
+constexpr std::size_t SampleLoopEndOffset = 0x38;
+constexpr std::size_t SampleDataOffset = 0x48;
 constexpr std::size_t SampleRateOffset = 0x3C;
 constexpr std::size_t SampleVibratoOffset = 0x4C;
 constexpr std::uint32_t TimingSampleRate = 65536;
@@ -272,6 +275,27 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
     } else {
         check.timingPatches.push_back({header + SampleFlagsOffset, 0, 1});
     }
+    if (check.slides.followed) {
+        // The pitch copy: the whole sample as one loop, in the values of the
+        // header (a stereo sample's in halves); a short one as a silent
+        // sample of WatchedSampleFrames, raw, after the end of the file.
+        const std::uint32_t values = sample.stereo ? 2 : 1;
+        std::uint32_t copyLoopEnd = static_cast<std::uint32_t>(length) * values;
+        int copyFlags = flags | SampleLoop;
+        if (length < WatchedSampleFrames) {
+            copyLoopEnd = static_cast<std::uint32_t>(WatchedSampleFrames) * values;
+            copyFlags &= ~SampleCompressed;
+            const std::size_t at = AppendToPitchCopy(check, file.Size(),
+                                                     copyLoopEnd * (sample.sixteenBits ? 2u : 1u));
+            check.pitchPatches.push_back({header + SampleLengthOffset, copyLoopEnd, 4});
+            check.pitchPatches.push_back({header + SampleDataOffset, static_cast<std::uint32_t>(at),
+                                          4});
+        }
+        check.pitchPatches.push_back({header + SampleFlagsOffset,
+                                      static_cast<std::uint32_t>(copyFlags), 1});
+        check.pitchPatches.push_back({header + SampleLoopStartOffset, 0, 4});
+        check.pitchPatches.push_back({header + SampleLoopEndOffset, copyLoopEnd, 4});
+    }
     LinkSampleData(parts, part, dataOffset);
     return nullptr;
 }
@@ -424,12 +448,16 @@ ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size) {
         reach.highestNote = instrumentReach.highestNote;
         reach.pitchEnvelope = instrumentReach.pitchEnvelope;
     }
+    std::vector<SamplePitch> pitches;
     for (const SampleData& sample : data) {
         if (sample.frames <= 0) continue;
         reach.vibratoDepth = sample.vibratoDepth;
         if (!SampleRateIsSafe(static_cast<double>(sample.rate), reach))
             return Refuse("an IT sample rate DUMB cannot play");
+        pitches.push_back({static_cast<double>(sample.rate), reach});
     }
+    if (slides.followed && !PlanPitchWatch(check, pitches))
+        return Refuse("an IT sample too slow to watch at every pitch its slides allow");
     if (slides.followed && useInstruments) {
         slides.instrumentMode = true;
         slides.noteSamples = std::move(instrumentReach.noteSamples);

@@ -4,6 +4,7 @@
 // modules with a tag DUMB knows at offset 1080 reach it: DUMB reads anything
 // else as a 15-sample Soundtracker module, which has no signature at all.
 
+#include <algorithm>
 #include <cstring>
 
 #include "decoders/module_check.h"
@@ -15,6 +16,13 @@ namespace {
 
 constexpr int Samples = 31;
 constexpr std::size_t SampleLengthInHeader = 22;
+constexpr std::size_t SampleLoopInHeader = 26;  // start and length, in words
+
+// A big-endian 16-bit value as a patch writes it (little-endian).
+std::uint32_t BigEndianWord(long value) {
+    const auto word = static_cast<std::uint32_t>(value) & 0xFFFF;
+    return (word >> 8) | ((word & 0xFF) << 8);
+}
 constexpr std::size_t TagOffset = 1080;
 constexpr std::size_t EntryBytes = 7;
 constexpr int Rows = 64;
@@ -71,6 +79,12 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
         sampleLength = length;
         check.dumbBytes += static_cast<std::size_t>(end - loopStart > 2 ? end : length);
         check.timingPatches.push_back({header + SampleLengthInHeader, 0, 2});
+        // The pitch copy: the whole sample as one loop, a short one made
+        // WatchedSampleFrames long with silence after its data.
+        const long words = std::max(length, WatchedSampleFrames) / 2;
+        check.pitchPatches.push_back({header + SampleLengthInHeader, BigEndianWord(words), 2});
+        check.pitchPatches.push_back({header + SampleLoopInHeader, 0, 2});
+        check.pitchPatches.push_back({header + SampleLoopInHeader + 2, BigEndianWord(words), 2});
     }
     const int orders = file.Byte();
     file.Byte();  // restart position: DUMB copes with any
@@ -110,7 +124,14 @@ ModuleCheck CheckModModule(const unsigned char* bytes, std::size_t size) {
     for (const long length : lengths) {
         if (!file.Skip(static_cast<std::size_t>(length)))
             return Refuse("MOD sample data cut short");
+        if (length > 0 && length < WatchedSampleFrames) {
+            check.pitchInserts.push_back({file.Position(),
+                                          static_cast<std::size_t>(WatchedSampleFrames - length)});
+        }
     }
+    // Finetune keeps every rate within a semitone of 16726.
+    if (!PlanPitchWatch(check, {{15787, PitchReach{}}, {17721, PitchReach{}}}))
+        return Refuse("a MOD sample too slow to watch at every pitch its slides allow");
     return check;
 }
 

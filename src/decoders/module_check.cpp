@@ -86,7 +86,7 @@ void MakeTimingCopy(std::vector<unsigned char>& bytes, const ModuleCheck& check)
     bytes.resize(write);
 }
 
-bool SampleRateIsSafe(double rate, const PitchReach& reach) {
+bool SampleRateIsSafe(double rate, const PitchReach& reach, double slowest) {
     if (!(rate > 0.0)) return false;
     // In octaves from middle C at the sample's rate.
     const double lowestNote = reach.linearSlides ? -128.0 / 12 : -60.0 / 12;
@@ -103,7 +103,66 @@ bool SampleRateIsSafe(double rate, const PitchReach& reach) {
     const double largest = rate * perFrame * std::exp2(highestNote + arpeggio + vibrato + envelope);
     // At least one 65536th of a source frame per output frame, and room to
     // spare below 2^31 for the float arithmetic DUMB does on the way.
-    return smallest >= 1.0 && largest < 1073741824.0;
+    return smallest >= slowest && largest < 1073741824.0;
+}
+
+bool PlanPitchWatch(ModuleCheck& check, const std::vector<SamplePitch>& pitches) {
+    // DUMB lets a voice with Amiga-style slides live until its step, before
+    // arpeggio and a sample's vibrato and pitch envelope, passes 32768
+    // frames per 65536th of a second. At the watch's pace the largest step
+    // that can give, in 16.16 fixed point, has to stay below 2^31; 15 % to
+    // spare for DUMB's float arithmetic.
+    int vibratoDepth = 0;
+    int pitchEnvelope = 0;
+    for (const SamplePitch& pitch : pitches) {
+        vibratoDepth = std::max(vibratoDepth, pitch.reach.vibratoDepth);
+        pitchEnvelope = std::max(pitchEnvelope, pitch.reach.pitchEnvelope);
+    }
+    const double octaves = 15.0 / 12 + 4.0 * vibratoDepth / 3072 + pitchEnvelope * 128.0 / 3072;
+    const double perFrame = 65536.0 / ModuleDecoder::Frequency;
+    check.watchSlowdown = 1.15 * perFrame * std::exp2(octaves);
+    // The watch's slowest step has to be at least a 65536th of a frame too.
+    return std::all_of(pitches.begin(), pitches.end(), [&check](const SamplePitch& pitch) {
+        return SampleRateIsSafe(pitch.rate, pitch.reach, check.watchSlowdown);
+    });
+}
+
+std::vector<unsigned char> MakePitchCopy(const std::vector<unsigned char>& bytes,
+                                         const ModuleCheck& check) {
+    std::vector<unsigned char> patched = bytes;
+    for (const ModulePatch& patch : check.pitchPatches) {
+        if (patch.offset + static_cast<std::size_t>(patch.width) > patched.size()) continue;
+        for (int i = 0; i < patch.width; ++i) {
+            patched[patch.offset + static_cast<std::size_t>(i)] =
+                static_cast<unsigned char>(patch.value >> (8 * i));
+        }
+    }
+    if (check.pitchInserts.empty()) return patched;
+    std::size_t added = 0;
+    for (const ModuleInsert& insert : check.pitchInserts) added += insert.length;
+    std::vector<unsigned char> copy;
+    copy.reserve(patched.size() + added);
+    std::size_t from = 0;
+    for (const ModuleInsert& insert : check.pitchInserts) {
+        const std::size_t at = std::min(std::max(insert.offset, from), patched.size());
+        copy.insert(copy.end(), patched.begin() + static_cast<std::ptrdiff_t>(from),
+                    patched.begin() + static_cast<std::ptrdiff_t>(at));
+        copy.insert(copy.end(), insert.length, 0);
+        from = at;
+    }
+    copy.insert(copy.end(), patched.begin() + static_cast<std::ptrdiff_t>(from), patched.end());
+    return copy;
+}
+
+std::size_t AppendToPitchCopy(ModuleCheck& check, std::size_t size, std::size_t length,
+                              std::size_t align) {
+    std::size_t end = size;
+    for (const ModuleInsert& insert : check.pitchInserts) {
+        if (insert.offset >= size) end += insert.length;
+    }
+    const std::size_t padding = (align - end % align) % align;
+    check.pitchInserts.push_back({size, padding + length});
+    return end + padding;
 }
 
 bool SortModuleParts(std::vector<ModulePart>& parts) {

@@ -54,6 +54,13 @@ struct ModuleCut {
     std::size_t length = 0;
 };
 
+/// Zero bytes to put into the pitch copy before the byte at an offset of the
+/// original file (at its size: after its end).
+struct ModuleInsert {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+};
+
 struct ModuleCheck {
     /// Why the file must not reach DUMB, in a few words; null when it may.
     const char* refusal = nullptr;
@@ -66,6 +73,16 @@ struct ModuleCheck {
     /// The events that bear on how far a note slides, for a module with
     /// Amiga-style slides.
     SlideMap slides;
+    /// For a module with Amiga-style slides, how to make its pitch copy
+    /// (module_pitch_watch.h): every sample loops, and one shorter than
+    /// WatchedSampleFrames is made that long with silence, so that DUMB keeps
+    /// each voice at least as long as in the module itself. Inserts in
+    /// ascending order.
+    std::vector<ModulePatch> pitchPatches;
+    std::vector<ModuleInsert> pitchInserts;
+    /// How many times slower than the decoder the pitch watch steps through
+    /// the module; 0 for a module that needs no watch.
+    double watchSlowdown = 0;
 
     explicit operator bool() const { return refusal == nullptr; }
 };
@@ -101,7 +118,30 @@ struct PitchReach {
 /// in 16.16 fixed point, and divides by that step: a step that rounds to 0
 /// raises SIGFPE, and one of 2^31 or more wraps negative and never advances,
 /// which hangs the render. Arpeggio adds up to 15 semitones to any note.
-bool SampleRateIsSafe(double rate, const PitchReach& reach);
+/// `slowest` is the smallest step allowed, in 65536ths of a frame.
+bool SampleRateIsSafe(double rate, const PitchReach& reach, double slowest = 1.0);
+
+/// The shortest a sample of the pitch copy is, in frames: a voice at the
+/// highest pitch DUMB plays wraps round such a loop some 30 times per
+/// 65536th of a second, and a module of 2048 samples (the most an XM has)
+/// grows by at most 8 MB.
+constexpr long WatchedSampleFrames = 1024;
+
+/// A sample's rate and how far the module can move its pitch.
+struct SamplePitch {
+    double rate = 0;
+    PitchReach reach;
+};
+
+/// For a module with Amiga-style slides: sets how much slower than the
+/// decoder its pitch watch steps, so that no voice DUMB lets live can
+/// overflow the watch's step (module_pitch_watch.h), and checks that every
+/// sample's slowest step still moves at that pace. False when one does not.
+bool PlanPitchWatch(ModuleCheck& check, const std::vector<SamplePitch>& pitches);
+
+/// The pitch copy of a file that passed `check`.
+std::vector<unsigned char> MakePitchCopy(const std::vector<unsigned char>& bytes,
+                                         const ModuleCheck& check);
 
 ModuleCheck CheckItModule(const unsigned char* bytes, std::size_t size);
 ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size);
@@ -129,6 +169,12 @@ struct ModulePart {
     int firstData = -1;  ///< the first sample whose data follow this part
     int nextData = -1;   ///< the next sample whose data follow the same part
 };
+
+/// Puts `length` zero bytes after the end of the pitch copy of a file of
+/// `size` bytes (and of what was put there before), at a multiple of
+/// `align`; returns where they start in the copy.
+std::size_t AppendToPitchCopy(ModuleCheck& check, std::size_t size, std::size_t length,
+                              std::size_t align = 1);
 
 /// Sorts the parts as DUMB does (by offset); false when two share an offset,
 /// which DUMB cannot read (its seeks only go forward) and whose order its

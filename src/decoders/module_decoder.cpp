@@ -2,6 +2,8 @@
 
 #include <dumb.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -100,8 +102,11 @@ ModuleDecoder::ModuleDecoder() : stagingBuffer_(StagingBytes) {}
 ModuleDecoder::~ModuleDecoder() { Release(); }
 
 void ModuleDecoder::Release() noexcept {
+    watch_.Stop();
     renderer_.reset();
     duh_.reset();
+    pitchCopy_.reset();
+    watchSlowdown_ = 0;
 }
 
 bool ModuleDecoder::Refuse(const char* why) noexcept {
@@ -132,6 +137,11 @@ bool ModuleDecoder::Open(const char* path) noexcept {
 
         duh_.reset(Load(format, bytes).release());
         if (!duh_) return Refuse("DUMB refused the module");
+        if (check.watchSlowdown > 0) {
+            pitchCopy_.reset(Load(format, MakePitchCopy(bytes, check)).release());
+            if (!pitchCopy_) return Refuse("DUMB refused the module's pitch copy");
+            watchSlowdown_ = check.watchSlowdown;
+        }
 
         // Scream Tracker plays an S3M whose stereo bit is clear in mono, but
         // DUMB's loader ignores the bit and pans each channel left or right as
@@ -160,7 +170,7 @@ bool ModuleDecoder::Open(const char* path) noexcept {
                                                 check.slides.followed ? &slides : nullptr);
         if (length < 0)
             return Refuse("plays for more than an hour without looping back, or cannot start");
-        if (!slides.Safe())
+        if (!slides.Safe(std::max(1.0, check.watchSlowdown)))
             return Refuse("a portamento that slides a note below anything DUMB can play");
         duh_set_length(duh_.get(), length);
     } catch (...) {
@@ -172,8 +182,16 @@ bool ModuleDecoder::Open(const char* path) noexcept {
 }
 
 bool ModuleDecoder::StartRenderer() noexcept {
+    time_ = 0;
+    framesOut_ = 0;
+    silenceOwed_ = 0;
+    ended_ = false;
     renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, renderChannels_, 0));
     if (!renderer_) return false;
+    if (pitchCopy_ && !watch_.Start(pitchCopy_.get(), RenderDelta, watchSlowdown_)) {
+        renderer_.reset();
+        return false;
+    }
     // All four tracker formats render through DUMB's IT renderer. Ending at
     // the loop point (or where an XM sets speed 0) makes the module play
     // once.
@@ -190,12 +208,72 @@ int ModuleDecoder::GetFrequency() noexcept { return Frequency; }
 
 PcmBlock ModuleDecoder::Read() noexcept {
     if (!renderer_ || !stagingBuffer_) return {};
-    const long frames = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, FramesPerBlock,
-                                   stagingBuffer_.Data());
+    const long frames = pitchCopy_ ? RenderWatched(stagingBuffer_.Data(), FramesPerBlock)
+                                   : duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta,
+                                                FramesPerBlock, stagingBuffer_.Data());
     if (frames <= 0 || frames > FramesPerBlock) return {};
     const auto count = static_cast<std::size_t>(frames);
     if (renderChannels_ == 1) return SpreadMono(stagingBuffer_.Data(), count);
     return CopyBlock(stagingBuffer_.Data(), count * BytesPerFrame);
+}
+
+long ModuleDecoder::RenderWatched(unsigned char* out, long frames) noexcept {
+    const std::int64_t perFrame = DumbTimePerFrame(RenderDelta);
+    const std::size_t frameBytes = static_cast<std::size_t>(renderChannels_) * BytesPerSample;
+    long done = 0;
+    while (done < frames) {
+        if (silenceOwed_ > 0) {
+            const long silence =
+                static_cast<long>(std::min<std::int64_t>(silenceOwed_, frames - done));
+            std::memset(out + static_cast<std::size_t>(done) * frameBytes, 0,
+                        static_cast<std::size_t>(silence) * frameBytes);
+            done += silence;
+            silenceOwed_ -= silence;
+            continue;
+        }
+        if (ended_) break;
+        const std::int64_t horizon = time_ + (frames - done) * perFrame;
+        const ModulePitchWatch::Stretch* stretch = watch_.StretchAfter(time_, horizon);
+        // DUMB's renderer plays a tick due at `from` after (from - time) /
+        // perFrame frames, and the frames after it with what it set.
+        long safe = frames - done;
+        if (stretch != nullptr) {
+            safe = stretch->from <= time_
+                       ? 0
+                       : static_cast<long>(std::min<std::int64_t>(safe, (stretch->from - time_) /
+                                                                            perFrame));
+        }
+        if (safe > 0) {
+            const long rendered = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, safe,
+                                             out + static_cast<std::size_t>(done) * frameBytes);
+            if (rendered <= 0 || rendered > safe) {
+                ended_ = true;
+                break;
+            }
+            done += rendered;
+            framesOut_ += rendered;
+            time_ += rendered * perFrame;
+            if (rendered < safe) ended_ = true;
+            continue;
+        }
+        // Through the stretch at the watch's pace, into no buffer: past the
+        // tick that ends it (and one frame on), or as far as this block goes
+        // while its end is not known.
+        const std::int64_t watchFrame = watch_.TimePerFrame();
+        const std::int64_t until = stretch->to == ModulePitchWatch::Open ? horizon : stretch->to;
+        const std::int64_t ask = std::max<std::int64_t>(1, (until - time_) / watchFrame + 1);
+        const long asked = static_cast<long>(std::min<std::int64_t>(ask, 1L << 30));
+        const long rendered = duh_sigrenderer_generate_samples(renderer_.get(), 0.0f,
+                                                               watch_.Delta(), asked, nullptr);
+        if (rendered > 0) time_ += rendered * watchFrame;
+        if (rendered < asked) ended_ = true;
+        const std::int64_t owed = time_ / perFrame - framesOut_;
+        if (owed > 0) {
+            silenceOwed_ += owed;
+            framesOut_ += owed;
+        }
+    }
+    return done;
 }
 
 void ModuleDecoder::Rewind() noexcept {

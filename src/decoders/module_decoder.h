@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "decoders/module_pitch_watch.h"
 #include "decoders/stream_decoder.h"
 #include "runtime/staging_buffer.h"
 
@@ -30,12 +31,9 @@ namespace ostrel {
 /// With Amiga-style slides (every S3M and MOD, and XM and IT modules that
 /// ask for them) DUMB lets a portamento take a note's pitch anywhere, so the
 /// measuring follows such a module row by row and refuses one whose notes
-/// could slide down to a step of nothing (module_slides.h). What no check
-/// rules out yet: DUMB kills a note only once its period falls below
-/// 4.66e-10 s, and a slide up that lands between that and about 7e-10 s
-/// overflows its resampler's step, so the render never returns (a test,
-/// disabled, holds such a module). Where a slide up lands depends on the
-/// slide's value tick by tick, which the row-by-row sums cannot tell.
+/// could slide down to a step of nothing (module_slides.h), and Read renders
+/// it with a watch a tick ahead (module_pitch_watch.h): a stretch in which a
+/// slide up would hang DUMB's render plays as silence instead.
 class ModuleDecoder final : public StreamDecoder {
 public:
     /// Frames rendered per Read; every block but the last is 20480 bytes.
@@ -85,8 +83,21 @@ private:
     void Release() noexcept;
     bool Refuse(const char* why) noexcept;
     bool StartRenderer() noexcept;
+    // Renders up to `frames` frames into `out` past the watch's stretches;
+    // fewer where the module ends.
+    long RenderWatched(unsigned char* out, long frames) noexcept;
 
     std::unique_ptr<DUH, ModuleDeleter> duh_;
+    // The pitch copy and its watch, for a module with Amiga-style slides.
+    std::unique_ptr<DUH, ModuleDeleter> pitchCopy_;
+    ModulePitchWatch watch_;
+    double watchSlowdown_ = 0;
+    // Where the renderer is, in the watch's time; the frames it has played
+    // or owes as silence; the silence still owed; whether the module ended.
+    std::int64_t time_ = 0;
+    std::int64_t framesOut_ = 0;
+    std::int64_t silenceOwed_ = 0;
+    bool ended_ = false;
     // After the module, so it is destroyed first: it renders from it.
     std::unique_ptr<DUH_SIGRENDERER, RendererDeleter> renderer_;
     StagingBuffer stagingBuffer_;

@@ -16,8 +16,10 @@
 // that starts a note afresh. The sums over-count on purpose (every tick of
 // a row counted as sliding, a value DUMB remembers taken at the largest the
 // channel has had), and a module whose sum could reach the step of nothing
-// is refused. Real modules slide a note for a few rows; what is refused has
-// to slide for minutes without a new note.
+// is refused: the step of nothing for the decoder's pitch watch
+// (module_pitch_watch.h), which steps about four times slower than the
+// decoder. Real modules slide a note for a few rows; what is refused has to
+// slide at full speed for half a minute without a new note.
 
 #include <array>
 #include <cstdint>
@@ -89,7 +91,11 @@ public:
 
     /// The deepest any channel's slide got, in slide units.
     long long Deepest() const { return deepest_; }
-    bool Safe() const { return deepest_ < DeepestSafeSlide; }
+    /// Whether the deepest slide keeps a step of at least a 65536th of a
+    /// frame also for a renderer `slowdown` times slower than the decoder.
+    bool Safe(double slowdown = 1.0) const {
+        return static_cast<double>(deepest_) < static_cast<double>(DeepestSafeSlide) / slowdown;
+    }
 
 private:
     bool StartsNote(const SlideCell& cell, int channel) const;

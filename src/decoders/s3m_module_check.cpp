@@ -16,7 +16,12 @@ namespace {
 constexpr long MaxSamples = 256;
 constexpr long MaxPatterns = 256;
 constexpr int DefaultPanPresent = 252;
+constexpr std::size_t SampleDataOffset = 0x0E;  // in 16-byte paragraphs
 constexpr std::size_t SampleLengthOffset = 0x10;
+constexpr std::size_t SampleLoopStartOffset = 0x14;
+constexpr std::size_t SampleLoopEndOffset = 0x18;
+constexpr std::size_t SampleFlagsOffset = 0x1F;
+constexpr std::size_t Paragraph = 16;
 constexpr std::size_t EntryBytes = 7;
 constexpr std::size_t PatternBuffer = 65536;
 
@@ -28,6 +33,7 @@ ModuleCheck Refuse(const char* why) {
 
 struct SampleData {
     long length = 0;  // frames DUMB keeps
+    long rate = 0;
     bool stereo = false;
     bool sixteenBits = false;
 };
@@ -135,7 +141,27 @@ const char* ReadSampleHeader(ModuleCursor& file, std::vector<ModulePart>& parts,
     sample.length = kept;
     sample.stereo = (flags & 2) != 0;
     sample.sixteenBits = (flags & 4) != 0;
+    sample.rate = rate;
     check.timingPatches.push_back({header + SampleLengthOffset, 0, 4});
+    // The pitch copy: the whole sample as one loop; a short one as a silent
+    // sample of WatchedSampleFrames after the end of the file, as far as
+    // DUMB's 16-bit paragraph numbers reach.
+    auto copyLoopEnd = static_cast<std::uint32_t>(kept);
+    if (kept < WatchedSampleFrames) {
+        copyLoopEnd = static_cast<std::uint32_t>(WatchedSampleFrames);
+        const std::size_t at = AppendToPitchCopy(check, file.Size(),
+                                                 copyLoopEnd * (sample.stereo ? 2u : 1u) *
+                                                     (sample.sixteenBits ? 2u : 1u),
+                                                 Paragraph);
+        if (at / Paragraph > 0xFFFF) return "an S3M too long to watch its short samples";
+        check.pitchPatches.push_back({header + SampleDataOffset,
+                                      static_cast<std::uint32_t>(at / Paragraph), 2});
+        check.pitchPatches.push_back({header + SampleLengthOffset, copyLoopEnd, 4});
+    }
+    check.pitchPatches.push_back({header + SampleLoopStartOffset, 0, 4});
+    check.pitchPatches.push_back({header + SampleLoopEndOffset, copyLoopEnd, 4});
+    check.pitchPatches.push_back({header + SampleFlagsOffset, static_cast<std::uint32_t>(flags | 1),
+                                  1});
     LinkSampleData(parts, part, dataOffset);
     return nullptr;
 }
@@ -225,6 +251,12 @@ ModuleCheck CheckS3mModule(const unsigned char* bytes, std::size_t size) {
             if (check.dumbBytes > MaxModuleDumbBytes) return Refuse("S3M samples too large");
         }
     }
+    std::vector<SamplePitch> pitches;
+    for (const SampleData& sample : data) {
+        if (sample.length > 0) pitches.push_back({static_cast<double>(sample.rate), PitchReach{}});
+    }
+    if (!PlanPitchWatch(check, pitches))
+        return Refuse("an S3M sample too slow to watch at every pitch its slides allow");
     return check;
 }
 

@@ -3,6 +3,7 @@
 // its sample headers and their data), refused wherever that reader would
 // fail, since it leaks the samples it has read when it does.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -118,6 +119,7 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
 
     ModuleCheck check;
     PitchReach reach;
+    std::vector<SamplePitch> pitches;
     reach.linearSlides = (flags & LinearSlides) != 0;
     // Amiga-style slides are followed as the song plays (module_slides.h).
     // DUMB plays an order naming no pattern as an empty one.
@@ -211,6 +213,8 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
 
         // The headers first, then each sample's data in turn.
         long dataLengths[MaxSamplesPerInstrument] = {};
+        // Bytes the pitch copy adds after each sample's data.
+        long lengthened[MaxSamplesPerInstrument] = {};
         for (long sample = 0; sample < samples; ++sample) {
             const std::size_t header = file.Position();
             const long length = file.Long();
@@ -251,6 +255,30 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             if (!SampleRateIsSafe(std::floor(rate), reach)) {
                 return Refuse("an XM sample whose note and finetune give a rate DUMB cannot play");
             }
+            if (!reach.linearSlides) {
+                pitches.push_back({std::floor(rate), reach});
+                // The pitch copy: the whole sample as one forward loop (or
+                // its ping-pong), a short one made WatchedSampleFrames long
+                // with silence after its data.
+                const long bytesLong = std::max(frames, WatchedSampleFrames) << shift;
+                if (frames < WatchedSampleFrames) {
+                    lengthened[sample] = bytesLong - length;
+                    check.pitchPatches.push_back({header, static_cast<std::uint32_t>(bytesLong),
+                                                  4});
+                }
+                const int loop = (type & (SampleForwardLoop | SamplePingPongLoop)) ==
+                                         SamplePingPongLoop
+                                     ? SamplePingPongLoop
+                                     : SampleForwardLoop;
+                check.pitchPatches.push_back({header + 4, 0, 4});
+                check.pitchPatches.push_back({header + 8, static_cast<std::uint32_t>(bytesLong),
+                                              4});
+                check.pitchPatches.push_back(
+                    {header + 14,
+                     static_cast<std::uint32_t>((type & ~(SampleForwardLoop | SamplePingPongLoop)) |
+                                                loop),
+                     1});
+            }
         }
         for (long sample = 0; sample < samples; ++sample) {
             // However DUMB splits a sample's data (frames, the part after the
@@ -260,9 +288,15 @@ ModuleCheck CheckXmModule(const unsigned char* bytes, std::size_t size) {
             const auto length = static_cast<std::size_t>(dataLengths[sample]);
             if (!file.Skip(length)) return Refuse("XM sample data cut short");
             if (length > 0) check.timingCuts.push_back({at, length});
+            if (lengthened[sample] > 0) {
+                check.pitchInserts.push_back({file.Position(),
+                                              static_cast<std::size_t>(lengthened[sample])});
+            }
         }
         if (check.dumbBytes > MaxModuleDumbBytes) return Refuse("XM samples too large");
     }
+    if (!reach.linearSlides && !PlanPitchWatch(check, pitches))
+        return Refuse("an XM sample too slow to watch at every pitch its slides allow");
     return check;
 }
 

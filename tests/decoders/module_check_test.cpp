@@ -373,8 +373,11 @@ TEST(Slides, InInstrumentModeOnlyANoteThatMapsToASampleStartsAfresh) {
     EXPECT_EQ(watch.Deepest(), 2 * slid);
 }
 
-TEST(Slides, AModuleSlidingForMinutesIsRefusedAndOneSlidingForAMinuteIsNot) {
-    for (const unsigned orders : {4u, 26u}) {
+// The bound is the decoder's pitch watch's (module_pitch_watch.h), which
+// steps four times slower than the decoder: for it, a slide down of twenty
+// seconds at full speed still leaves a step.
+TEST(Slides, AModuleSlidingForMinutesIsRefusedAndOneSlidingForTwentySecondsIsNot) {
+    for (const unsigned orders : {1u, 26u}) {
         SCOPED_TRACE(orders);
         Bytes bytes = test::SlidingDownMod(orders).Bytes();
         const ModuleCheck check = Check(bytes);
@@ -389,7 +392,8 @@ TEST(Slides, AModuleSlidingForMinutesIsRefusedAndOneSlidingForAMinuteIsNot) {
         const double slid = orders * 64.0 * 30 * (0xFF << 4);
         EXPECT_GE(static_cast<double>(watch.Deepest()), slid);
         EXPECT_LE(static_cast<double>(watch.Deepest()), slid * 35 / 30);
-        EXPECT_EQ(watch.Safe(), orders == 4);
+        EXPECT_NEAR(check.watchSlowdown, 4.06, 0.01);
+        EXPECT_EQ(watch.Safe(check.watchSlowdown), orders == 1);
     }
 }
 

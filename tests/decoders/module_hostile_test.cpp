@@ -276,18 +276,18 @@ TEST_P(HostileModules, AreRefusedAtOnce) {
     }));
 }
 
-// Slides that stop short of the edge are played: a minute and a quarter of
-// the same full-speed slide is refused by nothing and plays to its end.
-TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
+// Slides that stop short of the edge are played: twenty seconds of the same
+// full-speed slide is refused by nothing and plays to its end.
+TEST(SlidingModules, OneThatSlidesForTwentySecondsPlaysToItsEnd) {
     test::TempDir dir;
     const std::string path = dir.File("slide.mod");
-    test::WriteFile(path, test::SlidingDownMod(4).Bytes());
+    test::WriteFile(path, test::SlidingDownMod(1).Bytes());
     test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
     ASSERT_TRUE(test::RunScenario(options, [&] {
         ModuleDecoder decoder;
         ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
-        // 256 rows of 31 ticks, each 163840 / 255 of DUMB's units.
-        EXPECT_NEAR(decoder.GetDuration(), 256 * 31 * (163840.0 / 255) / 65536, 0.01);
+        // 64 rows of 31 ticks, each 163840 / 255 of DUMB's units.
+        EXPECT_NEAR(decoder.GetDuration(), 64 * 31 * (163840.0 / 255) / 65536, 0.01);
         std::size_t bytes = 0;
         for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read())
             bytes += block.size();
@@ -296,21 +296,37 @@ TEST(SlidingModules, OneThatSlidesForAMinutePlaysToItsEnd) {
     }));
 }
 
-// Fails today (module_decoder.h says why): with Amiga slides DUMB
-// kills a note only once its period falls below 4.66e-10 s, and a slide up
-// that lands between that and about 7e-10 s overflows its resampler's step,
-// so the render never returns. Here an IT sample at 11186 Hz slides up by
-// F40 for 20 ticks of one row at speed 255 and lands at 6.3e-10 s, 0.4 s
-// into the song. The slide checks add up slides down only; telling where
-// a slide up lands needs DUMB's slide value tick by tick. The decoder must
-// refuse the module, or play it through.
-TEST(SlidingModules, DISABLED_OneThatSlidesUpToJustAboveNothingIsRefusedOrPlays) {
+// With Amiga slides DUMB kills a note only once its period falls below
+// 2^-31 s, and a slide up that lands between that and about 7e-10 s
+// overflows its resampler's step: left to itself, DUMB's render never
+// returns. Here an IT sample at 11186 Hz slides up by F40 for 20 ticks of
+// one row at speed 255, lands at 6.3e-10 s a quarter of a second into the
+// song, and stays there. DUMB's own render hangs on each case. The decoder
+// plays the song up to there and silence from there on, and rewinds to
+// play it the same again. A sample that does not loop hangs DUMB only when
+// it lasts until the slide lands: 2557 frames is the shortest that does,
+// its voice ending within a frame of the tick (2556 does not hang).
+struct LandingCase {
+    const char* name;
+    unsigned sampleFlags;
+    std::uint32_t sampleFrames;
+};
+
+std::string LandingName(const ::testing::TestParamInfo<LandingCase>& info) {
+    return info.param.name;
+}
+
+class SlideUpLanding : public ::testing::TestWithParam<LandingCase> {};
+
+TEST_P(SlideUpLanding, JustAboveNothingPlaysAsSilenceFromThereOn) {
     test::ItFixture fixture;
     fixture.linearSlides = false;
     fixture.speed = 255;
     fixture.rate = 11186;
     fixture.effect = 6;  // F: portamento up
     fixture.parameter = 0x40;
+    fixture.sampleFlags = GetParam().sampleFlags;
+    fixture.sampleLength = GetParam().sampleFrames;
     test::TempDir dir;
     const std::string path = dir.File("zip.it");
     test::WriteFile(path, fixture.Bytes());
@@ -318,11 +334,36 @@ TEST(SlidingModules, DISABLED_OneThatSlidesUpToJustAboveNothingIsRefusedOrPlays)
     options.timeout = std::chrono::seconds(30);
     ASSERT_TRUE(test::RunScenario(options, [&] {
         ModuleDecoder decoder;
-        if (!decoder.Open(path.c_str())) return;
-        for (int block = 0; block < 40 && !decoder.Read().empty(); ++block) {
+        ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
+        const auto sounding = [](const PcmBlock& block) {
+            long count = 0;
+            for (std::size_t at = 0; at + 1 < block.size(); at += 2)
+                count += (block[at] | block[at + 1]) != 0;
+            return count;
+        };
+        PcmBlock first;
+        for (int block = 0; block < 40; ++block) {
+            SCOPED_TRACE(block);
+            const PcmBlock played = decoder.Read();
+            ASSERT_EQ(played.size(), std::size_t{4 * ModuleDecoder::FramesPerBlock});
+            if (block == 0) {
+                EXPECT_GT(sounding(played), 1000);
+                first = played;
+            }
+            if (block >= 3) {
+                EXPECT_EQ(sounding(played), 0);
+            }
         }
+        decoder.Rewind();
+        EXPECT_EQ(decoder.Read(), first);
     })) << "the render did not return";
 }
+
+INSTANTIATE_TEST_SUITE_P(Samples, SlideUpLanding,
+                         ::testing::Values(LandingCase{"LoopingShort", 0x11, 256},
+                                           LandingCase{"OneShotEndingAsTheSlideLands", 0x01, 2557},
+                                           LandingCase{"OneShotLong", 0x01, 20000}),
+                         LandingName);
 
 // Under LeakSanitizer, what DUMB allocates in a child that it then kills
 // or exits is not the decoder's to answer for.
