@@ -201,6 +201,17 @@ std::vector<Limit> Limits() {
         // is 1.006/65536 of a frame, at 180000 Hz the fastest 0.96 * 2^30.
         {"ItRateLow", it([](auto& f) { f.rate = 1100; }), it([](auto& f) { f.rate = 1000; }),
          "IT sample rate"},
+        // With Amiga-style slides the pitch watch, four times slower than the
+        // decoder, has to step the lowest note too.
+        {"ItRateLowForTheWatch", it([](auto& f) {
+             f.linearSlides = false;
+             f.rate = 88;
+         }),
+         it([](auto& f) {
+             f.linearSlides = false;
+             f.rate = 87;
+         }),
+         "too slow to watch"},
         {"ItRateHigh", it([](auto& f) { f.rate = 180000; }), it([](auto& f) { f.rate = 190000; }),
          "IT sample rate"},
         {"ModTag", ModTagged("M!K!"), ModTagged("FLT8"), "FLT8"},
@@ -541,6 +552,100 @@ TEST(ModuleLength, AModuleOfNearlyAnHourIsMeasuredAndOneOfMoreIsNot) {
         }
     }
 }
+
+// ---- the pitch copy ------------------------------------------------------------
+
+// The pitch watch plays the pitch copy to see every voice DUMB would play, so
+// the copy has to keep each voice at least as long as the module, at the
+// same pitch: a short sample that does not loop plays on in the copy after
+// it has ended in the module. Each format's copy patches its own headers.
+struct PitchCopyCase {
+    const char* name;
+    std::function<Bytes()> bytes;
+};
+
+class PitchCopies : public ::testing::TestWithParam<PitchCopyCase> {};
+
+TEST_P(PitchCopies, KeepAShortOneShotVoiceAtItsPitch) {
+    const Bytes bytes = GetParam().bytes();
+    const ModuleFormat format = DetectModuleFormat(bytes.data(), bytes.size());
+    const ModuleCheck check = Check(bytes);
+    ASSERT_TRUE(check) << check.refusal;
+    ASSERT_GT(check.watchSlowdown, 1.0);
+    const Module module = Load(format, bytes);
+    const Module copy = Load(format, MakePitchCopy(bytes, check));
+    ASSERT_NE(module, nullptr);
+    ASSERT_NE(copy, nullptr);
+    // Channel 0's voice after `frames` of DUMB's units, into no buffer.
+    const auto voice = [](DUH* duh, long frames) {
+        DUMB_IT_CHANNEL_STATE state{};
+        DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 1, 0);
+        if (renderer == nullptr) return state;
+        duh_sigrenderer_generate_samples(renderer, 0.0f, 1.0f, frames, nullptr);
+        dumb_it_sr_get_channel_state(duh_get_it_sigrenderer(renderer), 0, &state);
+        duh_end_sigrenderer(renderer);
+        return state;
+    };
+    const DUMB_IT_CHANNEL_STATE started = voice(module.get(), 16);
+    const DUMB_IT_CHANNEL_STATE copied = voice(copy.get(), 16);
+    ASSERT_NE(started.sample, 0);
+    EXPECT_EQ(copied.sample, started.sample);
+    EXPECT_EQ(copied.freq, started.freq);
+    // A second on: the module's voice has ended, the copy's plays on.
+    EXPECT_EQ(voice(module.get(), 65536).sample, 0);
+    const DUMB_IT_CHANNEL_STATE later = voice(copy.get(), 65536);
+    EXPECT_EQ(later.sample, started.sample);
+    EXPECT_EQ(later.freq, started.freq);
+}
+
+Bytes OneShotIt() {
+    test::ItFixture fixture;
+    fixture.linearSlides = false;
+    fixture.sampleFlags = 0x01;
+    return fixture.Bytes();
+}
+Bytes OneShotCompressedIt() {
+    test::ItFixture fixture;
+    fixture.linearSlides = false;
+    fixture.sampleFlags = 0x01 | 0x08;
+    fixture.compressedBlockBytes = 64;
+    return fixture.Bytes();
+}
+Bytes OneShotXm() {
+    test::XmFixture fixture;
+    fixture.linearSlides = false;
+    fixture.loops = false;
+    return fixture.Bytes();
+}
+Bytes OneShotS3m() {
+    test::S3mFixture fixture;
+    fixture.loops = false;
+    return fixture.Bytes();
+}
+Bytes OneShotMod() {
+    test::ModFixture fixture;
+    fixture.loops = false;
+    return fixture.Bytes();
+}
+Bytes LongOneShotMod() {
+    test::ModFixture fixture;
+    fixture.loops = false;
+    fixture.sampleWords = 4096;
+    return fixture.Bytes();
+}
+
+std::string PitchCopyName(const ::testing::TestParamInfo<PitchCopyCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, PitchCopies,
+                         ::testing::Values(PitchCopyCase{"It", OneShotIt},
+                                           PitchCopyCase{"CompressedIt", OneShotCompressedIt},
+                                           PitchCopyCase{"Xm", OneShotXm},
+                                           PitchCopyCase{"S3m", OneShotS3m},
+                                           PitchCopyCase{"Mod", OneShotMod},
+                                           PitchCopyCase{"LongMod", LongOneShotMod}),
+                         PitchCopyName);
 
 }  // namespace
 }  // namespace ostrel

@@ -89,6 +89,7 @@ struct XmFixture {
     std::int64_t sampleBytes = -1;     ///< as the file holds; -1: the header's length
     int relativeNote = 0;
     int fineTune = 0;
+    bool loops = true;
 
     std::vector<std::uint8_t> Bytes() const {
         ByteWriter out;
@@ -158,11 +159,11 @@ struct XmFixture {
         while (out.Size() < instrument + instrumentHeaderSize) out.U8(0);
 
         out.U32(sampleLength);
-        out.U32(0);             // loop start
-        out.U32(sampleLength);  // loop length
-        out.U8(64);             // volume
+        out.U32(0);                         // loop start
+        out.U32(loops ? sampleLength : 0);  // loop length
+        out.U8(64);                         // volume
         out.U8(static_cast<unsigned>(static_cast<std::uint8_t>(fineTune)));
-        out.U8(1);  // 8-bit, forward loop
+        out.U8(loops ? 1 : 0);  // 8-bit, forward loop or none
         out.U8(128);
         out.U8(static_cast<unsigned>(static_cast<std::uint8_t>(relativeNote)));
         out.U8(0);
@@ -350,6 +351,7 @@ struct ModFixture {
     unsigned tempo = 0;
     unsigned songLength = 1;
     unsigned sampleWords = 128;
+    bool loops = true;
 
     std::vector<std::uint8_t> Bytes() const {
         ByteWriter out;
@@ -360,7 +362,7 @@ struct ModFixture {
             out.U8(0);
             out.U8(sample == 0 ? 64 : 0);
             out.BigU16(0);
-            out.BigU16(sample == 0 ? sampleWords : 1);
+            out.BigU16(sample == 0 && loops ? sampleWords : 1);  // one word: no loop
         }
         out.U8(songLength);
         out.U8(127);  // restart

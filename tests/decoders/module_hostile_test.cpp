@@ -304,8 +304,10 @@ TEST(SlidingModules, OneThatSlidesForTwentySecondsPlaysToItsEnd) {
 // song, and stays there. DUMB's own render hangs on each case. The decoder
 // plays the song up to there and silence from there on, and rewinds to
 // play it the same again. A sample that does not loop hangs DUMB only when
-// it lasts until the slide lands: 2557 frames is the shortest that does,
-// its voice ending within a frame of the tick (2556 does not hang).
+// it lasts until the slide lands: 2556 frames is the shortest that does,
+// its voice ending within a frame of the tick. The watch, stepping finer,
+// would see that voice end just before the tick if its pitch copy did not
+// keep every sample looping.
 struct LandingCase {
     const char* name;
     unsigned sampleFlags;
@@ -361,7 +363,7 @@ TEST_P(SlideUpLanding, JustAboveNothingPlaysAsSilenceFromThereOn) {
 
 INSTANTIATE_TEST_SUITE_P(Samples, SlideUpLanding,
                          ::testing::Values(LandingCase{"LoopingShort", 0x11, 256},
-                                           LandingCase{"OneShotEndingAsTheSlideLands", 0x01, 2557},
+                                           LandingCase{"OneShotEndingAsTheSlideLands", 0x01, 2556},
                                            LandingCase{"OneShotLong", 0x01, 20000}),
                          LandingName);
 

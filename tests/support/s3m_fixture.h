@@ -21,6 +21,7 @@ struct S3mFixture {
     /// loop holds SinePeriods periods of SineLength bytes, so C-4 sounds at
     /// this over 32 Hz (441 Hz).
     std::uint32_t sampleRate = 14112;
+    bool loops = true;
     /// Notes as S3M writes them: octave in the high nibble, semitone in the
     /// low one. 0x40 is C-4, 0x47 the G above it.
     std::uint8_t leftNote = 0x40;
@@ -92,7 +93,7 @@ struct S3mFixture {
         put32(Instrument + 0x14, 0);  // loop start
         put32(Instrument + 0x18, SineLength);
         out[Instrument + 0x1C] = 64;  // volume
-        out[Instrument + 0x1F] = 1;   // loops
+        out[Instrument + 0x1F] = loops ? 1 : 0;
         put32(Instrument + 0x20, sampleRate);
         putText(Instrument + 0x30, "sine");
         putText(Instrument + 0x4C, "SCRS");
