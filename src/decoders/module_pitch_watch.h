@@ -16,10 +16,11 @@
 // costs DUMB next to nothing a tick. After each tick it asks DUMB for every
 // voice's pitch, and it notes the ticks from which some voice would step
 // past what the decoder's render can take, up to the tick that ends that.
-// The pitch copy keeps every voice at least as long as the module does, so
-// no voice escapes the look by ending as it is rendered. The decoder renders
-// such stretches at the watch's pace into no buffer, and plays them as
-// silence of the same length.
+// Stepping finer than the decoder, the watch can see a voice reach the end
+// of a sample that does not loop a frame before the decoder's render does;
+// its pitch copy, in which every sample loops, keeps every voice at least as
+// long as the module does. The decoder renders such stretches at the
+// watch's pace into no buffer, and plays them as silence of the same length.
 //
 // Time here is DUMB's: 65536ths of its units of 1/65536 s, counted from the
 // start, the unit in which its renderer counts down to the next tick.
