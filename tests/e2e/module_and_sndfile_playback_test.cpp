@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "decoders/module_fixtures.h"
+#include "e2e/playback_helpers.h"
 #include "support/external_program.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
@@ -117,6 +119,44 @@ TEST(ModuleAndSndFilePlayback, ModulePlaysOnceThroughAndStops) {
     EXPECT_GT(Rms(out, 1, {start, start + 3.0}), 0.02);
     EXPECT_LT(LongestGap(out, 0.0005, {start, start + 3.0}), 0.05) << "dropouts in the tune";
     EXPECT_LT(Rms(out, 0, {start + 6.5, -1.0}), 0.001) << "sound after the module's end";
+}
+
+// A module whose slide up lands a note just above where DUMB kills it hangs
+// DUMB's own render a quarter of a second in. Played through the engine, it
+// sounds up to there and is silent after, and the source stops and the
+// device terminates at once.
+TEST(ModuleAndSndFilePlayback, AModuleWhoseSlideWouldHangDumbPlaysAndStops) {
+    TempDir dir;
+    const std::string render = dir.File("render.wav");
+    const std::string module = dir.File("zip.it");
+    ItFixture fixture;
+    fixture.linearSlides = false;
+    fixture.speed = 255;
+    fixture.rate = 11186;
+    fixture.effect = 6;  // F: portamento up
+    fixture.parameter = 0x40;
+    WriteFile(module, fixture.Bytes());
+
+    ScenarioOptions options = RenderTo(render);
+    options.timeout = std::chrono::seconds(30);
+    ASSERT_TRUE(RunScenario(options, [&] {
+        AudioDevice* device = InitAudioDevice();
+        ASSERT_NE(device, nullptr);
+        SoundSource* source = device->CreateSource();
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->Play(module, true));
+        Hold(*source, 1.5);
+        source->Stop();
+        EXPECT_FALSE(source->IsPlaying());
+        TerminateAudioDevice();
+    })) << "the playback or its end hung";
+
+    const Pcm out = ReadWav(render);
+    const long first = FirstAbove(out, 0.001);
+    ASSERT_GE(first, 0) << "nothing was heard";
+    const double start = static_cast<double>(first) / Rate;
+    EXPECT_GT(Rms(out, 0, {start, start + 0.1}), 0.01);
+    EXPECT_LT(Rms(out, 0, {start + 0.4, start + 1.3}), 0.0005) << "sound after the slide landed";
 }
 
 // Files whose channel layout OpenAL has no format for (three channels, or
