@@ -413,4 +413,19 @@ inline ModFixture SlidingDownMod(unsigned orders) {
     return fixture;
 }
 
+/// An IT module with Amiga slides whose one note (a sample at 11186 Hz)
+/// slides up by F40 for 20 ticks of one row at speed 255 and lands at a
+/// period of 6.3e-10 s, a quarter of a second in: just above where DUMB
+/// 0.9.3 kills a note, where its resampler's step overflows and its render
+/// hangs.
+inline ItFixture SlideUpToJustAboveNothing() {
+    ItFixture fixture;
+    fixture.linearSlides = false;
+    fixture.speed = 255;
+    fixture.rate = 11186;
+    fixture.effect = 6;  // F: portamento up
+    fixture.parameter = 0x40;
+    return fixture;
+}
+
 }  // namespace ostrel::test

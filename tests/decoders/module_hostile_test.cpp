@@ -321,12 +321,7 @@ std::string LandingName(const ::testing::TestParamInfo<LandingCase>& info) {
 class SlideUpLanding : public ::testing::TestWithParam<LandingCase> {};
 
 TEST_P(SlideUpLanding, JustAboveNothingPlaysAsSilenceFromThereOn) {
-    test::ItFixture fixture;
-    fixture.linearSlides = false;
-    fixture.speed = 255;
-    fixture.rate = 11186;
-    fixture.effect = 6;  // F: portamento up
-    fixture.parameter = 0x40;
+    test::ItFixture fixture = test::SlideUpToJustAboveNothing();
     fixture.sampleFlags = GetParam().sampleFlags;
     fixture.sampleLength = GetParam().sampleFrames;
     test::TempDir dir;

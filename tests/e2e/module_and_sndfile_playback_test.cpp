@@ -129,13 +129,7 @@ TEST(ModuleAndSndFilePlayback, AModuleWhoseSlideWouldHangDumbPlaysAndStops) {
     TempDir dir;
     const std::string render = dir.File("render.wav");
     const std::string module = dir.File("zip.it");
-    ItFixture fixture;
-    fixture.linearSlides = false;
-    fixture.speed = 255;
-    fixture.rate = 11186;
-    fixture.effect = 6;  // F: portamento up
-    fixture.parameter = 0x40;
-    WriteFile(module, fixture.Bytes());
+    WriteFile(module, SlideUpToJustAboveNothing().Bytes());
 
     ScenarioOptions options = RenderTo(render);
     options.timeout = std::chrono::seconds(30);
