@@ -17,15 +17,15 @@ namespace {
 constexpr int Samples = 31;
 constexpr std::size_t SampleLengthInHeader = 22;
 constexpr std::size_t SampleLoopInHeader = 26;  // start and length, in words
+constexpr std::size_t TagOffset = 1080;
+constexpr std::size_t EntryBytes = 7;
+constexpr int Rows = 64;
 
 // A big-endian 16-bit value as a patch writes it (little-endian).
 std::uint32_t BigEndianWord(long value) {
     const auto word = static_cast<std::uint32_t>(value) & 0xFFFF;
     return (word >> 8) | ((word & 0xFF) << 8);
 }
-constexpr std::size_t TagOffset = 1080;
-constexpr std::size_t EntryBytes = 7;
-constexpr int Rows = 64;
 
 ModuleCheck Refuse(const char* why) {
     ModuleCheck check;

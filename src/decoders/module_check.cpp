@@ -63,14 +63,23 @@ ModuleCheck CheckModule(ModuleFormat format, const unsigned char* bytes, std::si
     return check;
 }
 
-void MakeTimingCopy(std::vector<unsigned char>& bytes, const ModuleCheck& check) noexcept {
-    for (const ModulePatch& patch : check.timingPatches) {
+namespace {
+
+void ApplyPatches(std::vector<unsigned char>& bytes,
+                  const std::vector<ModulePatch>& patches) noexcept {
+    for (const ModulePatch& patch : patches) {
         if (patch.offset + static_cast<std::size_t>(patch.width) > bytes.size()) continue;
         for (int i = 0; i < patch.width; ++i) {
             bytes[patch.offset + static_cast<std::size_t>(i)] =
                 static_cast<unsigned char>(patch.value >> (8 * i));
         }
     }
+}
+
+}  // namespace
+
+void MakeTimingCopy(std::vector<unsigned char>& bytes, const ModuleCheck& check) noexcept {
+    ApplyPatches(bytes, check.timingPatches);
     if (check.timingCuts.empty()) return;
     std::size_t write = check.timingCuts.front().offset;
     for (std::size_t i = 0; i < check.timingCuts.size(); ++i) {
@@ -130,13 +139,7 @@ bool PlanPitchWatch(ModuleCheck& check, const std::vector<SamplePitch>& pitches)
 std::vector<unsigned char> MakePitchCopy(const std::vector<unsigned char>& bytes,
                                          const ModuleCheck& check) {
     std::vector<unsigned char> patched = bytes;
-    for (const ModulePatch& patch : check.pitchPatches) {
-        if (patch.offset + static_cast<std::size_t>(patch.width) > patched.size()) continue;
-        for (int i = 0; i < patch.width; ++i) {
-            patched[patch.offset + static_cast<std::size_t>(i)] =
-                static_cast<unsigned char>(patch.value >> (8 * i));
-        }
-    }
+    ApplyPatches(patched, check.pitchPatches);
     if (check.pitchInserts.empty()) return patched;
     std::size_t added = 0;
     for (const ModuleInsert& insert : check.pitchInserts) added += insert.length;

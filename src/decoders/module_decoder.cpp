@@ -238,10 +238,8 @@ long ModuleDecoder::RenderWatched(unsigned char* out, long frames) noexcept {
         // perFrame frames, and the frames after it with what it set.
         long safe = frames - done;
         if (stretch != nullptr) {
-            safe = stretch->from <= time_
-                       ? 0
-                       : static_cast<long>(std::min<std::int64_t>(safe, (stretch->from - time_) /
-                                                                            perFrame));
+            safe = static_cast<long>(std::clamp<std::int64_t>((stretch->from - time_) / perFrame, 0,
+                                                              safe));
         }
         if (safe > 0) {
             const long rendered = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, safe,

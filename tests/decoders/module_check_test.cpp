@@ -598,16 +598,11 @@ TEST_P(PitchCopies, KeepAShortOneShotVoiceAtItsPitch) {
     EXPECT_EQ(later.freq, started.freq);
 }
 
-Bytes OneShotIt() {
+// An IT whose sample has `flags` (1: it exists, 8: compressed) and no loop.
+Bytes OneShotIt(unsigned flags) {
     test::ItFixture fixture;
     fixture.linearSlides = false;
-    fixture.sampleFlags = 0x01;
-    return fixture.Bytes();
-}
-Bytes OneShotCompressedIt() {
-    test::ItFixture fixture;
-    fixture.linearSlides = false;
-    fixture.sampleFlags = 0x01 | 0x08;
+    fixture.sampleFlags = flags;
     fixture.compressedBlockBytes = 64;
     return fixture.Bytes();
 }
@@ -622,15 +617,10 @@ Bytes OneShotS3m() {
     fixture.loops = false;
     return fixture.Bytes();
 }
-Bytes OneShotMod() {
+Bytes OneShotMod(unsigned words) {
     test::ModFixture fixture;
     fixture.loops = false;
-    return fixture.Bytes();
-}
-Bytes LongOneShotMod() {
-    test::ModFixture fixture;
-    fixture.loops = false;
-    fixture.sampleWords = 4096;
+    fixture.sampleWords = words;
     return fixture.Bytes();
 }
 
@@ -638,14 +628,14 @@ std::string PitchCopyName(const ::testing::TestParamInfo<PitchCopyCase>& info) {
     return info.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PitchCopies,
-                         ::testing::Values(PitchCopyCase{"It", OneShotIt},
-                                           PitchCopyCase{"CompressedIt", OneShotCompressedIt},
-                                           PitchCopyCase{"Xm", OneShotXm},
-                                           PitchCopyCase{"S3m", OneShotS3m},
-                                           PitchCopyCase{"Mod", OneShotMod},
-                                           PitchCopyCase{"LongMod", LongOneShotMod}),
-                         PitchCopyName);
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PitchCopies,
+    ::testing::Values(PitchCopyCase{"It", [] { return OneShotIt(0x01); }},
+                      PitchCopyCase{"CompressedIt", [] { return OneShotIt(0x01 | 0x08); }},
+                      PitchCopyCase{"Xm", OneShotXm}, PitchCopyCase{"S3m", OneShotS3m},
+                      PitchCopyCase{"Mod", [] { return OneShotMod(128); }},
+                      PitchCopyCase{"LongMod", [] { return OneShotMod(4096); }}),
+    PitchCopyName);
 
 }  // namespace
 }  // namespace ostrel
