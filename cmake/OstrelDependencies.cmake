@@ -1,11 +1,12 @@
-# OpenAL Soft, vorbisfile, libmad, DUMB 0.9.3 and Loki, as Debian installs
-# them. DUMB and Loki ship no pkg-config file, so they are found by hand.
+# OpenAL Soft, vorbisfile, libmad, libopenmpt and Loki, as Debian installs
+# them. Loki ships no pkg-config file, so it is found by hand.
 set(THREADS_PREFER_PTHREAD_FLAG ON)
 find_package(Threads REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(OSTREL_VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
 pkg_check_modules(OSTREL_MAD REQUIRED IMPORTED_TARGET mad)
+pkg_check_modules(OSTREL_OPENMPT REQUIRED IMPORTED_TARGET libopenmpt)
 
 if(NOT TARGET OpenAL::OpenAL)
     add_library(OpenAL::OpenAL INTERFACE IMPORTED)
@@ -17,12 +18,8 @@ add_library(Ostrel::vorbisfile INTERFACE IMPORTED)
 target_link_libraries(Ostrel::vorbisfile INTERFACE PkgConfig::OSTREL_VORBISFILE)
 add_library(Ostrel::mad INTERFACE IMPORTED)
 target_link_libraries(Ostrel::mad INTERFACE PkgConfig::OSTREL_MAD)
-
-find_path(OSTREL_DUMB_INCLUDE_DIR dumb.h REQUIRED)
-find_library(OSTREL_DUMB_LIBRARY dumb REQUIRED)
-add_library(Ostrel::dumb INTERFACE IMPORTED)
-target_include_directories(Ostrel::dumb INTERFACE ${OSTREL_DUMB_INCLUDE_DIR})
-target_link_libraries(Ostrel::dumb INTERFACE ${OSTREL_DUMB_LIBRARY} m)
+add_library(Ostrel::openmpt INTERFACE IMPORTED)
+target_link_libraries(Ostrel::openmpt INTERFACE PkgConfig::OSTREL_OPENMPT)
 
 find_path(OSTREL_LOKI_INCLUDE_DIR loki/SmallObj.h REQUIRED)
 find_library(OSTREL_LOKI_LIBRARY loki REQUIRED)

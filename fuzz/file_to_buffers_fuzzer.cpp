@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!decoder) return 0;
     ostrel::fuzz::DriveLimits limits;
     limits.queue = true;
-    // Modules render 5120 frames a block through DUMB's resampler: fewer
+    // Modules render 5120 frames a block through libopenmpt's mixer: fewer
     // blocks keep the target quick enough to matter.
     if (dynamic_cast<ostrel::ModuleDecoder*>(decoder.get()) != nullptr) limits.blocks = 8;
     ostrel::fuzz::DriveDecoder(*decoder, path, limits);

@@ -17,7 +17,6 @@
 #include <filesystem>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "runtime/staging_buffer.h"
 
@@ -36,12 +35,9 @@
 //    refuses as malformed (5784 bytes, from vorbis_info_init).
 //    The decoders remember such refusals (decoders/refused_files.h), so a
 //    file retried costs nothing more; every new input still loses it once.
-//  - dumb_read_xm_quick: DUMB 0.9.3's XM reader returns failure without
-//    freeing what it has read (the tests suppress it too).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libvorbisfile.so\n"
-           "leak:libvorbis.so\n"
-           "leak:dumb_read_xm_quick\n";
+           "leak:libvorbis.so\n";
 }
 
 namespace ostrel::fuzz {
@@ -298,7 +294,6 @@ void PrepareProcess() {
     __sanitizer_install_malloc_and_free_hooks(OnAllocate, OnRelease);
     Al();
     PrepareSmallObjectAllocator();
-    PrepareModuleLibrary();
     // As the host's start-up does; a machine without libsndfile fuzzes the
     // rest all the same.
     LoadSndFileLibrary();

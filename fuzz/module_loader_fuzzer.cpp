@@ -1,9 +1,8 @@
 // The module decoder on any bytes named after one tracker format
-// (OSTREL_FUZZ_EXTENSION: it, xm, s3m or mod, chosen at build time): its
-// checks of what DUMB trusts, then DUMB's loader for the bytes that pass, its
-// render, the bounded length and the rewind from memory, as a looping source
-// drives them. What DUMB does with bytes the checks refuse is not the
-// library's to answer for, so the loaders are not called around the checks.
+// (OSTREL_FUZZ_EXTENSION: it, xm, s3m or mod, chosen at build time):
+// libopenmpt's loader and its length measure, the choice of the four formats
+// the decoder plays, the render, the bounded length and the rewind from
+// memory, as a looping source drives them.
 
 #include <cstddef>
 #include <cstdint>

@@ -39,9 +39,8 @@ done
 
 "$here/seeds/make_seeds.sh" "$build/fuzz/ostrel_fuzz_seeds" "$build/seeds" >/dev/null
 mkdir -p "$build/logs" "$build/work"
-# DUMB's IT reader writes dupentry.txt into the working directory when a
-# pattern has two events on one channel: the targets run where that harms
-# nothing.
+# The targets run in a folder of their own, so that nothing a library might
+# write into the working directory lands in the tree.
 cd "$build/work"
 # Where the targets write their inputs: in memory where the system has it.
 # A target that crashes leaves its folder behind, so the whole lot goes at

@@ -18,7 +18,7 @@ targets=${*:-$(ls "$build/findings" 2>/dev/null)}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 130' INT TERM
-# As in run_fuzzers.sh: inputs, and DUMB's dupentry.txt, stay in the scratch folder.
+# As in run_fuzzers.sh: inputs, and anything a library writes, stay in the scratch folder.
 export OSTREL_FUZZ_INPUTS="$scratch"
 cd "$scratch"
 

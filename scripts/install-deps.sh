@@ -15,7 +15,7 @@
 set -eu
 
 PACKAGES="build-essential cmake pkg-config binutils
-libopenal-dev libopenal1 libvorbis-dev libogg-dev libmad0-dev libdumb1-dev
+libopenal-dev libopenal1 libvorbis-dev libogg-dev libmad0-dev libopenmpt-dev
 libloki-dev libsndfile1 libsndfile1-dev libgtest-dev libgmock-dev
 sox vorbis-tools madplay lame flac espeak-ng openmpt123
 clang-format clang-tidy

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "fixtures.h"
 #include "measure.h"
@@ -95,7 +94,6 @@ int main(int argc, char** argv) {
     NullContext context;
     const bool floats = context.Ready() && alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
     ostrel::PrepareSmallObjectAllocator();
-    ostrel::PrepareModuleLibrary();
     const bool sndFileLoaded = ostrel::LoadSndFileLibrary();
 
     ostrel::bench::ScratchFolder folder(Program);
@@ -167,8 +165,8 @@ int main(int argc, char** argv) {
         "\nReferences: WAVE a plain fread loop over the whole file; the other WAVE\n"
         "encodings libsndfile reading the same file into the sample type ours hands OpenAL\n"
         "(float where the driver has it); Ogg ov_read, MP3 libmad\n"
-        "with a clip-and-shift 16-bit conversion, modules duh_render with the decoder's\n"
-        "parameters (the first %.1f s at most), libsndfile sf_readf_short; all in %zu-byte\n"
+        "with a clip-and-shift 16-bit conversion, modules libopenmpt's own render loop\n"
+        "with the decoder's settings (the first %.1f s at most), libsndfile sf_readf_short; all in %zu-byte\n"
         "blocks (MP3: one frame a call, as ours).\n",
         seconds, decoders::BlockBytes);
     for (const std::string& note : notes) std::printf("note: %s\n", note.c_str());

@@ -1,5 +1,6 @@
-#include <dumb.h>
+#include <libopenmpt/libopenmpt.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <vector>
 
@@ -10,33 +11,37 @@ namespace ostrel::bench::decoders {
 
 namespace {
 
-// Rendered as ModuleDecoder renders: stereo, 16 bits, 44.1 kHz, once
-// through (ending at the loop point), 5120 frames a call.
-Pass DumbPass(const std::string& path, std::uint64_t limit) {
+// libopenmpt's own loop, as openmpt123 would write it: the file read into
+// memory, loaded, rendered as stereo 16-bit at 44.1 kHz once through, 5120
+// frames a call. The decoder adds its checks of the format and the length
+// measure at the rate it renders at.
+Pass OpenmptPass(const std::string& path, std::uint64_t limit) {
     Pass pass;
-    DUH* duh = dumb_load_mod(path.c_str());
-    if (duh == nullptr) return pass;
-    DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, Channels, 0);
-    if (renderer == nullptr) {
-        unload_duh(duh);
-        return pass;
-    }
-    if (DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer)) {
-        dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
-        dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
-    }
-    std::vector<unsigned char> block(2 * BlockBytes);
-    const float delta = 65536.0f / Rate;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return pass;
+    std::vector<unsigned char> bytes;
+    unsigned char chunk[65536];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    std::fclose(file);
+    const openmpt_module_initial_ctl settings[] = {
+        {"play.at_end", "stop"}, {"dither", "0"}, {nullptr, nullptr}};
+    openmpt_module* module = openmpt_module_create_from_memory2(bytes.data(), bytes.size(),
+                                                                openmpt_log_func_silent, nullptr,
+                                                                openmpt_error_func_ignore, nullptr,
+                                                                nullptr, nullptr, settings);
+    if (module == nullptr) return pass;
+    openmpt_module_set_repeat_count(module, 0);
+    std::vector<std::int16_t> block(2 * ModuleFramesPerBlock);
     while (pass.bytes < limit) {
-        const long frames = duh_render(renderer, 16, 0, ostrel::ModuleDecoder::RenderLevel, delta,
-                                       ModuleFramesPerBlock, block.data());
-        if (frames <= 0) break;
-        const std::size_t bytes = static_cast<std::size_t>(frames) * Channels * 2;
-        pass.bytes += bytes;
-        pass.check += block[bytes - 1];
+        const std::size_t frames = openmpt_module_read_interleaved_stereo(module, Rate,
+                                                                          ModuleFramesPerBlock,
+                                                                          block.data());
+        if (frames == 0) break;
+        pass.bytes += frames * Channels * 2;
+        pass.check += static_cast<unsigned char>(block[2 * frames - 1]);
     }
-    duh_end_sigrenderer(renderer);
-    unload_duh(duh);
+    openmpt_module_destroy(module);
     return pass;
 }
 
@@ -46,10 +51,10 @@ Row ModuleRow(const std::string& module, double seconds) {
     const auto limit = static_cast<std::uint64_t>(seconds * Rate) * Channels * 2;
     const bool present = std::filesystem::is_regular_file(module);
     return {"Module (MOD)",
-            "duh_render",
+            "libopenmpt",
             module,
             [module, limit] { return OursPass<ostrel::ModuleDecoder>(module, limit); },
-            [module, limit] { return DumbPass(module, limit); },
+            [module, limit] { return OpenmptPass(module, limit); },
             present ? "" : "no module at " + module};
 }
 

@@ -1,17 +1,12 @@
 #include "decoders/module_decoder.h"
 
-#include <dumb.h>
+#include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <mutex>
-#include <vector>
 
-#include "decoders/module_check.h"
 #include "decoders/module_file.h"
-#include "decoders/module_length.h"
-#include "decoders/module_library.h"
-#include "decoders/module_slides.h"
 #include "decoders/s3m_header.h"
 
 namespace ostrel {
@@ -21,46 +16,46 @@ namespace {
 // Stereo, 16 bits: the format code OpenAL gives AL_FORMAT_STEREO16. Decoders
 // see OpenAL only through the numbers they return.
 constexpr int FormatStereo16 = 0x1103;
-constexpr int Channels = 2;
-constexpr int BytesPerFrame = Channels * 2;
+constexpr std::size_t BytesPerSample = 2;
+constexpr std::size_t BytesPerFrame = 2 * BytesPerSample;
 // Twice a block: what the renderer was always given room for.
 constexpr std::size_t StagingBytes = 40960;
-// DUMB measures time in 1/65536 s; a rendered frame advances it by this.
-constexpr long DumbUnitsPerSecond = 65536;
-constexpr float RenderDelta = static_cast<float>(DumbUnitsPerSecond) / ModuleDecoder::Frequency;
-constexpr int BytesPerSample = 2;
 
-struct DumbFileCloser {
-    void operator()(DUMBFILE* file) const { dumbfile_close(file); }
+// Rendering stops at the song's end (or where it would loop back) instead of
+// fading out or starting again, so that the owner's rewind joins the passes
+// sample for sample. Dither off: libopenmpt seeds its dither from a random
+// source, and two renders of one song would differ in their lowest bit.
+// Plugins are never run, and the song's length is measured once, at the rate
+// the decoder renders at, instead of at load time at libopenmpt's default
+// rate.
+const openmpt_module_initial_ctl RenderSettings[] = {
+    {"play.at_end", "stop"},          {"dither", "0"},    {"load.skip_plugins", "1"},
+    {"load.skip_subsongs_init", "1"}, {nullptr, nullptr},
 };
-struct ModuleUnloader {
-    void operator()(DUH* duh) const { unload_duh(duh); }
+
+// The module formats this decoder plays, by libopenmpt's name for each.
+struct KnownType {
+    const char* name;
+    int kind;
 };
-using LoadedModule = std::unique_ptr<DUH, ModuleUnloader>;
+constexpr KnownType KnownTypes[] = {
+    {"it", SoundKindIt},
+    {"xm", SoundKindXm},
+    {"s3m", SoundKindS3m},
+    {"mod", SoundKindMod},
+};
 
-// DUMB's IT reader unpacks compressed samples through variables shared by
-// the whole process, so two modules must not load at once.
-std::mutex& LoaderLock() {
-    static std::mutex lock;
-    return lock;
-}
-
-// The one DUMB loader for `format`, reading from memory; without the
-// run-through DUMB's other loaders make to learn the length.
-LoadedModule Load(ModuleFormat format, const std::vector<unsigned char>& bytes) {
-    const std::lock_guard<std::mutex> hold(LoaderLock());
-    const std::unique_ptr<DUMBFILE, DumbFileCloser> file(dumbfile_open_memory(
-        reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size())));
-    if (!file) return nullptr;
-    switch (format) {
-    case ModuleFormat::It: return LoadedModule(dumb_read_it_quick(file.get()));
-    case ModuleFormat::Xm: return LoadedModule(dumb_read_xm_quick(file.get()));
-    case ModuleFormat::S3m: return LoadedModule(dumb_read_s3m_quick(file.get()));
-    case ModuleFormat::Mod: return LoadedModule(dumb_read_mod_quick(file.get()));
-    case ModuleFormat::Duh:
-    case ModuleFormat::Unknown: break;
+// libopenmpt's name for the format it loaded, as one of ours; 0 for any
+// other format.
+int KindOf(openmpt_module* module) noexcept {
+    const char* type = openmpt_module_get_metadata(module, "type");
+    if (type == nullptr) return 0;
+    int kind = 0;
+    for (const KnownType& known : KnownTypes) {
+        if (std::strcmp(type, known.name) == 0) kind = known.kind;
     }
-    return nullptr;
+    openmpt_free_string(type);
+    return kind;
 }
 
 // A one-channel render as stereo frames, each sample on both sides; empty
@@ -80,33 +75,22 @@ PcmBlock SpreadMono(const unsigned char* mono, std::size_t frames) noexcept {
     return block;
 }
 
-int KindOf(ModuleFormat format) {
-    switch (format) {
-    case ModuleFormat::It: return SoundKindIt;
-    case ModuleFormat::Xm: return SoundKindXm;
-    case ModuleFormat::S3m: return SoundKindS3m;
-    default: return SoundKindMod;
-    }
-}
-
 }  // namespace
 
-void ModuleDecoder::ModuleDeleter::operator()(DUH* duh) const { unload_duh(duh); }
-
-void ModuleDecoder::RendererDeleter::operator()(DUH_SIGRENDERER* renderer) const {
-    duh_end_sigrenderer(renderer);
+void ModuleDecoder::ModuleDestroyer::operator()(openmpt_module* module) const noexcept {
+    openmpt_module_destroy(module);
 }
 
 ModuleDecoder::ModuleDecoder() : stagingBuffer_(StagingBytes) {}
 
-ModuleDecoder::~ModuleDecoder() { Release(); }
+ModuleDecoder::~ModuleDecoder() = default;
 
 void ModuleDecoder::Release() noexcept {
-    watch_.Stop();
-    renderer_.reset();
-    duh_.reset();
-    pitchCopy_.reset();
-    watchSlowdown_ = 0;
+    module_.reset();
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+    lengthFrames_ = 0;
+    framesOut_ = 0;
 }
 
 bool ModuleDecoder::Refuse(const char* why) noexcept {
@@ -116,89 +100,49 @@ bool ModuleDecoder::Refuse(const char* why) noexcept {
     return false;
 }
 
+ModuleDecoder::Module ModuleDecoder::Load() const noexcept {
+    // A library prints nothing: libopenmpt's messages go nowhere, and its
+    // errors are only the null it returns.
+    Module module(openmpt_module_create_from_memory2(bytes_.data(), bytes_.size(),
+                                                     openmpt_log_func_silent, nullptr,
+                                                     openmpt_error_func_ignore, nullptr, nullptr,
+                                                     nullptr, RenderSettings));
+    if (module && openmpt_module_set_repeat_count(module.get(), 0) == 0) module.reset();
+    return module;
+}
+
 bool ModuleDecoder::Open(const char* path) noexcept {
     Release();
     kind_ = SoundKindMod;
     refusal_ = nullptr;
-    renderChannels_ = Channels;
+    mono_ = false;
     if (path == nullptr) return Refuse("no path");
     if (!stagingBuffer_) return Refuse("out of memory");
-    // The host's start-up has done this already; a decoder used on its own
-    // (a test, a benchmark) needs it too.
-    PrepareModuleLibrary();
-    ModuleFormat format = ModuleFormat::Unknown;
-    try {
-        std::vector<unsigned char> bytes;
-        if (!ReadModuleFile(path, bytes))
-            return Refuse("not a regular file of at most 64 MB that can be read");
-        format = DetectModuleFormat(bytes.data(), bytes.size());
-        const ModuleCheck check = CheckModule(format, bytes.data(), bytes.size());
-        if (!check) return Refuse(check.refusal);
+    if (!ReadModuleFile(path, bytes_))
+        return Refuse("not a regular file of at most 64 MB that can be read");
 
-        duh_.reset(Load(format, bytes).release());
-        if (!duh_) return Refuse("DUMB refused the module");
-        if (check.watchSlowdown > 0) {
-            pitchCopy_.reset(Load(format, MakePitchCopy(bytes, check)).release());
-            if (!pitchCopy_) return Refuse("DUMB refused the module's pitch copy");
-            watchSlowdown_ = check.watchSlowdown;
-        }
+    module_ = Load();
+    if (!module_) return Refuse("libopenmpt reads no module in it");
+    const int kind = KindOf(module_.get());
+    if (kind == 0) return Refuse("a module of another format than IT, XM, S3M or MOD");
 
-        // Scream Tracker plays an S3M whose stereo bit is clear in mono, but
-        // DUMB's loader ignores the bit and pans each channel left or right as
-        // its settings say. Asked for one channel, DUMB mixes each voice at its
-        // full volume; a stereo render gives it (2 - p) times that on the left
-        // and p times on the right, p running from 0 (left) to 2 (right). So
-        // the one channel is (L + R) / 2, the mix centred, which Read puts on
-        // both sides. Only a surround voice differs: a stereo render puts it on
-        // the right inverted, so it cancels out of L + R, but in mono it is
-        // heard, as a mono player would play it.
-        S3mHeader header;
-        if (format == ModuleFormat::S3m && ParseS3mHeader(bytes.data(), bytes.size(), header) &&
-            !header.stereo) {
-            renderChannels_ = 1;
-        }
+    // Scream Tracker plays an S3M whose stereo bit is clear in mono, whatever
+    // its channels' pan settings say; libopenmpt pans it as in stereo.
+    S3mHeader header;
+    mono_ = kind == SoundKindS3m && ParseS3mHeader(bytes_.data(), bytes_.size(), header) &&
+            !header.stereo;
 
-        // The file's bytes are not needed any more: they become the timing
-        // copy, which DUMB plays through in the module's time at almost no
-        // cost.
-        MakeTimingCopy(bytes, check);
-        const LoadedModule timing = Load(format, bytes);
-        // With Amiga-style slides, the measuring follows the song row by row
-        // to see how far its notes can slide (module_slides.h).
-        SlideWatch slides(check.slides);
-        const long length = MeasureModuleLength(timing.get(),
-                                                check.slides.followed ? &slides : nullptr);
-        if (length < 0)
-            return Refuse("plays for more than an hour without looping back, or cannot start");
-        if (!slides.Safe(std::max(1.0, check.watchSlowdown)))
-            return Refuse("a portamento that slides a note below anything DUMB can play");
-        duh_set_length(duh_.get(), length);
-    } catch (...) {
-        return Refuse("out of memory");
-    }
-    if (!StartRenderer()) return Refuse("DUMB cannot start the module");
-    kind_ = KindOf(format);
-    return true;
-}
-
-bool ModuleDecoder::StartRenderer() noexcept {
-    time_ = 0;
-    framesOut_ = 0;
-    silenceOwed_ = 0;
-    ended_ = false;
-    renderer_.reset(duh_start_sigrenderer(duh_.get(), 0, renderChannels_, 0));
-    if (!renderer_) return false;
-    if (pitchCopy_ && !watch_.Start(pitchCopy_.get(), RenderDelta, watchSlowdown_)) {
-        renderer_.reset();
-        return false;
-    }
-    // All four tracker formats render through DUMB's IT renderer. Ending at
-    // the loop point (or where an XM sets speed 0) makes the module play
-    // once.
-    if (DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer_.get())) {
-        dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
-        dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
-    }
+    // libopenmpt counts a song's length in whole ticks at the rate it last
+    // rendered at, so the rate is set (by a render of nothing) before asking;
+    // with the channels Read renders, since a change of them sets the mixer
+    // up afresh, at another level.
+    Render(nullptr, 0);
+    const double seconds = openmpt_module_get_duration_seconds(module_.get());
+    if (!(seconds >= 0.0) || seconds > static_cast<double>(MaxSeconds))
+        return Refuse("plays for more than an hour before it ends or loops back");
+    lengthFrames_ = std::llround(seconds * Frequency);
+    if (lengthFrames_ <= 0) return Refuse("a module that plays nothing");
+    kind_ = kind;
     return true;
 }
 
@@ -207,95 +151,52 @@ int ModuleDecoder::GetFormat() noexcept { return FormatStereo16; }
 int ModuleDecoder::GetFrequency() noexcept { return Frequency; }
 
 PcmBlock ModuleDecoder::Read() noexcept {
-    if (!renderer_ || !stagingBuffer_) return {};
-    const long frames = pitchCopy_ ? RenderWatched(stagingBuffer_.Data(), FramesPerBlock)
-                                   : duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta,
-                                                FramesPerBlock, stagingBuffer_.Data());
-    if (frames <= 0 || frames > FramesPerBlock) return {};
-    const auto count = static_cast<std::size_t>(frames);
-    if (renderChannels_ == 1) return SpreadMono(stagingBuffer_.Data(), count);
-    return CopyBlock(stagingBuffer_.Data(), count * BytesPerFrame);
+    if (!module_ || !stagingBuffer_ || framesOut_ >= lengthFrames_) return {};
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(FramesPerBlock,
+                                                        lengthFrames_ - framesOut_));
+    const std::size_t frames = Render(stagingBuffer_.Data(), wanted);
+    if (frames == 0 || frames > wanted) {
+        // The song ended before the length libopenmpt measured for it (its
+        // measure and its playback can part by a fraction of a tick): what
+        // was rendered is the length from now on.
+        lengthFrames_ = framesOut_;
+        return {};
+    }
+    framesOut_ += static_cast<std::int64_t>(frames);
+    if (mono_) return SpreadMono(stagingBuffer_.Data(), frames);
+    return CopyBlock(stagingBuffer_.Data(), frames * BytesPerFrame);
 }
 
-long ModuleDecoder::RenderWatched(unsigned char* out, long frames) noexcept {
-    const std::int64_t perFrame = DumbTimePerFrame(RenderDelta);
-    const std::size_t frameBytes = static_cast<std::size_t>(renderChannels_) * BytesPerSample;
-    long done = 0;
-    while (done < frames) {
-        if (silenceOwed_ > 0) {
-            const long silence =
-                static_cast<long>(std::min<std::int64_t>(silenceOwed_, frames - done));
-            std::memset(out + static_cast<std::size_t>(done) * frameBytes, 0,
-                        static_cast<std::size_t>(silence) * frameBytes);
-            done += silence;
-            silenceOwed_ -= silence;
-            continue;
-        }
-        if (ended_) break;
-        const std::int64_t horizon = time_ + (frames - done) * perFrame;
-        const ModulePitchWatch::Stretch* stretch = watch_.StretchAfter(time_, horizon);
-        // DUMB's renderer plays a tick due at `from` after (from - time) /
-        // perFrame frames, and the frames after it with what it set.
-        long safe = frames - done;
-        if (stretch != nullptr) {
-            safe = static_cast<long>(std::clamp<std::int64_t>((stretch->from - time_) / perFrame, 0,
-                                                              safe));
-        }
-        if (safe > 0) {
-            const long rendered = duh_render(renderer_.get(), 16, 0, RenderLevel, RenderDelta, safe,
-                                             out + static_cast<std::size_t>(done) * frameBytes);
-            if (rendered <= 0 || rendered > safe) {
-                ended_ = true;
-                break;
-            }
-            done += rendered;
-            framesOut_ += rendered;
-            time_ += rendered * perFrame;
-            if (rendered < safe) ended_ = true;
-            continue;
-        }
-        // Through the stretch at the watch's pace, into no buffer: past the
-        // tick that ends it (and one frame on), or as far as this block goes
-        // while its end is not known.
-        const std::int64_t watchFrame = watch_.TimePerFrame();
-        const std::int64_t until = stretch->to == ModulePitchWatch::Open ? horizon : stretch->to;
-        const std::int64_t ask = std::max<std::int64_t>(1, (until - time_) / watchFrame + 1);
-        const long asked = static_cast<long>(std::min<std::int64_t>(ask, 1L << 30));
-        const long rendered = duh_sigrenderer_generate_samples(renderer_.get(), 0.0f,
-                                                               watch_.Delta(), asked, nullptr);
-        if (rendered > 0) time_ += rendered * watchFrame;
-        if (rendered < asked) ended_ = true;
-        const std::int64_t owed = time_ / perFrame - framesOut_;
-        if (owed > 0) {
-            silenceOwed_ += owed;
-            framesOut_ += owed;
-        }
-    }
-    return done;
+std::size_t ModuleDecoder::Render(unsigned char* out, std::size_t frames) noexcept {
+    // libopenmpt writes the samples in the machine's order, as OpenAL takes
+    // them; the staging buffer comes from the general heap, aligned for any
+    // type.
+    std::int16_t none[2];
+    auto* const samples = out == nullptr ? none : reinterpret_cast<std::int16_t*>(out);
+    return mono_
+               ? openmpt_module_read_mono(module_.get(), Frequency, frames, samples)
+               : openmpt_module_read_interleaved_stereo(module_.get(), Frequency, frames, samples);
 }
 
 void ModuleDecoder::Rewind() noexcept {
-    if (!duh_) return;
-    renderer_.reset();
-    if (!StartRenderer()) Release();
+    if (!module_) return;
+    // A fresh load rather than a seek: a seek back keeps what voices and
+    // filters held at the end, so the second pass would not be the first.
+    module_.reset();
+    module_ = Load();
+    framesOut_ = 0;
+    if (!module_) Release();
 }
 
 int ModuleDecoder::GetKind() noexcept { return kind_; }
 
 float ModuleDecoder::GetDuration() noexcept {
-    if (!duh_) return 0.0f;
-    const long length = duh_get_length(duh_.get());
-    if (length <= 0) return 0.0f;
-    return static_cast<float>(static_cast<double>(length) / DumbUnitsPerSecond);
+    return static_cast<float>(static_cast<double>(lengthFrames_) / Frequency);
 }
 
 float ModuleDecoder::GetElapsed() noexcept {
-    if (!duh_ || !renderer_) return 0.0f;
-    const long length = duh_get_length(duh_.get());
-    if (length <= 0) return 0.0f;
-    const long position = duh_sigrenderer_get_position(renderer_.get());
-    return static_cast<float>(static_cast<double>(GetDuration()) *
-                              (static_cast<double>(position) / static_cast<double>(length)));
+    return static_cast<float>(static_cast<double>(framesOut_) / Frequency);
 }
 
 }  // namespace ostrel

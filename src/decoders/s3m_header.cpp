@@ -1,9 +1,6 @@
 #include "decoders/s3m_header.h"
 
-#include <cstdio>
 #include <cstring>
-
-#include "platform/file_handle.h"
 
 namespace ostrel {
 
@@ -23,15 +20,6 @@ bool ParseS3mHeader(const unsigned char* bytes, std::size_t size, S3mHeader& hea
     if (std::memcmp(bytes + SignatureOffset, "SCRM", 4) != 0) return false;
     header.stereo = (bytes[MasterVolumeOffset] & StereoBit) != 0;
     return true;
-}
-
-bool ReadS3mHeader(const char* path, S3mHeader& header) noexcept {
-    if (path == nullptr) return false;
-    const platform::FileHandle file = platform::FileHandle::Open(path, "rb");
-    if (!file) return false;
-    unsigned char bytes[S3mHeaderBytes];
-    const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.Get());
-    return ParseS3mHeader(bytes, got, header);
 }
 
 }  // namespace ostrel

@@ -5,7 +5,7 @@
 namespace ostrel {
 
 /// What the module decoder needs from a Scream Tracker 3 file's header that
-/// DUMB does not keep.
+/// libopenmpt does not tell.
 struct S3mHeader {
     /// Bit 7 of the master volume byte: Scream Tracker plays the module in
     /// stereo when it is set and in mono when it is clear, whatever the
@@ -20,9 +20,5 @@ constexpr std::size_t S3mHeaderBytes = 0x34;
 /// `header` as it was, when they hold no S3M header: fewer than
 /// S3mHeaderBytes, no "SCRM" at 0x2C, or a file type other than 16 at 0x1D.
 bool ParseS3mHeader(const unsigned char* bytes, std::size_t size, S3mHeader& header) noexcept;
-
-/// ParseS3mHeader on the start of the file at `path`; false also when the
-/// file cannot be opened or read.
-bool ReadS3mHeader(const char* path, S3mHeader& header) noexcept;
 
 }  // namespace ostrel

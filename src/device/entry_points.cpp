@@ -5,7 +5,6 @@
 
 #include <new>
 
-#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "device/openal_device.h"
 #include "runtime/staging_buffer.h"
@@ -25,7 +24,6 @@ OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept {
         // An earlier open failed (no output device, say): try again rather
         // than hand out a device that cannot play.
         if (!currentDevice->Open()) return nullptr;
-        ostrel::PrepareModuleLibrary();
         return currentDevice;
     }
 
@@ -36,7 +34,6 @@ OSTREL_API ostrel::AudioDevice* InitAudioDevice() noexcept {
     currentDevice = new (std::nothrow) ostrel::OpenAlDevice();
     if (currentDevice == nullptr) return nullptr;
     if (!currentDevice->Open()) return nullptr;
-    ostrel::PrepareModuleLibrary();
     return currentDevice;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // The workers' stack, chosen rather than inherited (8 MiB on most systems).
 // The deepest call a worker makes, a decoder's Read into libvorbis, libmad,
-// DUMB or libsndfile and then alBufferData, needs a few tens of KiB; a
+// libopenmpt or libsndfile and then alBufferData, needs a few tens of KiB; a
 // quarter of this is enough for every decoder (the worker tests run them
 // there). Only the pages a thread touches are resident, so the size costs no
 // memory as such, but it bounds the address space (128 workers: 32 MiB, not

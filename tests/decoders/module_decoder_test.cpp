@@ -1,12 +1,11 @@
 // The tracker-module decoder on real modules from Debian's game packages
 // (tecnoballz-data: Protracker MODs, one of them really an XM; pingus-data:
-// IT and one S3M), with lengths checked against openmpt123, another player,
-// and every one of them rendered as DUMB renders it when left to load the
-// file itself; and on small S3Ms made here, flagged stereo or mono.
+// IT and one S3M), with lengths checked against openmpt123, and every one of
+// them rendered once through to its duration, twice; on small modules made
+// here, of each format and of formats the decoder does not play; and on
+// S3Ms flagged stereo or mono.
 
 #include <gtest/gtest.h>
-
-#include <dumb.h>
 
 #include <sys/stat.h>
 
@@ -14,16 +13,18 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "decoders/decoded_blocks.h"
 #include "decoders/decoder_choice.h"
 #include "decoders/module_decoder.h"
-#include "decoders/module_library.h"
+#include "decoders/module_fixtures.h"
 #include "support/s3m_fixture.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
@@ -90,6 +91,29 @@ double OpenmptSeconds(const std::string& path) {
     return seconds;
 }
 
+// A Scream Tracker 2 module of one empty pattern: a format libopenmpt
+// plays that is none of the four.
+std::vector<std::uint8_t> ScreamTracker2Module() {
+    test::ByteWriter out;
+    out.Text("stm", 20);
+    out.Text("!Scream!", 8);
+    for (const unsigned byte : {0x1A, 2, 2, 21, 0x60, 1, 64}) out.U8(byte);
+    out.Zeros(13);
+    for (int sample = 0; sample < 31; ++sample) {
+        out.Zeros(20);
+        out.U16(0xFFFF);  // loop end: no loop
+        out.Zeros(2);
+        out.U16(8363);
+        out.Zeros(6);
+    }
+    out.U8(0);  // the one pattern, then the end of the orders
+    for (int order = 1; order < 128; ++order) out.U8(99);
+    for (int event = 0; event < 64 * 4; ++event) {
+        for (const unsigned byte : {0xFF, 0x01, 0x80, 0x00}) out.U8(byte);
+    }
+    return out.bytes;
+}
+
 TEST_F(ModuleDecoding, FormatAndRateAreFixedFromTheStart) {
     ModuleDecoder decoder;
     EXPECT_EQ(decoder.GetFormat(), 0x1103);
@@ -115,9 +139,25 @@ TEST_F(ModuleDecoding, KindFollowsTheContentsNotTheExtension) {
         {Tecnoballz + "area1-game2.mod", "saved.s3m", SoundKindXm},
         {Tecnoballz + "high-score.mod", "saved.xm", SoundKindMod},
         {Tecnoballz + "high-score.mod", "no-extension", SoundKindMod},
+        {"", "it-fixture.mod", SoundKindIt},
+        {"", "xm-fixture.s3m", SoundKindXm},
+        {"", "mod-fixture.it", SoundKindMod},
+        {"", "s3m-fixture.xm", SoundKindS3m},
+    };
+    const auto fixture = [](int kind) {
+        switch (kind) {
+        case SoundKindIt: return test::ItFixture{}.Bytes();
+        case SoundKindXm: return test::XmFixture{}.Bytes();
+        case SoundKindMod: return test::ModFixture{}.Bytes();
+        default: return test::S3mFixture{}.Bytes();
+        }
     };
     for (const Case& c : cases) {
-        const std::string path = c.savedAs.empty() ? c.source : CopyAs(c.source, c.savedAs);
+        // No source: the small module of that kind made here.
+        if (c.source.empty()) test::WriteFile(dir.File(c.savedAs), fixture(c.kind));
+        const std::string path = c.source.empty()    ? dir.File(c.savedAs)
+                                 : c.savedAs.empty() ? c.source
+                                                     : CopyAs(c.source, c.savedAs);
         SCOPED_TRACE(path);
         ModuleDecoder decoder;
         ASSERT_TRUE(decoder.Open(path.c_str()));
@@ -151,26 +191,11 @@ TEST_F(ModuleDecoding, DurationsAgreeWithOpenmpt) {
         ASSERT_GT(reference, 0.0) << "openmpt123 gave no duration";
         ModuleDecoder decoder;
         ASSERT_TRUE(decoder.Open(path.c_str()));
-        // Different players; they agree to a few hundredths of a second here.
-        EXPECT_NEAR(decoder.GetDuration(), reference, 0.25);
+        // The same library, but openmpt123 counts ticks at 48 kHz and the
+        // decoder at the 44.1 kHz it renders at: whole ticks apart.
+        EXPECT_NEAR(decoder.GetDuration(), reference, 0.06);
         EXPECT_EQ(decoder.GetElapsed(), 0.0f);
     }
-}
-
-TEST_F(ModuleDecoding, DurationCountsDumbUnitsOf1Over65536Seconds) {
-    // gd-matth.it is 61.44 s long: counted in 1/66150 s it would claim 60.87.
-    const std::string path = Pingus + "gd-matth.it";
-    PrepareModuleLibrary();
-    DUH* duh = dumb_load_it(path.c_str());
-    ASSERT_NE(duh, nullptr);
-    const long length = duh_get_length(duh);
-    unload_duh(duh);
-
-    ModuleDecoder decoder;
-    ASSERT_TRUE(decoder.Open(path.c_str()));
-    EXPECT_FLOAT_EQ(decoder.GetDuration(),
-                    static_cast<float>(static_cast<double>(length) / 65536.0));
-    EXPECT_NEAR(decoder.GetDuration(), 61.44, 0.01);
 }
 
 TEST_F(ModuleDecoding, PlaysOnceThroughAndElapsedKeepsPace) {
@@ -189,8 +214,6 @@ TEST_F(ModuleDecoding, PlaysOnceThroughAndElapsedKeepsPace) {
             if (block.empty()) break;
             loudest = std::max(loudest, BlockRms(block));
             blocks.push_back(std::move(block));
-            // The position moves 65536/44100 units per frame, so elapsed
-            // time is the frames handed out over the rate.
             const double handedOut = static_cast<double>(TotalBytes(blocks)) / 4 / 44100;
             if (blocks.size() % 97 == 1) {
                 EXPECT_NEAR(decoder.GetElapsed(), handedOut, 0.001) << blocks.size();
@@ -201,8 +224,8 @@ TEST_F(ModuleDecoding, PlaysOnceThroughAndElapsedKeepsPace) {
         EXPECT_GT(loudest, 0.02) << "rendered silence";
 
         const double rendered = static_cast<double>(TotalBytes(blocks)) / 4 / 44100;
-        EXPECT_NEAR(rendered, duration, 5120.0 / 44100) << "rendering should end at the loop point";
-        EXPECT_NEAR(decoder.GetElapsed(), duration, 5120.0 / 44100);
+        EXPECT_NEAR(rendered, duration, 1e-4) << "rendering should end at the loop point";
+        EXPECT_NEAR(decoder.GetElapsed(), duration, 1e-4);
         EXPECT_TRUE(decoder.Read().empty()) << "the module starts again after its end";
     }
 }
@@ -285,9 +308,11 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
         byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 16);
     test::WriteFile(dir.File("noise.s3m"), noise);
 
-    // DUMB's own format: DUMB knows no signal type to load it with.
+    // DUMB's own format, which the decoder once read.
     test::WriteFile(dir.File("song.duh"), {'D', 'U', 'H', '!', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F});
-    // A Protracker module without its tag: DUMB would take anything for one.
+    // A module libopenmpt plays, of a format the decoder does not.
+    test::WriteFile(dir.File("stm.s3m"), ScreamTracker2Module());
+    // A Protracker module without its tag: not told from any other bytes.
     std::vector<std::uint8_t> untagged = test::ReadFile(Tecnoballz + "high-score.mod");
     untagged[1080] = 'x';
     test::WriteFile(dir.File("untagged.mod"), untagged);
@@ -301,11 +326,12 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
 
     for (const std::string& path :
          {dir.File("missing.it"), wav, dir.File("empty.xm"), dir.File("text.it"),
-          dir.File("noise.s3m"), dir.Path(), dir.File("song.duh"), dir.File("untagged.mod"), fifo,
-          std::string("/dev/zero"), huge}) {
+          dir.File("noise.s3m"), dir.Path(), dir.File("song.duh"), dir.File("stm.s3m"),
+          dir.File("untagged.mod"), fifo, std::string("/dev/zero"), huge}) {
         SCOPED_TRACE(path);
         ModuleDecoder decoder;
         EXPECT_FALSE(decoder.Open(path.c_str()));
+        EXPECT_NE(decoder.GetRefusal(), nullptr);
         EXPECT_EQ(decoder.GetKind(), SoundKindMod);
         EXPECT_EQ(decoder.GetDuration(), 0.0f);
         EXPECT_EQ(decoder.GetElapsed(), 0.0f);
@@ -385,43 +411,6 @@ StereoAndMono SaveBothWays(const test::TempDir& dir, std::vector<std::uint8_t> b
     return paths;
 }
 
-// What DUMB makes of a module file when left to load it itself, as the
-// decoder once did: every loader in turn, each running the module through
-// at load time to learn its length.
-struct DumbRender {
-    std::vector<std::int16_t> samples;  // in stereo at the decoder's level
-    float duration = 0.0f;
-};
-
-DumbRender DumbStereo(const std::string& path) {
-    PrepareModuleLibrary();
-    DUH* duh = dumb_load_it(path.c_str());
-    if (duh == nullptr) duh = dumb_load_xm(path.c_str());
-    if (duh == nullptr) duh = dumb_load_s3m(path.c_str());
-    if (duh == nullptr) duh = dumb_load_mod(path.c_str());
-    EXPECT_NE(duh, nullptr) << path;
-    if (duh == nullptr) return {};
-    DumbRender render;
-    render.duration = static_cast<float>(static_cast<double>(duh_get_length(duh)) / 65536);
-    std::vector<std::int16_t>& samples = render.samples;
-    if (DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 2, 0)) {
-        DUMB_IT_SIGRENDERER* it = duh_get_it_sigrenderer(renderer);
-        dumb_it_set_loop_callback(it, dumb_it_callback_terminate, nullptr);
-        dumb_it_set_xm_speed_zero_callback(it, dumb_it_callback_terminate, nullptr);
-        std::vector<std::int16_t> block(2 * ModuleDecoder::FramesPerBlock);
-        for (;;) {
-            const long frames = duh_render(renderer, 16, 0, ModuleDecoder::RenderLevel,
-                                           65536.0f / 44100, ModuleDecoder::FramesPerBlock,
-                                           block.data());
-            if (frames <= 0) break;
-            samples.insert(samples.end(), block.begin(), block.begin() + 2 * frames);
-        }
-        duh_end_sigrenderer(renderer);
-    }
-    unload_duh(duh);
-    return render;
-}
-
 // A module to render: a real one from the game packages, or (with no path)
 // the S3M fixture.
 struct ModuleCase {
@@ -443,7 +432,7 @@ std::vector<std::uint8_t> CaseBytes(const ModuleCase& module) {
 
 class MonoS3mMix : public ::testing::TestWithParam<ModuleCase> {};
 
-TEST_P(MonoS3mMix, BothChannelsCarryHalfTheStereoSum) {
+TEST_P(MonoS3mMix, BothChannelsCarryTheCentredMix) {
     const std::vector<std::uint8_t> bytes = CaseBytes(GetParam());
     if (bytes.empty()) GTEST_SKIP() << GetParam().path << " missing: run scripts/install-deps.sh";
     test::TempDir dir;
@@ -456,15 +445,19 @@ TEST_P(MonoS3mMix, BothChannelsCarryHalfTheStereoSum) {
     EXPECT_EQ(mono.elapsedAtEnd, stereo.elapsedAtEnd);
 
     std::size_t unequal = 0;
-    long largestError = 0;
+    double monoPower = 0.0;
+    double centredPower = 0.0;
     for (std::size_t i = 0; i + 1 < mono.samples.size(); i += 2) {
         if (mono.samples[i] != mono.samples[i + 1]) ++unequal;
-        // Each of the three samples is rounded to 16 bits on its own.
-        const long sum = long{stereo.samples[i]} + stereo.samples[i + 1];
-        largestError = std::max(largestError, std::labs(2L * mono.samples[i] - sum));
+        const double centred = (stereo.samples[i] + stereo.samples[i + 1]) / 2.0;
+        monoPower += static_cast<double>(mono.samples[i]) * mono.samples[i];
+        centredPower += centred * centred;
     }
     EXPECT_EQ(unequal, 0u) << "frames whose left and right differ";
-    EXPECT_LE(largestError, 2) << "largest |2M - (L + R)|, in 16-bit steps";
+    // The mono mix is the voices centred, a little below the stereo
+    // render's two sides: libopenmpt sets a mono S3M's mix 2.7 dB lower.
+    ASSERT_GT(centredPower, 0.0);
+    EXPECT_NEAR(test::Decibels(std::sqrt(monoPower / centredPower)), -2.7, 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, MonoS3mMix,
@@ -482,25 +475,25 @@ TEST(MonoS3m, TheFixtureIsPannedInStereoAndCentredInMono) {
     const double right = fixture.Frequency(fixture.rightNote);
     const test::Window middle{0.2, fixture.Seconds() - 0.2};
     const auto level = [&](const test::Pcm& pcm, int channel, double tone) {
-        return test::ToneLevel(pcm, channel, tone, middle);
+        return test::ToneLevelNear(pcm, channel, tone, middle);
     };
 
-    // DUMB pans Scream Tracker's left and right channels to 13 and 50 of 64:
-    // each tone is about 12 dB louder on its own side.
+    // Scream Tracker's left and right channels pan to 3 and 12 of 15: each
+    // tone is about 12 dB louder on its own side.
     EXPECT_GT(test::Decibels(level(stereo, 0, left) / level(stereo, 1, left)), 10.0);
     EXPECT_GT(test::Decibels(level(stereo, 1, right) / level(stereo, 0, right)), 10.0);
     for (const double tone : {left, right}) {
         SCOPED_TRACE(tone);
         const double sides = level(stereo, 0, tone) + level(stereo, 1, tone);
         EXPECT_GT(level(mono, 0, tone), 0.05);
-        EXPECT_NEAR(level(mono, 0, tone), sides / 2, 0.01 * sides);
-        EXPECT_NEAR(level(mono, 1, tone), sides / 2, 0.01 * sides);
+        EXPECT_NEAR(level(mono, 1, tone), level(mono, 0, tone), 1e-6);
+        EXPECT_NEAR(test::Decibels(level(mono, 0, tone) / (sides / 2)), -2.7, 1.0);
     }
 }
 
 // The surround command puts a voice on the right inverted, so it cancels
-// out of the stereo render's L + R; a mono render plays it instead, as
-// loud as it is on either side in stereo.
+// out of the stereo render's L + R; a mono render plays it instead, about
+// as loud as it is on either side in stereo.
 TEST(MonoS3m, ASurroundVoiceIsHeardNotCancelled) {
     test::S3mFixture fixture;
     fixture.leftSurround = true;
@@ -514,11 +507,10 @@ TEST(MonoS3m, ASurroundVoiceIsHeardNotCancelled) {
     for (std::size_t i = 0; i < mono.Frames(); ++i) {
         ASSERT_EQ(mono.At(i, 0), mono.At(i, 1)) << "frame " << i;
     }
-    const double onEachSide = test::ToneLevel(stereo, 0, tone, middle);
+    const double onEachSide = test::ToneLevelNear(stereo, 0, tone, middle);
     EXPECT_GT(onEachSide, 0.05);
-    EXPECT_NEAR(test::ToneLevel(stereo, 1, tone, middle), onEachSide, 0.01 * onEachSide);
-    EXPECT_NEAR(test::ToneLevel(mono, 0, tone, middle), onEachSide, 0.01 * onEachSide);
-    EXPECT_NEAR(test::ToneLevel(mono, 1, tone, middle), onEachSide, 0.01 * onEachSide);
+    EXPECT_NEAR(test::ToneLevelNear(stereo, 1, tone, middle), onEachSide, 0.01 * onEachSide);
+    EXPECT_NEAR(test::Decibels(test::ToneLevelNear(mono, 0, tone, middle) / onEachSide), -2.7, 1.0);
 }
 
 TEST(MonoS3m, RewindStartsTheMonoRenderAgain) {
@@ -533,33 +525,65 @@ TEST(MonoS3m, RewindStartsTheMonoRenderAgain) {
     EXPECT_TRUE(decoder.Read() == whole.firstBlock);
 }
 
-// Only a mono S3M renders differently: any other module, an S3M flagged
-// stereo included, is what DUMB renders in stereo, byte for byte, and lasts
-// as long as DUMB's own run-through said. That holds for every module of the
-// game packages: the checks refuse none of them, and measuring a module on
-// its timing copy gives DUMB's length to the unit.
-class StereoModules : public ::testing::TestWithParam<ModuleCase> {};
-
-TEST_P(StereoModules, RenderAsDumbRendersThemInStereo) {
-    test::TempDir dir;
-    std::string path = GetParam().path;
-    if (path.empty()) {
-        path = dir.File("fixture.s3m");
-        test::WriteFile(path, test::S3mFixture{}.Bytes());
+// Whether an IT module asks for random variation: an instrument whose
+// volume or pan swings at random from note to note. Players draw the swing
+// afresh each time the song plays, so two passes of such a module differ.
+bool AsksForRandomVariation(const std::vector<std::uint8_t>& bytes) {
+    const auto u16 = [&](std::size_t at) {
+        return at + 2 <= bytes.size() ? unsigned{bytes[at]} | unsigned{bytes[at + 1]} << 8 : 0u;
+    };
+    if (bytes.size() < 0xC0 || std::memcmp(bytes.data(), "IMPM", 4) != 0) return false;
+    const std::size_t orders = u16(0x20);
+    const std::size_t instruments = u16(0x22);
+    for (std::size_t i = 0; i < instruments; ++i) {
+        const std::size_t entry = 0xC0 + orders + 4 * i;
+        const std::size_t at = entry + 4 <= bytes.size() ? u16(entry) | u16(entry + 2) << 16 : 0;
+        if (at + 0x1C <= bytes.size() && std::memcmp(&bytes[at], "IMPI", 4) == 0 &&
+            (bytes[at + 0x1A] != 0 || bytes[at + 0x1B] != 0)) {
+            return true;
+        }
     }
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << path << " missing: run scripts/install-deps.sh";
-    const DumbRender reference = DumbStereo(path);
-    ASSERT_FALSE(reference.samples.empty());
-    const Decoded decoded = Decode(path);
-    EXPECT_EQ(decoded.duration, reference.duration);
-    EXPECT_EQ(decoded.samples.size(), reference.samples.size());
-    EXPECT_TRUE(decoded.samples == reference.samples);
+    return false;
 }
 
-// The fixture and every module of the game packages, named after its file.
-std::vector<ModuleCase> StereoCases() {
-    std::vector<ModuleCase> cases{{"PannedFixture", ""}};
+// Once through, to the frame of its duration, with elapsed time following;
+// and after a rewind the same samples again, so that a looping source joins
+// the passes sample for sample.
+class EveryModule : public ::testing::TestWithParam<ModuleCase> {};
+
+TEST_P(EveryModule, PlaysOnceToItsDurationAndTheSameAgainAfterARewind) {
+    const std::vector<std::uint8_t> bytes = CaseBytes(GetParam());
+    if (bytes.empty()) GTEST_SKIP() << GetParam().path << " missing: run scripts/install-deps.sh";
+    test::TempDir dir;
+    const std::string path = dir.File("module");
+    test::WriteFile(path, bytes);
+
+    ModuleDecoder decoder;
+    ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
+    const std::vector<PcmBlock> first = ReadAll(decoder);
+    const double frames = static_cast<double>(TotalBytes(first)) / 4;
+    // To the frame, as far as a float of seconds can tell one.
+    const double slack = 0.5 + static_cast<double>(decoder.GetDuration()) * 44100 * 1e-7;
+    EXPECT_NEAR(static_cast<double>(decoder.GetDuration()) * 44100, frames, slack);
+    EXPECT_NEAR(static_cast<double>(decoder.GetElapsed()) * 44100, frames, slack);
+    ASSERT_NO_FATAL_FAILURE(test::ExpectFullBlocks(test::BlockSizes(first), FullBlock, 4));
+    EXPECT_TRUE(decoder.Read().empty());
+
+    decoder.Rewind();
+    EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+    const std::vector<PcmBlock> second = ReadAll(decoder);
+    EXPECT_EQ(TotalBytes(second), TotalBytes(first));
+    if (AsksForRandomVariation(bytes)) {
+        std::cout << GetParam().name << " asks for random variation: its passes differ\n";
+    } else {
+        EXPECT_TRUE(second == first) << "the second pass is not the first";
+    }
+}
+
+// The fixtures of each format and every module of the game packages, named
+// after its file.
+std::vector<ModuleCase> EveryModuleCases() {
+    std::vector<ModuleCase> cases{{"S3mFixture", ""}};
     for (const std::string& folder : {Tecnoballz, Pingus}) {
         std::vector<std::string> files;
         std::error_code error;
@@ -577,12 +601,13 @@ std::vector<ModuleCase> StereoCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, StereoModules, ::testing::ValuesIn(StereoCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(Modules, EveryModule, ::testing::ValuesIn(EveryModuleCases()), CaseName);
 
-TEST(ModuleCorpus, EveryModuleOfTheGamePackagesIsCompared) {
-    if (StereoCases().size() == 1) GTEST_SKIP() << "no game modules: run scripts/install-deps.sh";
+TEST(ModuleCorpus, EveryModuleOfTheGamePackagesIsPlayed) {
+    if (EveryModuleCases().size() == 1)
+        GTEST_SKIP() << "no game modules: run scripts/install-deps.sh";
     // tecnoballz-data ships 15 and pingus-data 20; a handful would say little.
-    EXPECT_GE(StereoCases().size(), 1u + 30u);
+    EXPECT_GE(EveryModuleCases().size(), 1u + 30u);
 }
 
 }  // namespace

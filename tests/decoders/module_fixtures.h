@@ -1,7 +1,7 @@
 #pragma once
 
-// Small tracker modules made at run time, one for each format DUMB reads
-// (Scream Tracker 3's is in support/s3m_fixture.h): one channel plays one
+// Small tracker modules made at run time, one for each format the module
+// decoder plays (Scream Tracker 3's is in support/s3m_fixture.h): one channel plays one
 // looping sample at middle C for a 64-row pattern, and everything else is
 // as plain as the format allows. Each field a test may turn into something
 // hostile is a member; the defaults make a module that plays.
@@ -415,9 +415,8 @@ inline ModFixture SlidingDownMod(unsigned orders) {
 
 /// An IT module with Amiga slides whose one note (a sample at 11186 Hz)
 /// slides up by F40 for 20 ticks of one row at speed 255 and lands at a
-/// period of 6.3e-10 s, a quarter of a second in: just above where DUMB
-/// 0.9.3 kills a note, where its resampler's step overflows and its render
-/// hangs.
+/// period of 6.3e-10 s, a quarter of a second in: far above anything a
+/// mixer can play (DUMB 0.9.3's render hung on it).
 inline ItFixture SlideUpToJustAboveNothing() {
     ItFixture fixture;
     fixture.linearSlides = false;

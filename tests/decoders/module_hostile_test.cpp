@@ -1,24 +1,23 @@
-// Hostile tracker modules. Each is one of the fixtures, which play, with the
-// field DUMB 0.9.3 trusts set to what breaks it: a tempo DUMB divides by, a
-// sample rate that steps its resampler by nothing, a sample longer than the
-// file, a compressed stereo sample (DUMB calls exit()), two events on one
-// channel (DUMB writes a file about them), a pattern of no rows (DUMB's
-// run-through never ends). Every case runs in a child process, so that a
-// decoder that lets one through to DUMB fails the test instead of ending
-// the suite. Where DUMB's own loaders survive long enough to show it, a
-// second child confirms that the input really is hostile to them.
+// Hostile tracker modules, swept through the decoder: small modules made
+// here with one field set to what broke DUMB 0.9.3, the module library the
+// decoder was once built on (a tempo it divided by, a sample longer than the
+// file, a compressed stereo sample, a pattern of no rows, ...); the inputs
+// its fuzz targets found crashing, hanging or exhausting it
+// (tests/decoders/data/hostile_modules); and the module fuzz targets' kept
+// corpora (fuzz/corpus/<format>). Players play most of them. Whatever the
+// bytes, Open answers at once, a module that opens renders to its duration
+// and no further, and memory stays bounded. Each input runs in a child
+// process with a deadline, so a crash or a hang fails its case instead of
+// ending the suite.
 
 #include <gtest/gtest.h>
 
-#include <dumb.h>
-
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -28,8 +27,6 @@
 
 #include "decoders/module_decoder.h"
 #include "decoders/module_fixtures.h"
-#include "decoders/module_library.h"
-#include "support/external_program.h"
 #include "support/s3m_fixture.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
@@ -39,22 +36,16 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// What DUMB's loaders, left to load the file as the decoder once did, do
-// with the input.
-enum class Dumb {
-    NotTried,        // gigabytes or undefined behaviour: not worth a child
-    Dies,            // a signal (or, under a sanitizer, its report and exit)
-    Exits37,         // exit(37), from inside the IT reader
-    Hangs,           // never returns from the load-time run-through
-    WritesDupentry,  // appends to ./dupentry.txt
+enum class Outcome {
+    Either,   // played or refused: libopenmpt decides
+    Refused,  // no module of the four formats
 };
 
-struct HostileCase {
+struct SweepCase {
     std::string name;
     std::string fileName;
     std::function<Bytes()> bytes;
-    std::string refusal;  // a part of the reason the decoder gives
-    Dumb dumb = Dumb::NotTried;
+    Outcome outcome = Outcome::Either;
 };
 
 Bytes S3mWith(const std::function<void(Bytes&)>& change, bool surround = false) {
@@ -77,7 +68,7 @@ void Put32(Bytes& bytes, std::size_t at, std::uint32_t value) {
         bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-std::vector<HostileCase> Cases() {
+std::vector<SweepCase> GeneratedCases() {
     const auto xm = [](const std::function<void(test::XmFixture&)>& change) {
         return [change] {
             test::XmFixture fixture;
@@ -95,60 +86,51 @@ std::vector<HostileCase> Cases() {
     const auto zeroTempo = xm([](test::XmFixture& f) { f.tempo = 0x100; });
     return {
         // DUMB keeps the tempo in a byte and divides by it every tick.
-        {"XmTempoWithZeroLowByte", "song.xm", zeroTempo, "XM tempo", Dumb::Dies},
+        {"XmTempoWithZeroLowByte", "song.xm", zeroTempo},
         // The decoder used to try DUMB's XM loader whatever the extension.
-        {"XmTempoWithZeroLowByteNamedMod", "song.mod", zeroTempo, "XM tempo", Dumb::Dies},
-        {"XmTempoWithZeroLowByteNamedIt", "song.it", zeroTempo, "XM tempo", Dumb::Dies},
-        {"XmPatternOfNoRows", "song.xm", xm([](test::XmFixture& f) { f.emptyPattern = true; }),
-         "no rows", Dumb::Hangs},
+        {"XmTempoWithZeroLowByteNamedMod", "song.mod", zeroTempo},
+        {"XmTempoWithZeroLowByteNamedIt", "song.it", zeroTempo},
+        {"XmPatternOfNoRows", "song.xm", xm([](test::XmFixture& f) { f.emptyPattern = true; })},
         // Speed 0 on the first tick, before DUMB's callbacks can end the
         // song: it stands still for ever, and measuring it gives up.
         {"XmSpeedZeroAtTheStart", "song.xm", xm([](test::XmFixture& f) {
              f.effect = 0x0F;
              f.parameter = 0;
-         }),
-         "more than an hour", Dumb::NotTried},
+         })},
         // 2^31 bytes of sample in a file of a few hundred: DUMB allocates
         // them all and reads past the end one byte at a time.
         {"XmSampleLongerThanTheFile", "song.xm", xm([](test::XmFixture& f) {
              f.sampleLength = 0x7FFFFFF0;
              f.sampleBytes = 256;
-         }),
-         "XM sample data cut short", Dumb::NotTried},
+         })},
         // DUMB's XM reader leaks every sample it has read when it fails.
-        {"XmCutInsideItsSampleData", "song.xm", xm([](test::XmFixture& f) { f.sampleBytes = 100; }),
-         "XM sample data cut short", Dumb::NotTried},
+        {"XmCutInsideItsSampleData", "song.xm",
+         xm([](test::XmFixture& f) { f.sampleBytes = 100; })},
         // The key off looks up instrument 255 of 1: DUMB reads 170 KB past
         // its instruments, a crash or a byte of whatever lies there.
         {"XmKeyOffAfterAnInstrumentItLacks", "song.xm", xm([](test::XmFixture& f) {
              f.secondRowInstrument = 255;
              f.thirdRowKeyOff = true;
-         }),
-         "instrument the module lacks", Dumb::NotTried},
+         })},
         {"XmInstrumentHeaderShorterThanItsFields", "song.xm",
-         xm([](test::XmFixture& f) { f.instrumentHeaderSize = 200; }), "shorter than its fields",
-         Dumb::NotTried},
+         xm([](test::XmFixture& f) { f.instrumentHeaderSize = 200; })},
         // About 0.3 Hz at C-0: the resampler's step rounds to 0.
         {"XmRelativeNoteAndFinetuneAtTheirLowest", "song.xm", xm([](test::XmFixture& f) {
              f.relativeNote = -128;
              f.fineTune = -128;
              f.note = 1;
-         }),
-         "rate DUMB cannot play", Dumb::Dies},
+         })},
 
-        {"S3mTempoZero", "song.s3m", [] { return S3mWith([](Bytes& b) { b[S3mTempo] = 0; }); },
-         "S3M tempo", Dumb::Dies},
+        {"S3mTempoZero", "song.s3m", [] { return S3mWith([](Bytes& b) { b[S3mTempo] = 0; }); }},
         {"S3mSampleRateZero", "song.s3m",
-         [] { return S3mWith([](Bytes& b) { Put32(b, S3mSampleRate, 0); }); }, "S3M sample rate",
-         Dumb::Dies},
+         [] { return S3mWith([](Bytes& b) { Put32(b, S3mSampleRate, 0); }); }},
         {"S3mSampleLongerThanTheFile", "song.s3m",
          [] {
              return S3mWith([](Bytes& b) {
                  b[S3mSampleFlags] = 0;  // no loop, which DUMB would cut the sample to
                  Put32(b, S3mSampleLength, 0xFFFFFFF0u);
              });
-         },
-         "S3M sample data cut short", Dumb::NotTried},
+         }},
         // Effect 32 is DUMB's XM key-off, which looks up an instrument.
         {"S3mEffectThirtyTwo", "song.s3m",
          [] {
@@ -158,8 +140,7 @@ std::vector<HostileCase> Cases() {
                      b[S3mFirstEffect + 1] = 0;  // at once
                  },
                  true);
-         },
-         "effect number", Dumb::Dies},
+         }},
         {"S3mPanBlockAndNothingElse", "song.s3m",
          [] {
              return S3mWith([](Bytes& b) {
@@ -167,70 +148,93 @@ std::vector<HostileCase> Cases() {
                  b[0x24] = 0;  // patterns
                  b[0x35] = 252;
              });
-         },
-         "pan block", Dumb::NotTried},
+         }},
 
         {"ItCompressedStereoSample", "song.it", it([](test::ItFixture& f) {
              f.sampleFlags = 0x01 | 0x04 | 0x08;
              f.compressedBlockBytes = 0x1000;
-         }),
-         "compressed stereo", Dumb::Exits37},
+         })},
         {"ItTwoEventsOnOneChannel", "song.it",
-         it([](test::ItFixture& f) { f.duplicateEvent = true; }), "two IT events",
-         Dumb::WritesDupentry},
+         it([](test::ItFixture& f) { f.duplicateEvent = true; })},
         // DUMB reads the nodes into an array of 25.
         {"ItEnvelopeOfThirtyNodes", "song.it", it([](test::ItFixture& f) {
              f.instrument = true;
              f.envelopeNodes = 30;
-         }),
-         "more than 25 nodes", Dumb::NotTried},
-        {"ItPatternOfNoRows", "song.it", it([](test::ItFixture& f) { f.rows = 0; }), "no rows",
-         Dumb::Hangs},
-        {"ItTempoZero", "song.it", it([](test::ItFixture& f) { f.tempo = 0; }), "IT tempo",
-         Dumb::Dies},
-        {"ItSampleRateZero", "song.it", it([](test::ItFixture& f) { f.rate = 0; }),
-         "IT sample rate", Dumb::Dies},
+         })},
+        {"ItPatternOfNoRows", "song.it", it([](test::ItFixture& f) { f.rows = 0; })},
+        {"ItTempoZero", "song.it", it([](test::ItFixture& f) { f.tempo = 0; })},
+        {"ItSampleRateZero", "song.it", it([](test::ItFixture& f) { f.rate = 0; })},
         // 2048 compressed blocks of no bytes, which DUMB would unpack into
         // 64 MB of silence.
         {"ItCompressedBlocksOfNothing", "song.it", it([](test::ItFixture& f) {
              f.sampleFlags = 0x01 | 0x08;
              f.sampleLength = 0x8000u * 2048;
-         }),
-         "packed past its bits", Dumb::NotTried},
+         })},
         // DUMB stores a parameterised macro in 16 bytes; each 'z' takes one.
         {"ItMidiMacroOfThirtyTwoBytes", "song.it",
-         it([](test::ItFixture& f) { f.parameterisedMacro = std::string(32, 'z'); }), "MIDI macro",
-         Dumb::NotTried},
+         it([](test::ItFixture& f) { f.parameterisedMacro = std::string(32, 'z'); })},
 
         // A note sliding down at full speed for seven minutes, at tempo
         // 255 and 31 ticks a row: its step through the sample rounds to 0.
-        {"ModSlidingDownForMinutes", "song.mod", [] { return test::SlidingDownMod(26).Bytes(); },
-         "portamento", Dumb::Dies},
+        {"ModSlidingDownForMinutes", "song.mod", [] { return test::SlidingDownMod(26).Bytes(); }},
         // DUMB's MOD reader writes through an unset pointer for this tag.
         {"ModTaggedFlt8", "song.mod",
          [] {
              test::ModFixture fixture;
              fixture.tag = "FLT8";
              return fixture.Bytes();
-         },
-         "FLT8", Dumb::NotTried},
-        // DUMB reads anything without a tag as a 15-sample module.
+         }},
+        // Without a tag, nothing tells these bytes for a module.
         {"ModWithoutATag", "song.mod",
          [] {
              test::ModFixture fixture;
              fixture.tag = "none";
              return fixture.Bytes();
          },
-         "no module signature", Dumb::NotTried},
-        // DUMB allocates a pointer for each of 2^31 signals it cannot load.
+         Outcome::Refused},
+        // DUMB's own format, no longer read.
         {"DuhOfTwoBillionSignals", "song.duh",
          [] { return Bytes{'D', 'U', 'H', '!', 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}; },
-         "DUMB's own format", Dumb::NotTried},
+         Outcome::Refused},
     };
 }
 
-std::string CaseName(const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; }
-void PrintTo(const HostileCase& hostile, std::ostream* out) { *out << hostile.name; }
+// Every file of a folder under the source tree, as a case named after the
+// folder and the file; none when the folder is missing.
+std::vector<SweepCase> FileCases(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(OSTREL_TEST_SOURCE_DIR) / folder,
+                                             error)) {
+        if (entry.is_regular_file()) files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    std::vector<SweepCase> cases;
+    for (const std::string& file : files) {
+        std::string name = prefix + "_" + std::filesystem::path(file).filename().string();
+        for (char& c : name) {
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        cases.push_back({name, std::filesystem::path(file).filename().string(),
+                         [file] { return test::ReadFile(file); }});
+    }
+    return cases;
+}
+
+std::vector<SweepCase> AllCases() {
+    std::vector<SweepCase> cases = GeneratedCases();
+    const auto add = [&](const std::vector<SweepCase>& more) {
+        cases.insert(cases.end(), more.begin(), more.end());
+    };
+    add(FileCases("tests/decoders/data/hostile_modules", "Finding"));
+    for (const std::string format : {"it", "xm", "s3m", "mod"})
+        add(FileCases("fuzz/corpus/" + format, "Corpus_" + format));
+    return cases;
+}
+
+std::string CaseName(const ::testing::TestParamInfo<SweepCase>& info) { return info.param.name; }
+void PrintTo(const SweepCase& sweep, std::ostream* out) { *out << sweep.name; }
 
 long PeakKilobytes() {
     rusage usage{};
@@ -238,211 +242,75 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-class HostileModules : public ::testing::TestWithParam<HostileCase> {};
+// Enough of a song to reach its patterns' later rows and its samples' loops,
+// short enough to sweep hundreds of inputs.
+constexpr std::size_t MostBlocks = 60 * 44100 / ModuleDecoder::FramesPerBlock;
+// What one open module may take beyond the process before it: libopenmpt
+// keeps a few megabytes per module, and a file of 64 MB at the most.
+constexpr long MostKilobytesMore = 256 * 1024;
 
-TEST_P(HostileModules, AreRefusedAtOnce) {
-    const HostileCase& hostile = GetParam();
+class ModuleSweep : public ::testing::TestWithParam<SweepCase> {};
+
+TEST_P(ModuleSweep, OpensOrIsRefusedAndRendersWithinItsDuration) {
+    const SweepCase& sweep = GetParam();
     test::TempDir dir;
-    const std::string path = dir.File(hostile.fileName);
-    const Bytes bytes = hostile.bytes();
-    test::WriteFile(path, bytes);
-    EXPECT_LT(bytes.size(), 8192u) << "a hostile input of a few kilobytes";
+    const std::string path = dir.File(sweep.fileName);
+    test::WriteFile(path, sweep.bytes());
 
     test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
-    options.timeout = std::chrono::seconds(60);
+    options.timeout = std::chrono::seconds(120);
     ASSERT_TRUE(test::RunScenario(options, [&] {
-        // DUMB writes its notes into the current folder.
-        ASSERT_EQ(chdir(dir.Path().c_str()), 0);
         const long before = PeakKilobytes();
         const auto start = std::chrono::steady_clock::now();
         ModuleDecoder decoder;
-        EXPECT_FALSE(decoder.Open(path.c_str()));
-        const double seconds =
+        const bool opened = decoder.Open(path.c_str());
+        const double openSeconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const long grown = PeakKilobytes() - before;
-        std::cout << hostile.name << ": refused in " << seconds * 1000 << " ms, " << grown
-                  << " KB more memory at the peak: "
-                  << (decoder.GetRefusal() ? decoder.GetRefusal() : "") << "\n";
-        ASSERT_NE(decoder.GetRefusal(), nullptr);
-        EXPECT_NE(std::string(decoder.GetRefusal()).find(hostile.refusal), std::string::npos)
-            << decoder.GetRefusal();
-        EXPECT_LT(grown, 64 * 1024) << "KB";
-        EXPECT_EQ(decoder.GetKind(), SoundKindMod);
-        EXPECT_EQ(decoder.GetDuration(), 0.0f);
-        EXPECT_TRUE(decoder.Read().empty());
-        decoder.Rewind();
-        EXPECT_TRUE(decoder.Read().empty());
-        EXPECT_FALSE(std::filesystem::exists(dir.File("dupentry.txt")));
-    }));
-}
+        if (!opened) {
+            ASSERT_NE(decoder.GetRefusal(), nullptr);
+            std::cout << sweep.name << ": refused in " << openSeconds * 1000
+                      << " ms: " << decoder.GetRefusal() << "\n";
+            EXPECT_EQ(decoder.GetKind(), SoundKindMod);
+            EXPECT_EQ(decoder.GetDuration(), 0.0f);
+            EXPECT_TRUE(decoder.Read().empty());
+            return;
+        }
+        EXPECT_NE(sweep.outcome, Outcome::Refused) << "a file that is no module played";
+        EXPECT_EQ(decoder.GetRefusal(), nullptr);
+        const double duration = decoder.GetDuration();
+        EXPECT_GT(duration, 0.0);
+        EXPECT_LE(duration, static_cast<double>(ModuleDecoder::MaxSeconds));
 
-// Slides that stop short of the edge are played: twenty seconds of the same
-// full-speed slide is refused by nothing and plays to its end.
-TEST(SlidingModules, OneThatSlidesForTwentySecondsPlaysToItsEnd) {
-    test::TempDir dir;
-    const std::string path = dir.File("slide.mod");
-    test::WriteFile(path, test::SlidingDownMod(1).Bytes());
-    test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
-    ASSERT_TRUE(test::RunScenario(options, [&] {
-        ModuleDecoder decoder;
-        ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
-        // 64 rows of 31 ticks, each 163840 / 255 of DUMB's units.
-        EXPECT_NEAR(decoder.GetDuration(), 64 * 31 * (163840.0 / 255) / 65536, 0.01);
-        std::size_t bytes = 0;
-        for (PcmBlock block = decoder.Read(); !block.empty(); block = decoder.Read())
-            bytes += block.size();
-        EXPECT_NEAR(static_cast<double>(bytes) / 4 / ModuleDecoder::Frequency,
-                    decoder.GetDuration(), 0.2);
-    }));
-}
-
-// With Amiga slides DUMB kills a note only once its period falls below
-// 2^-31 s, and a slide up that lands between that and about 7e-10 s
-// overflows its resampler's step: left to itself, DUMB's render never
-// returns. Here an IT sample at 11186 Hz slides up by F40 for 20 ticks of
-// one row at speed 255, lands at 6.3e-10 s a quarter of a second into the
-// song, and stays there. DUMB's own render hangs on each case. The decoder
-// plays the song up to there and silence from there on, and rewinds to
-// play it the same again. A sample that does not loop hangs DUMB only when
-// it lasts until the slide lands: 2556 frames is the shortest that does,
-// its voice ending within a frame of the tick. The watch, stepping finer,
-// would see that voice end just before the tick if its pitch copy did not
-// keep every sample looping.
-struct LandingCase {
-    const char* name;
-    unsigned sampleFlags;
-    std::uint32_t sampleFrames;
-};
-
-std::string LandingName(const ::testing::TestParamInfo<LandingCase>& info) {
-    return info.param.name;
-}
-
-class SlideUpLanding : public ::testing::TestWithParam<LandingCase> {};
-
-TEST_P(SlideUpLanding, JustAboveNothingPlaysAsSilenceFromThereOn) {
-    test::ItFixture fixture = test::SlideUpToJustAboveNothing();
-    fixture.sampleFlags = GetParam().sampleFlags;
-    fixture.sampleLength = GetParam().sampleFrames;
-    test::TempDir dir;
-    const std::string path = dir.File("zip.it");
-    test::WriteFile(path, fixture.Bytes());
-    test::ScenarioOptions options = test::WithOutput(test::Output::Inherit);
-    options.timeout = std::chrono::seconds(30);
-    ASSERT_TRUE(test::RunScenario(options, [&] {
-        ModuleDecoder decoder;
-        ASSERT_TRUE(decoder.Open(path.c_str())) << decoder.GetRefusal();
-        const auto sounding = [](const PcmBlock& block) {
-            long count = 0;
-            for (std::size_t at = 0; at + 1 < block.size(); at += 2)
-                count += (block[at] | block[at + 1]) != 0;
-            return count;
-        };
+        std::int64_t frames = 0;
+        std::size_t blocks = 0;
         PcmBlock first;
-        for (int block = 0; block < 40; ++block) {
-            SCOPED_TRACE(block);
-            const PcmBlock played = decoder.Read();
-            ASSERT_EQ(played.size(), std::size_t{4 * ModuleDecoder::FramesPerBlock});
-            if (block == 0) {
-                EXPECT_GT(sounding(played), 1000);
-                first = played;
-            }
-            if (block >= 3) {
-                EXPECT_EQ(sounding(played), 0);
-            }
+        for (PcmBlock block = decoder.Read(); !block.empty() && blocks < MostBlocks;
+             block = decoder.Read(), ++blocks) {
+            ASSERT_EQ(block.size() % 4, 0u);
+            ASSERT_LE(block.size(), 4u * ModuleDecoder::FramesPerBlock);
+            if (first.empty()) first = block;
+            frames += static_cast<std::int64_t>(block.size() / 4);
+        }
+        const double rendered = static_cast<double>(frames) / ModuleDecoder::Frequency;
+        EXPECT_LE(rendered, duration + 1e-3) << "rendered past its duration";
+        if (blocks < MostBlocks) {
+            EXPECT_NEAR(rendered, decoder.GetDuration(), 1e-3) << "ended before its duration";
         }
         decoder.Rewind();
-        EXPECT_EQ(decoder.Read(), first);
-    })) << "the render did not return";
+        EXPECT_EQ(decoder.GetElapsed(), 0.0f);
+        EXPECT_EQ(decoder.Read().size(), first.size());
+        const long grown = PeakKilobytes() - before;
+        std::cout << sweep.name << ": " << duration << " s, opened in " << openSeconds * 1000
+                  << " ms, " << grown << " KB more memory at the peak\n";
+        EXPECT_LT(grown, MostKilobytesMore) << "KB";
+    }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Samples, SlideUpLanding,
-                         ::testing::Values(LandingCase{"LoopingShort", 0x11, 256},
-                                           LandingCase{"OneShotEndingAsTheSlideLands", 0x01, 2556},
-                                           LandingCase{"OneShotLong", 0x01, 20000}),
-                         LandingName);
+INSTANTIATE_TEST_SUITE_P(Inputs, ModuleSweep, ::testing::ValuesIn(AllCases()), CaseName);
 
-// Under LeakSanitizer, what DUMB allocates in a child that it then kills
-// or exits is not the decoder's to answer for.
-extern "C" void __lsan_disable() __attribute__((weak));
-
-// DUMB's loaders on their own, in the order the decoder once tried them,
-// each running the module through to learn its length; then a few seconds
-// rendered. Exits 0 when all of that survives.
-int LoadAsDumbWould(const std::string& path) {
-    PrepareModuleLibrary();
-    DUH* duh = dumb_load_it(path.c_str());
-    if (duh == nullptr) duh = dumb_load_xm(path.c_str());
-    if (duh == nullptr) duh = dumb_load_s3m(path.c_str());
-    if (duh == nullptr) duh = dumb_load_mod(path.c_str());
-    if (duh == nullptr) return 0;
-    if (DUH_SIGRENDERER* renderer = duh_start_sigrenderer(duh, 0, 2, 0)) {
-        std::vector<short> block(2 * ModuleDecoder::FramesPerBlock);
-        for (int i = 0; i < 40; ++i) {
-            duh_render(renderer, 16, 0, 1.0f, 65536.0f / 44100, ModuleDecoder::FramesPerBlock,
-                       block.data());
-        }
-        duh_end_sigrenderer(renderer);
-    }
-    unload_duh(duh);
-    return 0;
+TEST(ModuleSweep, HoldsTheFindings) {
+    EXPECT_GE(FileCases("tests/decoders/data/hostile_modules", "Finding").size(), 22u);
 }
-
-class HostileToDumb : public ::testing::TestWithParam<HostileCase> {};
-
-TEST_P(HostileToDumb, WhenLeftToLoadTheFileItself) {
-    const HostileCase& hostile = GetParam();
-    test::TempDir dir;
-    const std::string path = dir.File(hostile.fileName);
-    test::WriteFile(path, hostile.bytes());
-
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (__lsan_disable != nullptr) __lsan_disable();
-        if (chdir(dir.Path().c_str()) != 0) _exit(100);
-        // What DUMB (or a sanitizer, reporting DUMB's crash) prints is
-        // expected here, and would only look like a failure in the log.
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0) dup2(quiet, STDERR_FILENO);
-        _exit(LoadAsDumbWould(path));
-    }
-    int status = 0;
-    const bool ended = test::WaitForExit(child,
-                                         std::chrono::seconds(hostile.dumb == Dumb::Hangs ? 2 : 30),
-                                         status);
-    switch (hostile.dumb) {
-    case Dumb::Hangs: EXPECT_FALSE(ended) << "DUMB returned"; break;
-    case Dumb::Dies:
-        ASSERT_TRUE(ended);
-        EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "DUMB survived";
-        break;
-    case Dumb::Exits37:
-        ASSERT_TRUE(ended);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 37);
-        break;
-    case Dumb::WritesDupentry:
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(std::filesystem::exists(dir.File("dupentry.txt")));
-        break;
-    case Dumb::NotTried: break;
-    }
-}
-
-// The cases whose effect on DUMB a child can show quickly and safely.
-std::vector<HostileCase> CasesDumbCanBeShownOn() {
-    std::vector<HostileCase> shown;
-    for (const HostileCase& hostile : Cases()) {
-        if (hostile.dumb != Dumb::NotTried) shown.push_back(hostile);
-    }
-    return shown;
-}
-
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileModules, ::testing::ValuesIn(Cases()), CaseName);
-INSTANTIATE_TEST_SUITE_P(Inputs, HostileToDumb, ::testing::ValuesIn(CasesDumbCanBeShownOn()),
-                         CaseName);
 
 }  // namespace
 }  // namespace ostrel

@@ -1,4 +1,4 @@
-// The one thing read from an S3M header that DUMB drops: whether Scream
+// The one thing read from an S3M header that libopenmpt does not tell: whether Scream
 // Tracker would play the module in stereo or in mono.
 
 #include <gtest/gtest.h>
@@ -62,17 +62,7 @@ TEST_P(S3mHeaderParse, FromBytes) {
     const HeaderCase& c = GetParam();
     S3mHeader header;
     EXPECT_EQ(ParseS3mHeader(c.bytes.data(), c.bytes.size(), header), c.parses);
-    // A refused header leaves the answer as it was: stereo, DUMB's own.
-    EXPECT_EQ(header.stereo, c.stereo);
-}
-
-TEST_P(S3mHeaderParse, FromAFile) {
-    const HeaderCase& c = GetParam();
-    test::TempDir dir;
-    const std::string path = dir.File("case.s3m");
-    test::WriteFile(path, c.bytes);
-    S3mHeader header;
-    EXPECT_EQ(ReadS3mHeader(path.c_str(), header), c.parses);
+    // A refused header leaves the answer as it was: stereo.
     EXPECT_EQ(header.stereo, c.stereo);
 }
 
@@ -81,13 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, S3mHeaderParse, ::testing::ValuesIn(Cases()),
                              return caseInfo.param.name;
                          });
 
-TEST(S3mHeaderRead, WhatCannotBeReadIsRefused) {
-    test::TempDir dir;
+TEST(S3mHeaderRead, NoBytesAreRefused) {
     S3mHeader header;
     header.stereo = false;
-    EXPECT_FALSE(ReadS3mHeader(nullptr, header));
-    EXPECT_FALSE(ReadS3mHeader(dir.File("missing.s3m").c_str(), header));
-    EXPECT_FALSE(ReadS3mHeader(dir.Path().c_str(), header));
     EXPECT_FALSE(ParseS3mHeader(nullptr, 64, header));
     EXPECT_FALSE(header.stereo);
 }

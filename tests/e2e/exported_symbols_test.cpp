@@ -1,6 +1,6 @@
 // The shared library's whole binary interface is two C functions. Anything
 // else in its dynamic symbol table would be reachable by hosts and would
-// clash with the copies of OpenAL helpers, Loki or DUMB a host links itself.
+// clash with the copies of OpenAL helpers, Loki or libopenmpt a host links itself.
 
 #include <gtest/gtest.h>
 

@@ -121,11 +121,11 @@ TEST(ModuleAndSndFilePlayback, ModulePlaysOnceThroughAndStops) {
     EXPECT_LT(Rms(out, 0, {start + 6.5, -1.0}), 0.001) << "sound after the module's end";
 }
 
-// A module whose slide up lands a note just above where DUMB kills it hangs
-// DUMB's own render a quarter of a second in. Played through the engine, it
-// sounds up to there and is silent after, and the source stops and the
-// device terminates at once.
-TEST(ModuleAndSndFilePlayback, AModuleWhoseSlideWouldHangDumbPlaysAndStops) {
+// A module whose note slides up out of any pitch that can be played, a
+// quarter of a second in (this once hung the module library's render).
+// Played through the engine, it sounds up to there and is silent after, and
+// the source stops and the device terminates at once.
+TEST(ModuleAndSndFilePlayback, AModuleSlidingANoteOutOfReachPlaysAndStops) {
     TempDir dir;
     const std::string render = dir.File("render.wav");
     const std::string module = dir.File("zip.it");

@@ -48,13 +48,13 @@ TEST(MonoS3mPlayback, AStereoModuleKeepsEachChannelOnItsSide) {
     ASSERT_EQ(played.out.channels, 2);
     const double left = fixture.Frequency(fixture.leftNote);
     const double right = fixture.Frequency(fixture.rightNote);
-    EXPECT_GT(ToneLevel(played.out, 0, left, played.middle), 0.05);
-    EXPECT_GT(ToneLevel(played.out, 1, right, played.middle), 0.05);
-    EXPECT_GT(Decibels(ToneLevel(played.out, 0, left, played.middle) /
-                       ToneLevel(played.out, 1, left, played.middle)),
+    EXPECT_GT(ToneLevelNear(played.out, 0, left, played.middle), 0.05);
+    EXPECT_GT(ToneLevelNear(played.out, 1, right, played.middle), 0.05);
+    EXPECT_GT(Decibels(ToneLevelNear(played.out, 0, left, played.middle) /
+                       ToneLevelNear(played.out, 1, left, played.middle)),
               10.0);
-    EXPECT_GT(Decibels(ToneLevel(played.out, 1, right, played.middle) /
-                       ToneLevel(played.out, 0, right, played.middle)),
+    EXPECT_GT(Decibels(ToneLevelNear(played.out, 1, right, played.middle) /
+                       ToneLevelNear(played.out, 0, right, played.middle)),
               10.0);
 }
 
@@ -72,9 +72,9 @@ TEST(MonoS3mPlayback, AMonoModuleSoundsTheSameOnBothSides) {
     for (const double tone :
          {fixture.Frequency(fixture.leftNote), fixture.Frequency(fixture.rightNote)}) {
         SCOPED_TRACE(tone);
-        const double onLeft = ToneLevel(played.out, 0, tone, played.middle);
+        const double onLeft = ToneLevelNear(played.out, 0, tone, played.middle);
         EXPECT_GT(onLeft, 0.05);
-        EXPECT_NEAR(ToneLevel(played.out, 1, tone, played.middle), onLeft, 0.01 * onLeft);
+        EXPECT_NEAR(ToneLevelNear(played.out, 1, tone, played.middle), onLeft, 0.01 * onLeft);
     }
     EXPECT_LT(LongestGap(played.out, 0.001, played.middle), 0.002) << "dropouts";
 }

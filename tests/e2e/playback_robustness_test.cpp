@@ -63,7 +63,7 @@ TEST(BadInput, PlayRefusesWhatCannotBePlayed) {
 // A file of each kind that holds no sound at all. What Play answers is the
 // decoder's: the WAVE reader, vorbisfile and libsndfile accept a well-formed
 // file with no frames, the MP3 reader accepts any file and finds no frame in
-// it, DUMB refuses an empty module. An accepted file plays nothing and its
+// it, the module decoder refuses an empty module. An accepted file plays nothing and its
 // playback ends by itself, looping or not, leaving the source as a finished
 // playback leaves it; either way the source plays the next file as usual.
 TEST(BadInput, FilesWithoutSoundEndCleanly) {

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/module_library.h"
 #include "decoders/sndfile_library.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
@@ -103,7 +102,6 @@ TEST(WorkerStack, EveryDecoderReadsAWholeFileOnAQuarterOfIt) {
     OSTREL_REQUIRE_PROGRAM("lame", "lame");
     OSTREL_REQUIRE_PROGRAM("flac", "flac");
     PrepareSmallObjectAllocator();
-    PrepareModuleLibrary();
     const bool sndFile = LoadSndFileLibrary();
 
     test::TempDir dir;
@@ -117,8 +115,10 @@ TEST(WorkerStack, EveryDecoderReadsAWholeFileOnAQuarterOfIt) {
     ASSERT_EQ(test::RunProgram({"flac", "--silent", "--force", "-o", flac, wav}), 0);
     std::vector<std::string> files = {wav, ogg, mp3};
     if (sndFile) files.push_back(flac);
-    const std::string module = "/usr/share/games/tecnoballz/musics/high-score.mod";
-    if (std::filesystem::is_regular_file(module)) files.push_back(module);
+    for (const std::string module : {"/usr/share/games/tecnoballz/musics/high-score.mod",
+                                     "/usr/share/games/pingus/data/music/gd-myla.it"}) {
+        if (std::filesystem::is_regular_file(module)) files.push_back(module);
+    }
 
     for (const std::string& path : files) {
         DecodeJob job{path};

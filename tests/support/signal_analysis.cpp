@@ -58,6 +58,13 @@ double ToneLevel(const Pcm& pcm, int channel, double frequency, Window window) {
     return 2.0 * std::sqrt(std::max(0.0, power)) / static_cast<double>(n);
 }
 
+double ToneLevelNear(const Pcm& pcm, int channel, double frequency, Window window, double spread) {
+    double strongest = 0.0;
+    for (double f = frequency * (1.0 - spread); f <= frequency * (1.0 + spread); f += 0.1)
+        strongest = std::max(strongest, ToneLevel(pcm, channel, f, window));
+    return strongest;
+}
+
 long FirstAbove(const Pcm& pcm, double threshold) {
     for (std::size_t i = 0; i < pcm.Frames(); ++i) {
         if (Loud(pcm, i, threshold)) return static_cast<long>(i);

@@ -17,6 +17,11 @@ double Rms(const Pcm& pcm, int channel, Window window = {});
 /// The amplitude of `frequency` in one channel over the window, by Goertzel:
 /// a full-scale sine of that frequency gives about 1.0.
 double ToneLevel(const Pcm& pcm, int channel, double frequency, Window window = {});
+/// The largest ToneLevel within `spread` (a fraction) of `frequency`, in
+/// steps of a tenth of a hertz: for a tone a player tunes by its own integer
+/// arithmetic (Scream Tracker's periods lie up to half a percent off).
+double ToneLevelNear(const Pcm& pcm, int channel, double frequency, Window window = {},
+                     double spread = 0.005);
 /// First and last frame whose absolute value in any channel exceeds
 /// `threshold`; -1 when there is none.
 long FirstAbove(const Pcm& pcm, double threshold);
