@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -336,6 +337,39 @@ TEST_F(ModuleDecoding, FilesThatAreNoModuleAreRefused) {
         EXPECT_EQ(decoder.GetDuration(), 0.0f);
         EXPECT_EQ(decoder.GetElapsed(), 0.0f);
         EXPECT_TRUE(decoder.Read().empty());
+    }
+}
+
+// An hour is as long as a song may play before it ends or loops back: one
+// pattern of 200 rows at speed 255 and tempo 32 lasts 66 minutes, and is
+// refused at once instead of tying up a source for an afternoon; at speed
+// 200 it lasts 52 minutes and plays.
+TEST(ModuleLength, ASongLongerThanAnHourIsRefused) {
+    test::TempDir dir;
+    for (const unsigned speed : {255u, 200u}) {
+        SCOPED_TRACE(speed);
+        test::ItFixture fixture;
+        fixture.rows = 200;
+        fixture.speed = speed;
+        fixture.tempo = 32;
+        const std::string path = dir.File("long.it");
+        test::WriteFile(path, fixture.Bytes());
+        const double seconds = 200.0 * speed * 2.5 / 32;
+        ModuleDecoder decoder;
+        const auto start = std::chrono::steady_clock::now();
+        const bool opened = decoder.Open(path.c_str());
+        std::cout << seconds << " s: " << (opened ? "played" : decoder.GetRefusal()) << " after "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                  << " s\n";
+        if (seconds > ModuleDecoder::MaxSeconds) {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(decoder.GetDuration(), 0.0f);
+        } else {
+            ASSERT_TRUE(opened) << decoder.GetRefusal();
+            // libopenmpt plays each tick in whole frames: 3445 of the
+            // 3445.3 a tick at tempo 32 lasts.
+            EXPECT_NEAR(decoder.GetDuration(), seconds, 0.3);
+        }
     }
 }
 
