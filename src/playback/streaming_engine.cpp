@@ -76,9 +76,43 @@ ALint StreamingEngine::SourceState() {
     return state;
 }
 
+bool StreamingEngine::Upload(int index, ALenum format, const PcmBlock& block, ALsizei frequency) {
+    const ALuint buffer = buffers_[static_cast<std::size_t>(index)];
+    const auto bytes = static_cast<ALsizei>(block.size());
+    BufferContents& held = held_[static_cast<std::size_t>(index)];
+    // OpenAL took these very values into this buffer before, and a buffer
+    // whose size stays keeps its storage: no allocation can fail and no value
+    // can be refused, so the upload goes through unchecked. This is the
+    // steady state of a stream, every full block after the first ten.
+    if (format != 0 && held.format == format && held.frequency == frequency &&
+        held.bytes == bytes) {
+        alBufferData(buffer, format, block.data(), bytes, frequency);
+        return true;
+    }
+    held = {};
+    // A refused block (a format OpenAL does not have, a size that is no
+    // whole number of frames, memory) leaves the buffer with what an earlier
+    // playback put there; queueing it would play that again. OpenAL's error
+    // state is shared by every thread of the context, so the buffer itself
+    // tells: a one-byte upload in a format every OpenAL has goes first, and a
+    // refused upload leaves that byte. The sentinel's rate is fixed too: the
+    // block's own could be one OpenAL refuses, which would keep the old
+    // contents instead. The two uploads reallocate the storage, which is why
+    // only a block unlike the buffer's last one takes this way.
+    const ALubyte sentinel = 0x80;
+    alBufferData(buffer, AL_FORMAT_MONO8, &sentinel, 1, 8000);
+    alBufferData(buffer, format, block.data(), bytes, frequency);
+    ALint stored = 0;
+    alGetBufferi(buffer, AL_SIZE, &stored);
+    if (stored != bytes) return false;
+    held = {format, frequency, bytes};
+    return true;
+}
+
 int StreamingEngine::FillBufferSet() {
     if (!decoder_) return -1;
-    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
+    const int fillSet = fillSet_;
+    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet;
     // The next fill takes the other set, also when this one is left short.
     fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
     for (int i = 0; i < BuffersPerSet; ++i) {
@@ -90,20 +124,7 @@ int StreamingEngine::FillBufferSet() {
         if (block.empty()) return -1;
         const ALsizei frequency = decoder_->GetFrequency();
         const ALenum format = decoder_->GetFormat();
-        // A refused block (a format OpenAL does not have, say) leaves the
-        // buffer with what an earlier playback put there; queueing it would
-        // play that again. The data cannot go on past it, so it ends here.
-        // OpenAL's error state is shared by every thread of the context, so
-        // the buffer itself tells: a one-byte upload in a format every
-        // OpenAL has goes first, and a refused upload leaves that byte.
-        // The sentinel's rate is fixed too: the block's own could be one
-        // OpenAL refuses, which would keep the old contents instead.
-        const ALubyte sentinel = 0x80;
-        alBufferData(set[i], AL_FORMAT_MONO8, &sentinel, 1, 8000);
-        alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()), frequency);
-        ALint stored = 0;
-        alGetBufferi(set[i], AL_SIZE, &stored);
-        if (stored != static_cast<ALint>(block.size())) return -1;
+        if (!Upload(BuffersPerSet * fillSet + i, format, block, frequency)) return -1;
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
