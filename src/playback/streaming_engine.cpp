@@ -4,6 +4,7 @@
 #include <AL/alext.h>
 
 #include "openal/al_error.h"
+#include "openal/thread_context.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
 
@@ -145,6 +146,8 @@ int StreamingEngine::RefillOldestSet() {
 void StreamingEngine::StreamWorker(void* self) { static_cast<StreamingEngine*>(self)->RunWorker(); }
 
 void StreamingEngine::RunWorker() {
+    // The worker's calls find the context without the process-wide lock.
+    const ThreadContext context;
     // Play wrote dataEnded_ before it started this thread.
     bool ended = dataEnded_;
     while (!ended && playing_.load(std::memory_order_acquire)) {
@@ -155,6 +158,15 @@ void StreamingEngine::RunWorker() {
 }
 
 bool StreamingEngine::StreamPass() {
+    // One question while nothing is due: how many buffers have played. A
+    // source that ran dry counts every queued buffer as played, and so does
+    // one whose device is gone, which OpenAL stops; until a whole set has
+    // played there is neither a set to refill nor a stopped source to look
+    // at. The read raises no error on the source the engine owns, so none
+    // is read away.
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    if (processed < RefillThreshold) return true;
     if (SourceState() == AL_STOPPED) {
         // A device that is gone has stopped every source and plays none
         // again: the playback is over, not behind.
@@ -163,9 +175,6 @@ bool StreamingEngine::StreamPass() {
         // playback goes on.
         return RecoverFromUnderrun();
     }
-    ALint processed = 0;
-    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-    DrainAlErrors();
     // Counted once per pass: should the source run dry meanwhile, OpenAL
     // counts every queued buffer as processed, also the ones just queued, and
     // a fresh count would send the whole file through unheard.
