@@ -213,9 +213,9 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        const double above =
-            yardstick::PrintMemoryAccount(floor, n, ostrel::bench::Median(ours.residentKiB),
-                                          ostrel::bench::Median(bare.residentKiB));
+        const double above = yardstick::PrintMemoryAccount(floor, n,
+                                                           ostrel::bench::Median(ours.residentKiB),
+                                                           ostrel::bench::Median(bare.residentKiB));
         std::printf("  (%s)\n", floor.openAlVersion.c_str());
         if (budgetOnly && above > memoryBudget) {
             std::fprintf(stderr,

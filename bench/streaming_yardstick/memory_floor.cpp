@@ -103,7 +103,8 @@ bool MeasureMemoryFloor(const std::string& oggPath, int count, int rounds, Memor
     return true;
 }
 
-double PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB, double bareThreadKiB) {
+double PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB,
+                          double bareThreadKiB) {
     const double openAl = Median(floor.openAlKiB);
     const double codec = Median(floor.codecKiB);
     const double staging = DesignBlockBytes / 1024.0;

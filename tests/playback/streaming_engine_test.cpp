@@ -32,7 +32,7 @@ struct Script {
     std::size_t blockBytes = 4;  ///< bytes per block (16-bit stereo frames)
     int refusedBlock = -1;       ///< the block OpenAL must refuse
     Refusal refusal = Refusal::NoFormat;
-    std::atomic<int> reads{0};   ///< Read calls, the empty ones included
+    std::atomic<int> reads{0};  ///< Read calls, the empty ones included
     std::atomic<int> rewinds{0};
     std::atomic<int> overlaps{0};  ///< calls that began while another ran
     std::atomic<bool> destroyed{false};
