@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check lint bench bench-under-load fuzz
+        format format-check lint bench bench-under-load memory-budget fuzz
 
 all: build
 
@@ -44,12 +44,27 @@ lint: configure
 	@./scripts/lint.sh $(BUILD_DIR)
 
 # The yardstick: this library beside ALURE and SFML and the floor of its
-# design, with its plot. Installs the peers and gnuplot first where it can.
+# design, with its plot, then each decoder against the library it wraps
+# (ten samples each): every figure the README quotes, after the commit it
+# measures ("-dirty" when the tree has changes of its own). Installs the
+# peers and gnuplot first where it can.
 bench:
 	@./scripts/install-deps.sh bench
 	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick ostrel-bench-decoders
+	@echo "Measured: commit $$(git describe --always --dirty --abbrev=12 2>/dev/null || echo unknown)" \
+		"($$(git log -1 --format=%cs 2>/dev/null || echo 'no git'))"
 	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --plot $(BUILD_DIR)/bench/yardstick.png
+	@echo
+	@$(BUILD_DIR)/bench/ostrel-bench-decoders --repeat 10
+
+# The memory account of 32 playing streams against the floor of the design
+# (a few seconds); fails when a playing stream takes more than the floor
+# + 64 KiB. Resident memory agrees within about 1 % from run to run, so this
+# one is a check; the CPU and latency figures stay printed benchmarks.
+memory-budget: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick
+	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --memory-budget 64 --most 32 --rounds 3 --seconds 0.5
 
 # 128 streams on two cores beside a spinning process per core, for 60 s.
 bench-under-load: build

@@ -2,7 +2,8 @@
 // files into OpenAL, and beside the floor of its design, in one run.
 //
 //   ostrel-bench-yardstick [--rounds R] [--seconds S] [--most N] [--no-peers]
-//                          [--plot FILE.png] [--under-load S] [--cores C] [FILE]
+//                          [--plot FILE.png] [--under-load S] [--cores C]
+//                          [--memory-budget KIB] [FILE]
 //
 // N = 1, 8, 32 and 128 streams loop the same Ogg Vorbis file on OpenAL
 // Soft's null backend (real-time paced, no sound), played by:
@@ -19,6 +20,12 @@
 //
 // --under-load S instead runs 128 of our streams on C cores (2) beside a
 // spinning process per core for S seconds and counts the underruns.
+//
+// --memory-budget KIB instead measures only this library and the floor at
+// the largest N up to --most, prints the memory account, and fails when a
+// playing stream takes more than the floor + KIB: resident memory agrees
+// within about 1 % from run to run, so it can be checked, unlike the CPU
+// and latency figures, which are printed.
 //
 // Without FILE the benchmark makes a 10 s 44.1 kHz stereo Ogg Vorbis file
 // with sox and oggenc.
@@ -90,6 +97,7 @@ int main(int argc, char** argv) {
     std::string plot;
     double underLoad = 0.0;
     int cores = 2;
+    double memoryBudget = 0.0;
     std::vector<std::string> files;
     ostrel::bench::Options options(Program);
     options.Whole("--rounds", "R", rounds,
@@ -103,6 +111,9 @@ int main(int argc, char** argv) {
         "--under-load", "S", underLoad,
         "instead: 128 streams beside a spinning process per core for S seconds, counting underruns");
     options.Whole("--cores", "C", cores, "cores of the --under-load run (default 2)");
+    options.Number("--memory-budget", "KIB", memoryBudget,
+                   "instead: the memory account at the largest N up to --most; fails when a "
+                   "playing stream takes more than the floor + KIB");
     options.Operands("FILE", 1, files,
                      "the Ogg Vorbis file every stream loops (default: a generated 10 s one)");
     if (const auto exit = options.Parse(argc, argv)) return *exit;
@@ -131,6 +142,11 @@ int main(int argc, char** argv) {
         if (n <= most) counts.push_back(n);
     }
     if (counts.empty()) counts.push_back(1);
+    const bool budgetOnly = memoryBudget > 0.0;
+    if (budgetOnly) {
+        counts = {counts.back()};
+        noPeers = true;
+    }
 
     std::vector<yardstick::Contender> contenders(4);
     contenders[0].name = "Ostrel";
@@ -177,11 +193,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: round %d of %d done\n", Program, round + 1, rounds);
     }
 
-    yardstick::PrintYardstick(contenders, counts);
+    if (!budgetOnly) yardstick::PrintYardstick(contenders, counts);
 
     int status = 0;
+    std::vector<int> accounted;
     for (int n : AccountCounts) {
-        if (n > most) continue;
+        if (n <= most) accounted.push_back(n);
+    }
+    if (budgetOnly) accounted = counts;
+    for (int n : accounted) {
         yardstick::MemoryFloor floor;
         std::size_t slot = 0;
         while (yardstick::StreamCounts[slot] != n) ++slot;
@@ -193,9 +213,17 @@ int main(int argc, char** argv) {
             status = 1;
             continue;
         }
-        yardstick::PrintMemoryAccount(floor, n, ostrel::bench::Median(ours.residentKiB),
-                                      ostrel::bench::Median(bare.residentKiB));
+        const double above = yardstick::PrintMemoryAccount(floor, n,
+                                                           ostrel::bench::Median(ours.residentKiB),
+                                                           ostrel::bench::Median(bare.residentKiB));
         std::printf("  (%s)\n", floor.openAlVersion.c_str());
+        if (budgetOnly && above > memoryBudget) {
+            std::fprintf(stderr,
+                         "%s: a playing stream takes %.1f KiB above its floor at N=%d, more "
+                         "than the budget of %.0f\n",
+                         Program, above, n, memoryBudget);
+            status = 1;
+        }
     }
     if (!plot.empty()) {
         std::string why;
@@ -210,6 +238,8 @@ int main(int argc, char** argv) {
             if (cell.failures > 0 || cell.fewestPlaying < 0) status = 1;
         }
     }
-    if (contenders[0].cells[0].runs == 0) status = 1;
+    std::size_t first = 0;
+    while (yardstick::StreamCounts[first] != counts.front()) ++first;
+    if (contenders[0].cells[first].runs == 0) status = 1;
     return status;
 }

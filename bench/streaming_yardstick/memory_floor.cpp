@@ -103,7 +103,8 @@ bool MeasureMemoryFloor(const std::string& oggPath, int count, int rounds, Memor
     return true;
 }
 
-void PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB, double bareThreadKiB) {
+double PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB,
+                          double bareThreadKiB) {
     const double openAl = Median(floor.openAlKiB);
     const double codec = Median(floor.codecKiB);
     const double staging = DesignBlockBytes / 1024.0;
@@ -123,6 +124,7 @@ void PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB, dou
     std::printf(
         "  above floor                                                   %7.1f   (target: 32 at most)\n",
         oursKiB - total);
+    return oursKiB - total;
 }
 
 }  // namespace ostrel::bench::yardstick

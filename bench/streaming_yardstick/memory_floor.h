@@ -26,7 +26,9 @@ struct MemoryFloor {
 bool MeasureMemoryFloor(const std::string& oggPath, int count, int rounds, MemoryFloor& floor);
 
 // Prints the account of a playing stream at `count` streams: the floor part
-// by part, what ours takes, and how far above the floor that is.
-void PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB, double bareThreadKiB);
+// by part, what ours takes, and how far above the floor that is; returns
+// that last figure.
+double PrintMemoryAccount(const MemoryFloor& floor, int count, double oursKiB,
+                          double bareThreadKiB);
 
 }  // namespace ostrel::bench::yardstick

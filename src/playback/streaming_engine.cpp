@@ -4,6 +4,7 @@
 #include <AL/alext.h>
 
 #include "openal/al_error.h"
+#include "openal/thread_context.h"
 #include "platform/sleep.h"
 #include "runtime/worker_threads.h"
 
@@ -76,9 +77,43 @@ ALint StreamingEngine::SourceState() {
     return state;
 }
 
+bool StreamingEngine::Upload(int index, ALenum format, const PcmBlock& block, ALsizei frequency) {
+    const ALuint buffer = buffers_[static_cast<std::size_t>(index)];
+    const auto bytes = static_cast<ALsizei>(block.size());
+    BufferContents& held = held_[static_cast<std::size_t>(index)];
+    // OpenAL took these very values into this buffer before, and a buffer
+    // whose size stays keeps its storage: no allocation can fail and no value
+    // can be refused, so the upload goes through unchecked. This is the
+    // steady state of a stream, every full block after the first ten.
+    if (format != 0 && held.format == format && held.frequency == frequency &&
+        held.bytes == bytes) {
+        alBufferData(buffer, format, block.data(), bytes, frequency);
+        return true;
+    }
+    held = {};
+    // A refused block (a format OpenAL does not have, a size that is no
+    // whole number of frames, memory) leaves the buffer with what an earlier
+    // playback put there; queueing it would play that again. OpenAL's error
+    // state is shared by every thread of the context, so the buffer itself
+    // tells: a one-byte upload in a format every OpenAL has goes first, and a
+    // refused upload leaves that byte. The sentinel's rate is fixed too: the
+    // block's own could be one OpenAL refuses, which would keep the old
+    // contents instead. The two uploads reallocate the storage, which is why
+    // only a block unlike the buffer's last one takes this way.
+    const ALubyte sentinel = 0x80;
+    alBufferData(buffer, AL_FORMAT_MONO8, &sentinel, 1, 8000);
+    alBufferData(buffer, format, block.data(), bytes, frequency);
+    ALint stored = 0;
+    alGetBufferi(buffer, AL_SIZE, &stored);
+    if (stored != bytes) return false;
+    held = {format, frequency, bytes};
+    return true;
+}
+
 int StreamingEngine::FillBufferSet() {
     if (!decoder_) return -1;
-    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet_;
+    const int fillSet = fillSet_;
+    const ALuint* set = buffers_.data() + BuffersPerSet * fillSet;
     // The next fill takes the other set, also when this one is left short.
     fillSet_ = static_cast<std::uint8_t>(fillSet_ ^ 1u);
     for (int i = 0; i < BuffersPerSet; ++i) {
@@ -90,20 +125,7 @@ int StreamingEngine::FillBufferSet() {
         if (block.empty()) return -1;
         const ALsizei frequency = decoder_->GetFrequency();
         const ALenum format = decoder_->GetFormat();
-        // A refused block (a format OpenAL does not have, say) leaves the
-        // buffer with what an earlier playback put there; queueing it would
-        // play that again. The data cannot go on past it, so it ends here.
-        // OpenAL's error state is shared by every thread of the context, so
-        // the buffer itself tells: a one-byte upload in a format every
-        // OpenAL has goes first, and a refused upload leaves that byte.
-        // The sentinel's rate is fixed too: the block's own could be one
-        // OpenAL refuses, which would keep the old contents instead.
-        const ALubyte sentinel = 0x80;
-        alBufferData(set[i], AL_FORMAT_MONO8, &sentinel, 1, 8000);
-        alBufferData(set[i], format, block.data(), static_cast<ALsizei>(block.size()), frequency);
-        ALint stored = 0;
-        alGetBufferi(set[i], AL_SIZE, &stored);
-        if (stored != static_cast<ALint>(block.size())) return -1;
+        if (!Upload(BuffersPerSet * fillSet + i, format, block, frequency)) return -1;
         // A source that has run dry never plays what is queued after the
         // stop; the count tells a restart which queued buffers are unheard.
         if (SourceState() == AL_STOPPED) ++unheardQueued_;
@@ -124,6 +146,8 @@ int StreamingEngine::RefillOldestSet() {
 void StreamingEngine::StreamWorker(void* self) { static_cast<StreamingEngine*>(self)->RunWorker(); }
 
 void StreamingEngine::RunWorker() {
+    // The worker's calls find the context without the process-wide lock.
+    const ThreadContext context;
     // Play wrote dataEnded_ before it started this thread.
     bool ended = dataEnded_;
     while (!ended && playing_.load(std::memory_order_acquire)) {
@@ -134,6 +158,15 @@ void StreamingEngine::RunWorker() {
 }
 
 bool StreamingEngine::StreamPass() {
+    // One question while nothing is due: how many buffers have played. A
+    // source that ran dry counts every queued buffer as played, and so does
+    // one whose device is gone, which OpenAL stops; until a whole set has
+    // played there is neither a set to refill nor a stopped source to look
+    // at. The read raises no error on the source the engine owns, so none
+    // is read away.
+    ALint processed = 0;
+    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
+    if (processed < RefillThreshold) return true;
     if (SourceState() == AL_STOPPED) {
         // A device that is gone has stopped every source and plays none
         // again: the playback is over, not behind.
@@ -142,9 +175,6 @@ bool StreamingEngine::StreamPass() {
         // playback goes on.
         return RecoverFromUnderrun();
     }
-    ALint processed = 0;
-    alGetSourcei(source_, AL_BUFFERS_PROCESSED, &processed);
-    DrainAlErrors();
     // Counted once per pass: should the source run dry meanwhile, OpenAL
     // counts every queued buffer as processed, also the ones just queued, and
     // a fresh count would send the whole file through unheard.

@@ -72,6 +72,9 @@ private:
     /// Decodes and queues the next set; 0 when all five were filled, -1 when
     /// the data ran out. Called with `decoderMutex_` held.
     int FillBufferSet();
+    /// Uploads a block into the buffer at `index` of `buffers_`; false when
+    /// OpenAL refused it, which ends the data there.
+    bool Upload(int index, ALenum format, const PcmBlock& block, ALsizei frequency);
     /// Takes the set OpenAL has played off the queue and refills it; the
     /// result of FillBufferSet.
     int RefillOldestSet();
@@ -99,7 +102,17 @@ private:
     void EndPlayback();
     ALint SourceState();
 
+    /// What an upload OpenAL took left in a buffer; all 0 when unknown (a
+    /// new buffer, or one whose last upload was refused).
+    struct BufferContents {
+        ALenum format = 0;
+        ALsizei frequency = 0;
+        ALsizei bytes = 0;
+    };
+
     std::array<ALuint, BuffersPerSet * BufferSets> buffers_{};
+    /// Beside `buffers_`, written only by whoever fills (see the hand-over).
+    std::array<BufferContents, BuffersPerSet * BufferSets> held_{};
     ALuint source_ = 0;
     std::atomic<bool> playing_{false};
     std::uint8_t fillSet_ = 0;

@@ -22,13 +22,17 @@ namespace {
 
 using test::WaitFor;
 
+/// What makes OpenAL refuse the upload of the refused block.
+enum class Refusal { NoFormat, NoRate, PartFrame };
+
 /// What a scripted decoder saw, shared with the test so it outlives the
 /// decoder the engine destroys.
 struct Script {
     int blocks = 0;              ///< blocks in the "file"
     std::size_t blockBytes = 4;  ///< bytes per block (16-bit stereo frames)
-    int refusedBlock = -1;       ///< the block reported with no OpenAL format
-    std::atomic<int> reads{0};   ///< Read calls, the empty ones included
+    int refusedBlock = -1;       ///< the block OpenAL must refuse
+    Refusal refusal = Refusal::NoFormat;
+    std::atomic<int> reads{0};  ///< Read calls, the empty ones included
     std::atomic<int> rewinds{0};
     std::atomic<int> overlaps{0};  ///< calls that began while another ran
     std::atomic<bool> destroyed{false};
@@ -42,11 +46,11 @@ public:
     bool Open(const char*) noexcept override { return true; }
     int GetFormat() noexcept override {
         Call call(*this);
-        return next_ - 1 == script_.refusedBlock ? 0 : AL_FORMAT_STEREO16;
+        return Refused(Refusal::NoFormat) ? 0 : AL_FORMAT_STEREO16;
     }
     int GetFrequency() noexcept override {
         Call call(*this);
-        return 44100;
+        return Refused(Refusal::NoRate) ? 0 : 44100;
     }
     PcmBlock Read() noexcept override {
         Call call(*this);
@@ -55,6 +59,7 @@ public:
         // Each block is filled with its own number, so a test can tell them apart.
         PcmBlock block(script_.blockBytes, static_cast<unsigned char>(next_));
         ++next_;
+        if (Refused(Refusal::PartFrame)) block.pop_back();
         return block;
     }
     void Rewind() noexcept override {
@@ -73,6 +78,11 @@ public:
     }
 
 private:
+    /// The last block read is the refused one, refused this way.
+    bool Refused(Refusal refusal) const {
+        return next_ - 1 == script_.refusedBlock && script_.refusal == refusal;
+    }
+
     // Counts a call that starts while another is inside the decoder.
     class Call {
     public:
@@ -160,6 +170,31 @@ TEST(StreamingEngine, ARefusedBlockEndsTheDataAndNothingAfterItIsRead) {
         EXPECT_EQ(script.reads.load(), 4) << "the data went on past the refused block";
         EXPECT_EQ(script.rewinds.load(), 0);
     });
+}
+
+// A buffer keeps the storage of a block like the last it took, so the
+// engine asks OpenAL nothing about such an upload: a block refused in a
+// buffer that held a good one of the same size and rate (from the playback
+// before) must still end the data, whatever OpenAL refuses in it.
+TEST(StreamingEngine, ABlockRefusedWhereAGoodOneWasEndsTheData) {
+    for (const Refusal refusal : {Refusal::NoFormat, Refusal::NoRate, Refusal::PartFrame}) {
+        SCOPED_TRACE(static_cast<int>(refusal));
+        WithEngine([&](StreamingEngine& engine) {
+            Script before;
+            before.blocks = 100;
+            engine.Start(std::make_unique<ScriptedDecoder>(before), true);
+            ASSERT_EQ(SourceInt(engine, AL_BUFFERS_QUEUED), 10);
+            ASSERT_TRUE(engine.Stop());
+            Script script;
+            script.blocks = 100;
+            script.refusedBlock = 0;
+            script.refusal = refusal;
+            engine.Start(std::make_unique<ScriptedDecoder>(script), true);
+            EXPECT_EQ(SourceInt(engine, AL_BUFFERS_QUEUED), 0) << "the refused buffer was queued";
+            ASSERT_TRUE(WaitFor([&] { return !engine.IsActive(); }, std::chrono::seconds(3)));
+            EXPECT_EQ(script.reads.load(), 1) << "the data went on past the refused block";
+        });
+    }
 }
 
 // A looping file that yields nothing would otherwise keep a worker restarting
