@@ -30,7 +30,7 @@
 #include "common/pending_output.h"
 #include "common/render_config.h"
 #include "common/sndfile_access.h"
-#include "common/sound_content.h"
+#include "formats/sound_content.h"
 #include "common/start_up.h"
 #include "common/status_text.h"
 #include "common/terminal.h"
@@ -39,6 +39,7 @@
 namespace {
 
 using namespace ostrel::tools;
+using namespace ostrel::formats;
 
 constexpr const char* Program = "ostrel-play";
 constexpr double TickSeconds = 0.02;

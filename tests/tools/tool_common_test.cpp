@@ -14,7 +14,7 @@
 
 #include "common/effect_choice.h"
 #include "common/keyboard.h"
-#include "common/sound_content.h"
+#include "formats/sound_content.h"
 #include "common/status_text.h"
 #include "common/wave_file.h"
 #include "openal/effect_defaults.h"
@@ -25,6 +25,7 @@
 namespace ostrel::tools {
 namespace {
 
+using namespace ostrel::formats;
 using test::TempDir;
 
 TEST(EffectChoices, AreExactlyTheKindsTheLibraryCanAttach) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace ostrel::tools {
+namespace ostrel::formats {
 
 /// What a file's first bytes say it holds, whatever its name.
 enum class Content {
@@ -54,4 +54,4 @@ const char* DecoderName(ostrel::SoundFormatKind kind);
 /// one, given) `extension`: "music/intro.ogg" and "wav" give "music/intro.wav".
 std::string WithExtension(const std::string& path, const std::string& extension);
 
-}  // namespace ostrel::tools
+}  // namespace ostrel::formats

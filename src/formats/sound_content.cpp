@@ -1,11 +1,11 @@
-#include "common/sound_content.h"
+#include "formats/sound_content.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace ostrel::tools {
+namespace ostrel::formats {
 namespace {
 
 // Enough for every signature below; MOD's sits at byte 1080.
@@ -241,4 +241,4 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return (hasExtension ? path.substr(0, dot) : path) + "." + extension;
 }
 
-}  // namespace ostrel::tools
+}  // namespace ostrel::formats
