@@ -236,8 +236,8 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
     const bool builtIn = decoder != ostrel::KindSndFile;
     const std::string notThat = builtIn ? std::string(", not ") + DecoderName(decoder)
                                         : std::string();
-    if (content.kind == Content::Text)
-        return file + " holds text" + (builtIn ? notThat : ", not sound");
+    if (IsKnownNonSound(content.kind))
+        return file + " holds " + ContentDescription(content.kind) + (builtIn ? notThat : ", not sound");
     if (holds && *holds != decoder) {
         const std::string extension = ContentExtension(content.kind);
         if (*holds == ostrel::KindSndFile && !sndFileLoaded) {
@@ -650,8 +650,9 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
                    bool& placed) {
     placed = true;
     int channels = content.channels;
-    // Text, or nothing, is left for the library to refuse.
-    if (channels == 0 && content.kind != Content::Text && content.kind != Content::Empty) {
+    // Text, pictures and documents, or nothing, are left for the library to
+    // refuse.
+    if (channels == 0 && !IsKnownNonSound(content.kind) && content.kind != Content::Empty) {
         channels = SndFileAccess::Channels(options.file);
     }
     if (channels <= 1) return -1;
