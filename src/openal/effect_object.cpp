@@ -13,7 +13,8 @@ EffectObject EffectObject::Create(ALint type) {
     effect.name_ = EffectName::Make();
     if (!effect) return {};
     const ALuint name = effect.Name();
-    if (!AlSucceeds([&] { Capabilities().efx.effecti(name, AL_EFFECT_TYPE, type); })) effect.Reset();
+    if (!AlSucceeds([&] { Capabilities().efx.effecti(name, AL_EFFECT_TYPE, type); }))
+        effect.Reset();
     return effect;
 }
 

@@ -66,7 +66,7 @@ private:
 
 using EffectName = EfxName<&EfxEntryPoints::genEffects, &EfxEntryPoints::deleteEffects>;
 using FilterName = EfxName<&EfxEntryPoints::genFilters, &EfxEntryPoints::deleteFilters>;
-using EffectSlotName = EfxName<&EfxEntryPoints::genAuxiliaryEffectSlots,
-                               &EfxEntryPoints::deleteAuxiliaryEffectSlots>;
+using EffectSlotName =
+    EfxName<&EfxEntryPoints::genAuxiliaryEffectSlots, &EfxEntryPoints::deleteAuxiliaryEffectSlots>;
 
 }  // namespace ostrel

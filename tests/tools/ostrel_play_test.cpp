@@ -307,7 +307,8 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     const std::string render = dir_.File("bad-render.wav");
     // A picture and a document under sound names: their first bytes say so.
     const std::string pngOgg = dir_.File("cover.ogg");
-    WriteFile(pngOgg, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    WriteFile(pngOgg,
+              {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     const std::string pdfFlac = dir_.File("manual.flac");
     WriteFile(pdfFlac, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 0xe2, 0xe3, 0xcf, 0xd3});
 

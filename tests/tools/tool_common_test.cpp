@@ -14,9 +14,9 @@
 
 #include "common/effect_choice.h"
 #include "common/keyboard.h"
-#include "formats/sound_content.h"
 #include "common/status_text.h"
 #include "common/wave_file.h"
+#include "formats/sound_content.h"
 #include "openal/effect_defaults.h"
 #include "support/recording_checks.h"
 #include "support/scenario.h"
