@@ -6,6 +6,8 @@
 
 #include <ostrel/ostrel.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -22,12 +24,37 @@
 #include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/quiet_stderr.h"
-#include "common/sndfile_access.h"
 #include "common/start_up.h"
 
 namespace {
 
 using namespace ostrel::tools;
+
+// The libsndfile the library loaded at run time, if it found one: the file
+// it came from and its version text. The dynamic linker is asked about a
+// libsndfile.so.1 already in the process; none is loaded here.
+struct LoadedSndFile {
+    std::string path;
+    std::string version;
+};
+
+std::optional<LoadedSndFile> FindLoadedSndFile() {
+    void* module = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_NOLOAD);
+    if (module == nullptr) return std::nullopt;
+    LoadedSndFile loaded;
+    link_map* map = nullptr;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
+        loaded.path = map->l_name;
+    }
+    // POSIX guarantees that a function's address survives dlsym's void*.
+    using VersionFunction = const char* (*)();
+    if (const auto version =
+            reinterpret_cast<VersionFunction>(dlsym(module, "sf_version_string"))) {
+        if (const char* text = version()) loaded.version = text;
+    }
+    dlclose(module);
+    return loaded;
+}
 
 // Set in the environment of the re-run, so that it runs only once; its value
 // says why the default output did not open.

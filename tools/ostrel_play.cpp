@@ -25,20 +25,21 @@
 #include "common/exit_status.h"
 #include "common/interrupts.h"
 #include "common/keyboard.h"
+#include "common/library_downmix.h"
 #include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
 #include "common/render_config.h"
-#include "common/sndfile_access.h"
-#include "common/sound_content.h"
 #include "common/start_up.h"
 #include "common/status_text.h"
 #include "common/terminal.h"
 #include "common/wave_file.h"
+#include "formats/sound_content.h"
 
 namespace {
 
 using namespace ostrel::tools;
+using namespace ostrel::formats;
 
 constexpr const char* Program = "ostrel-play";
 constexpr double TickSeconds = 0.02;
@@ -128,9 +129,9 @@ CommandLine PlayCommandLine(Options& options) {
          }},
         {"--mono", "",
          "play a mono downmix of a stereo or multichannel\n"
-         "file (made with libsndfile); the default with\n"
-         "--pos, --orbit and --distance-model, as OpenAL\n"
-         "places only mono sound",
+         "file (made by the library's decoder); the default\n"
+         "with --pos, --orbit and --distance-model, as\n"
+         "OpenAL places only mono sound",
          [&](const std::string&) -> Refusal {
              options.mono = MonoChoice::Always;
              return {};
@@ -235,8 +236,9 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
     const bool builtIn = decoder != ostrel::KindSndFile;
     const std::string notThat = builtIn ? std::string(", not ") + DecoderName(decoder)
                                         : std::string();
-    if (content.kind == Content::Text)
-        return file + " holds text" + (builtIn ? notThat : ", not sound");
+    if (IsKnownNonSound(content.kind))
+        return file + " holds " + ContentDescription(content.kind) +
+               (builtIn ? notThat : ", not sound");
     if (holds && *holds != decoder) {
         const std::string extension = ContentExtension(content.kind);
         if (*holds == ostrel::KindSndFile && !sndFileLoaded) {
@@ -275,8 +277,9 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
 }
 
 // The file the library is given: the user's own, a link to it under another
-// extension (--as), or the tool's mono downmix of it; each made in a private
-// folder that goes with the object (and with a second interrupt).
+// extension (--as), or a mono downmix of it made by the library's own
+// decoder; each made in a private folder that goes with the object (and
+// with a second interrupt).
 class PlayedFile {
 public:
     explicit PlayedFile(std::string file) : path_(std::move(file)) {}
@@ -307,11 +310,11 @@ public:
         return true;
     }
 
-    bool Downmix(const std::string& file, std::string& error) {
+    bool Downmix(const std::string& file, const std::string& chosenAs, std::string& error) {
         if (!MakeFolder(error)) return false;
         made_ = folder_ + "/mono.wav";
         lastResort_ = LastResort::Remove(made_, folder_);
-        if (!SndFileAccess::WriteMonoDownmix(file, made_, Interrupted, error)) return false;
+        if (!WriteMonoDownmix(file, chosenAs, made_, Interrupted, error)) return false;
         path_ = made_;
         return true;
     }
@@ -641,17 +644,26 @@ int CheckReadable(const std::string& path) {
     return -1;
 }
 
+// The name whose extension chooses the decoder: the file's own, or one
+// under the extension --as gives.
+std::string ChosenAs(const Options& options) {
+    return options.as ? "sound." + *options.as : options.file;
+}
+
 // Decides what the library is given for a stereo or multichannel file:
 // OpenAL places only mono sources, so when placing is asked for (or --mono
-// is given) the tool plays a mono downmix of its own. Sets `placed` to
-// whether OpenAL will place what is played. -1 to go on, else the status.
+// is given) the tool plays a mono downmix, made by the library's decoder for
+// the file. Sets `placed` to whether OpenAL will place what is played. Runs
+// while the device is open, as the decoders ask OpenAL about the formats
+// they may give. -1 to go on, else the status.
 int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFile& played,
                    bool& placed) {
     placed = true;
     int channels = content.channels;
-    // Text, or nothing, is left for the library to refuse.
-    if (channels == 0 && content.kind != Content::Text && content.kind != Content::Empty) {
-        channels = SndFileAccess::Channels(options.file);
+    // Text, pictures and documents, or nothing, are left for the library to
+    // refuse.
+    if (channels == 0 && !IsKnownNonSound(content.kind) && content.kind != Content::Empty) {
+        channels = DecodedChannels(options.file, ChosenAs(options));
     }
     if (channels <= 1) return -1;
     const std::string what = options.file + " is " + ChannelWord(channels);
@@ -666,7 +678,7 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
         return -1;
     }
     std::string error;
-    if (played.Downmix(options.file, error)) {
+    if (played.Downmix(options.file, ChosenAs(options), error)) {
         if (options.mono == MonoChoice::Auto) {
             Say("warning: " + what +
                 ", and OpenAL places only mono sound: playing a mono downmix for " +
@@ -705,16 +717,6 @@ int main(int argc, char** argv) {
 
     const ContentInfo content = SniffContent(options.file);
     PlayedFile played(options.file);
-    bool placed = true;
-    if (const int status = ChooseChannels(options, content, played, placed); status >= 0)
-        return status;
-    if (options.as && played.Path() == options.file) {
-        std::string error;
-        if (!played.LinkAs(options.file, *options.as, error)) {
-            Say(error);
-            return ExitFailed;
-        }
-    }
 
     PendingOutput output;
     WaveRender render;
@@ -731,6 +733,8 @@ int main(int argc, char** argv) {
     // the library gives the terminal back too.
     Keyboard keys;
     PlayResult result;
+    // A status of its own when the tool could not prepare what it plays.
+    int unprepared = -1;
     DeviceStartUp startUp;
     startUp.noDevice = SayNoDevice(Program,
                                    options.render
@@ -738,10 +742,20 @@ int main(int argc, char** argv) {
                                        : "no sound output could be opened (try --render OUT.wav)");
     const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
         output.KeepOnSecondInterrupt();
+        bool placed = true;
+        unprepared = ChooseChannels(options, content, played, placed);
+        if (unprepared < 0 && options.as && played.Path() == options.file) {
+            std::string error;
+            if (!played.LinkAs(options.file, *options.as, error)) {
+                Say(error);
+                unprepared = ExitFailed;
+            }
+        }
+        if (unprepared >= 0) return unprepared;
         result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
         return result.status;
     });
-    if (status == ExitNoDevice) return status;
+    if (status == ExitNoDevice || unprepared >= 0) return status;
 
     // Terminating the device has completed the rendered file.
     const ostrel::SoundFormatKind decoder = FileKindOf(played.Path());

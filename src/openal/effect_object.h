@@ -2,6 +2,8 @@
 
 #include <AL/al.h>
 
+#include "openal/efx_name.h"
+
 namespace ostrel {
 
 /// An OpenAL effect name, deleted with the object. Empty (name 0) when it
@@ -9,26 +11,18 @@ namespace ostrel {
 class EffectObject {
 public:
     EffectObject() = default;
-    ~EffectObject() { Reset(); }
-    EffectObject(EffectObject&& other) noexcept : name_(other.Release()) {}
-    EffectObject& operator=(EffectObject&& other) noexcept;
-    EffectObject(const EffectObject&) = delete;
-    EffectObject& operator=(const EffectObject&) = delete;
 
     /// A new effect of `type`. Empty, with nothing left behind in OpenAL, when
     /// EFX lacks the entry points or the driver refuses the type.
     static EffectObject Create(ALint type);
 
-    ALuint Name() const { return name_; }
-    explicit operator bool() const { return name_ != 0; }
+    ALuint Name() const { return name_.Name(); }
+    explicit operator bool() const { return static_cast<bool>(name_); }
     /// Deletes the effect now; the object is empty afterwards.
-    void Reset();
+    void Reset() { name_.Reset(); }
 
 private:
-    explicit EffectObject(ALuint name) : name_(name) {}
-    ALuint Release();
-
-    ALuint name_ = 0;
+    EffectName name_;
 };
 
 }  // namespace ostrel

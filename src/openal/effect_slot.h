@@ -2,21 +2,20 @@
 
 #include <AL/al.h>
 
+#include "openal/efx_name.h"
+
 namespace ostrel {
 
 /// A source's auxiliary effect slot; holds 0 when EFX is unavailable or the
-/// driver refused the slot.
+/// driver refused the slot. Move-only; never throws.
 class EffectSlot {
 public:
     EffectSlot();
-    ~EffectSlot();
-    EffectSlot(const EffectSlot&) = delete;
-    EffectSlot& operator=(const EffectSlot&) = delete;
 
-    ALuint Name() const { return name_; }
+    ALuint Name() const { return name_.Name(); }
 
 private:
-    ALuint name_ = 0;
+    EffectSlotName name_;
 };
 
 }  // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include <AL/al.h>
 
+#include "openal/efx_name.h"
 #include "openal/filter_settings.h"
 
 namespace ostrel {
@@ -11,11 +12,6 @@ namespace ostrel {
 class FilterObject {
 public:
     FilterObject() = default;
-    ~FilterObject() { Reset(); }
-    FilterObject(FilterObject&& other) noexcept : name_(other.Release()) {}
-    FilterObject& operator=(FilterObject&& other) noexcept;
-    FilterObject(const FilterObject&) = delete;
-    FilterObject& operator=(const FilterObject&) = delete;
 
     /// A new filter name, of OpenAL's null type. Empty when EFX is
     /// unavailable or OpenAL refuses.
@@ -30,16 +26,13 @@ public:
     /// OpenAL refuses it.
     bool SetType(ALint type);
 
-    ALuint Name() const { return name_; }
-    explicit operator bool() const { return name_ != 0; }
+    ALuint Name() const { return name_.Name(); }
+    explicit operator bool() const { return static_cast<bool>(name_); }
     /// Deletes the filter now; the object is empty afterwards.
-    void Reset();
+    void Reset() { name_.Reset(); }
 
 private:
-    explicit FilterObject(ALuint name) : name_(name) {}
-    ALuint Release();
-
-    ALuint name_ = 0;
+    FilterName name_;
 };
 
 }  // namespace ostrel

@@ -3,6 +3,8 @@
 #include <AL/al.h>
 #include <AL/alext.h>
 
+#include <initializer_list>
+
 namespace ostrel {
 
 namespace {
@@ -32,14 +34,12 @@ ALenum Pick(const FormatRow& row, Column column) {
     return 0;
 }
 
+constexpr FormatRow MonoRow{1, AL_FORMAT_MONO8, AL_FORMAT_MONO16, AL_FORMAT_MONO_FLOAT32};
+constexpr FormatRow StereoRow{2, AL_FORMAT_STEREO8, AL_FORMAT_STEREO16, AL_FORMAT_STEREO_FLOAT32};
+
 int Lookup(int channels, Column column) {
-    if (channels == 1 || channels == 2) {
-        const FormatRow basic =
-            channels == 1
-                ? FormatRow{1, AL_FORMAT_MONO8, AL_FORMAT_MONO16, AL_FORMAT_MONO_FLOAT32}
-                : FormatRow{2, AL_FORMAT_STEREO8, AL_FORMAT_STEREO16, AL_FORMAT_STEREO_FLOAT32};
-        return Pick(basic, column);
-    }
+    if (channels == 1) return Pick(MonoRow, column);
+    if (channels == 2) return Pick(StereoRow, column);
     for (const FormatRow& row : MultiChannelRows) {
         if (row.channels != channels) continue;
         if (alIsExtensionPresent("AL_EXT_MCFORMATS") != AL_TRUE) return 0;
@@ -59,6 +59,22 @@ int LookupSampleFormat(int channels, int bits, int floatBits) {
         return Lookup(channels, Column::Float32);
     }
     return 0;
+}
+
+FormatLayout LayoutOfSampleFormat(int format) {
+    const auto find = [format](const FormatRow& row) -> FormatLayout {
+        if (format == row.eight) return {row.channels, 8, 0};
+        if (format == row.sixteen) return {row.channels, 16, 0};
+        if (format == row.float32) return {row.channels, 0, 32};
+        return {};
+    };
+    for (const FormatRow& row : {MonoRow, StereoRow}) {
+        if (const FormatLayout layout = find(row); layout.channels != 0) return layout;
+    }
+    for (const FormatRow& row : MultiChannelRows) {
+        if (const FormatLayout layout = find(row); layout.channels != 0) return layout;
+    }
+    return {};
 }
 
 }  // namespace ostrel

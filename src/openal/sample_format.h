@@ -8,4 +8,14 @@ namespace ostrel {
 /// the extension, which is asked on every call (the context must be current).
 int LookupSampleFormat(int channels, int bits, int floatBits);
 
+/// What an OpenAL buffer format of the table above holds, as
+/// LookupSampleFormat's arguments: channels, and one width. All zero for a
+/// format that is not in the table. Asks the driver nothing.
+struct FormatLayout {
+    int channels = 0;
+    int bits = 0;
+    int floatBits = 0;
+};
+FormatLayout LayoutOfSampleFormat(int format);
+
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "openal/al_capabilities.h"
@@ -17,6 +18,12 @@ using test::AlContext;
 using test::Output;
 using test::RunScenario;
 using test::WithOutput;
+
+static_assert(!std::is_copy_constructible_v<EffectSlot>, "one owner per slot name");
+static_assert(!std::is_copy_assignable_v<EffectSlot>);
+static_assert(std::is_nothrow_move_constructible_v<EffectSlot>);
+static_assert(std::is_nothrow_move_assignable_v<EffectSlot>);
+static_assert(std::is_nothrow_destructible_v<EffectSlot>);
 
 TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
     test::WithEfx([](const test::EfxReadBack& efx) {

@@ -27,6 +27,7 @@ using test::WithOutput;
 
 static_assert(!std::is_copy_constructible_v<FilterObject>, "one owner per filter name");
 static_assert(std::is_nothrow_move_constructible_v<FilterObject>);
+static_assert(std::is_nothrow_move_assignable_v<FilterObject>);
 static_assert(std::is_nothrow_destructible_v<FilterObject>);
 
 // What OpenAL holds on a configured filter: each kind's type and every gain

@@ -119,5 +119,28 @@ TEST(SampleFormat, EveryFormatItNamesLoadsIntoABuffer) {
     }));
 }
 
+// The way back from a format to what it holds, which readers of decoded
+// blocks need; no driver is asked.
+TEST(FormatLayout, NamesTheChannelsAndWidthOfEveryFormatInTheTable) {
+    struct Case {
+        int format;
+        FormatLayout layout;
+    };
+    const Case cases[] = {
+        {AL_FORMAT_MONO8, {1, 8, 0}},         {AL_FORMAT_STEREO16, {2, 16, 0}},
+        {AL_FORMAT_MONO_FLOAT32, {1, 0, 32}}, {AL_FORMAT_QUAD8, {4, 8, 0}},
+        {AL_FORMAT_51CHN16, {6, 16, 0}},      {AL_FORMAT_61CHN32, {7, 0, 32}},
+        {AL_FORMAT_71CHN16, {8, 16, 0}},      {0, {}},
+        {AL_FORMAT_MONO_MULAW_EXT, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const FormatLayout layout = LayoutOfSampleFormat(c.format);
+        EXPECT_EQ(layout.channels, c.layout.channels);
+        EXPECT_EQ(layout.bits, c.layout.bits);
+        EXPECT_EQ(layout.floatBits, c.layout.floatBits);
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

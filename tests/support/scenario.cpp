@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "formats/wave_render_config.h"
 #include "support/external_program.h"
 
 namespace ostrel::test {
@@ -29,10 +30,6 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-// The tools write the same configuration (tools/common/render_config.cpp).
-// This copy stays apart so that the tests do not depend on the tools, and
-// writes the path as it stands: it is a TempDir of ours, without the '#' and
-// '$' the tools' copy has to route round for paths a user types.
 int OpenDescriptors() {
     DIR* folder = opendir("/proc/self/fd");
     if (folder == nullptr) return -1;
@@ -46,17 +43,10 @@ int OpenDescriptors() {
 }
 
 void WriteWaveConfig(const std::string& configPath, const std::string& renderPath) {
+    // The path is written as it stands: it is a TempDir of ours, without the
+    // '#' and '$' the tools route round for paths a user types.
     std::ofstream out(configPath, std::ios::trunc);
-    out << "[general]\n"
-           "drivers=wave\n"
-           "channels=stereo\n"
-           "sample-type=int16\n"
-           "frequency=44100\n"
-           "dither=false\n"
-           "hrtf=false\n"
-           "[wave]\n"
-           "file="
-        << renderPath << "\n";
+    out << formats::WaveRenderConfig(renderPath);
 }
 
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {

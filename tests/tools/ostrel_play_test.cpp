@@ -305,6 +305,12 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     WriteFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string missing = dir_.File("missing.wav");
     const std::string render = dir_.File("bad-render.wav");
+    // A picture and a document under sound names: their first bytes say so.
+    const std::string pngOgg = dir_.File("cover.ogg");
+    WriteFile(pngOgg,
+              {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+    const std::string pdfFlac = dir_.File("manual.flac");
+    WriteFile(pdfFlac, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n', 0xe2, 0xe3, 0xcf, 0xd3});
 
     const std::vector<BadInput> cases = {
         {{"--bogus", good}, 2, "unknown option '--bogus'"},
@@ -345,6 +351,8 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{textWav}, 1, textWav + " holds text, not WAVE"},
         {{emptyOgg}, 1, emptyOgg + ": is empty"},
         {{text}, 1, text + " holds text, not sound"},
+        {{pngOgg}, 1, pngOgg + " holds PNG image data, not Ogg Vorbis"},
+        {{pdfFlac}, 1, pdfFlac + " holds a PDF document, not sound"},
     };
     for (const BadInput& bad : cases) {
         ToolCommand command;

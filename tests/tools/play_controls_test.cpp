@@ -192,26 +192,61 @@ TEST_F(OstrelPlayControls, AMonoFileIsPlacedWithoutAWord) {
     EXPECT_EQ(played.result.err, "");
 }
 
-TEST_F(OstrelPlayControls, WithoutLibsndfileThereIsNoDownmixAndItSaysSo) {
+// A stereo Sun/NeXT AU file: a sound only libsndfile reads.
+std::vector<std::uint8_t> StereoAu(double seconds) {
+    const std::vector<float> tone = Sine(440.0, seconds, Rate, 2, 0.3);
+    std::vector<std::uint8_t> bytes = {'.', 's', 'n', 'd'};
+    const auto put32 = [&](std::uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    };
+    put32(24);                                           // header size
+    put32(static_cast<std::uint32_t>(tone.size() * 2));  // data size
+    put32(3);                                            // 16-bit linear PCM
+    put32(Rate);
+    put32(2);
+    for (const float sample : tone) {
+        const auto value = static_cast<std::uint16_t>(static_cast<std::int16_t>(sample * 32767.0f));
+        bytes.push_back(static_cast<std::uint8_t>(value >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    }
+    return bytes;
+}
+
+// The downmix is the library's own decoding: a WAVE file needs no
+// libsndfile for it, a file only libsndfile reads gets none without it.
+TEST_F(OstrelPlayControls, WithoutLibsndfileOnlyWhatLibsndfileReadsHasNoDownmix) {
     // A stand-in lacking sf_close, found first, is no libsndfile to the
     // library or to the tool.
     std::string hidden = BuiltProgram("tests/sndfile-stand-ins/sf_close");
     if (const char* path = getenv("LD_LIBRARY_PATH"); path != nullptr && *path != '\0')
         hidden += std::string(":") + path;
     const std::map<std::string, std::string> environment = {{"LD_LIBRARY_PATH", hidden}};
-    const std::string file = TwoSided("song.wav", 0.4);
 
-    const Played placed = Render({"--pos", "3,0,0", file}, environment);
-    ASSERT_EQ(placed.result.exitCode, 0) << Transcript(placed.result);
-    EXPECT_EQ(placed.result.err,
-              "ostrel-play: warning: " + file +
-                  " is stereo, and OpenAL places only mono sound; no mono downmix could be made "
-                  "(libsndfile is not installed), so --pos does not move it\n");
+    const std::string wave = TwoSided("song.wav", 0.4);
+    const Played wavePlaced = Render({"--pos", "3,0,0", wave}, environment);
+    ASSERT_EQ(wavePlaced.result.exitCode, 0) << Transcript(wavePlaced.result);
+    EXPECT_EQ(wavePlaced.result.err,
+              "ostrel-play: warning: " + wave +
+                  " is stereo, and OpenAL places only mono sound: playing a mono downmix for "
+                  "--pos (--no-mono keeps the channels, unplaced)\n");
 
-    const Played forced = Render({"--mono", file}, environment);
+    const std::string au = dir_.File("song.au");
+    WriteFile(au, StereoAu(0.4));
+    const Played placed = Render({"--pos", "3,0,0", au}, environment);
+    EXPECT_EQ(placed.result.exitCode, 1) << Transcript(placed.result);
+    EXPECT_EQ(placed.result.err.rfind("ostrel-play: warning: " + au +
+                                          " is stereo, and OpenAL places only mono sound; no mono "
+                                          "downmix could be made (libsndfile is not installed), "
+                                          "so --pos does not move it\n",
+                                      0),
+              0u)
+        << placed.result.err;
+
+    const Played forced = Render({"--mono", au}, environment);
     EXPECT_EQ(forced.result.exitCode, 1) << Transcript(forced.result);
-    EXPECT_EQ(forced.result.err, "ostrel-play: " + file +
-                                     ": cannot make a mono downmix: libsndfile is not installed\n");
+    EXPECT_EQ(forced.result.err,
+              "ostrel-play: " + au + ": cannot make a mono downmix: libsndfile is not installed\n");
 }
 
 // ostrel-info's table, as JSON: each effect's name and the name ostrel-play

@@ -14,9 +14,9 @@
 
 #include "common/effect_choice.h"
 #include "common/keyboard.h"
-#include "common/sound_content.h"
 #include "common/status_text.h"
 #include "common/wave_file.h"
+#include "formats/sound_content.h"
 #include "openal/effect_defaults.h"
 #include "support/recording_checks.h"
 #include "support/scenario.h"
@@ -25,6 +25,7 @@
 namespace ostrel::tools {
 namespace {
 
+using namespace ostrel::formats;
 using test::TempDir;
 
 TEST(EffectChoices, AreExactlyTheKindsTheLibraryCanAttach) {
@@ -330,6 +331,16 @@ INSTANTIATE_TEST_SUITE_P(
         SniffCase{"S3m", Bytes(std::string(44, ' ') + "SCRM"), Content::S3m, 2},
         SniffCase{"ProTrackerMod", ModOf("M.K."), Content::Mod, 2},
         SniffCase{"EightChannelMod", ModOf("8CHN"), Content::Mod, 2},
+        SniffCase{"NoiseTrackerMod", ModOf("N.T."), Content::Mod, 2},
+        SniffCase{"TakeTrackerMod", ModOf("16CN"), Content::Mod, 2},
+        SniffCase{"FastTrackerMod", ModOf("32CH"), Content::Mod, 2},
+        SniffCase{"DigitalTrackerMod", ModOf("FA06"), Content::Mod, 2},
+        SniffCase{"NoModTag", ModOf("M.K!"), Content::Unknown, 0},
+        SniffCase{"Png", Bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"), Content::Png, 0},
+        SniffCase{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'}, Content::Jpeg, 0},
+        SniffCase{"Gif", Bytes("GIF89a\x01\0\x01\0"), Content::Gif, 0},
+        SniffCase{"Pdf", Bytes("%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"), Content::Pdf, 0},
+        SniffCase{"Zip", Bytes(std::string("PK\x03\x04\x14\0\0\0", 8)), Content::Zip, 0},
         SniffCase{"Aiff", Bytes(std::string("FORM\0\0\0\0AIFF", 12)), Content::Aiff, 0}),
     [](const auto& named) { return std::string(named.param.name); });
 

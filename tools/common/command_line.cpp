@@ -44,29 +44,4 @@ std::optional<Vector3> ParseVector(const std::string& text) {
     return Vector3{*x, *y, *z};
 }
 
-std::string LowerExtension(const std::string& path) {
-    const std::string::size_type dot = path.rfind('.');
-    if (dot == std::string::npos) return {};
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
-ostrel::SoundFormatKind FileKindOf(const std::string& path) {
-    struct Known {
-        const char* extension;
-        ostrel::SoundFormatKind kind;
-    };
-    static constexpr Known Decoders[] = {
-        {"wav", ostrel::KindWave}, {"ogg", ostrel::KindOggVorbis}, {"mp3", ostrel::KindMpeg},
-        {"xm", ostrel::KindXm},    {"it", ostrel::KindIt},         {"mod", ostrel::KindMod},
-        {"s3m", ostrel::KindS3m},
-    };
-    const std::string extension = LowerExtension(path);
-    for (const Known& known : Decoders) {
-        if (extension == known.extension) return known.kind;
-    }
-    return ostrel::KindSndFile;
-}
-
 }  // namespace ostrel::tools

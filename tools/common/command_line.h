@@ -1,9 +1,9 @@
 #pragma once
 
-#include <ostrel/sound_format_kind.h>
-
 #include <optional>
 #include <string>
+
+#include "formats/extension_table.h"
 
 namespace ostrel::tools {
 
@@ -21,15 +21,9 @@ std::optional<int> ParseInt(const std::string& text);
 /// "X,Y,Z" with three finite floats, or nothing.
 std::optional<Vector3> ParseVector(const std::string& text);
 
-/// The text after the last '.' anywhere in the path, lower-cased: the
-/// extension as the library reads it to choose a decoder, so a dot in a
-/// folder's name counts ("dir.v2/file" gives "v2/file"). Empty when the
-/// path has no '.' or ends in one.
-std::string LowerExtension(const std::string& path);
-
-/// The kind of sound file the library takes `path` for, by its extension
-/// alone, as it chooses the decoder: KindSndFile for every extension it has
-/// no decoder of its own for (libsndfile, when it is loaded, tries those).
-ostrel::SoundFormatKind FileKindOf(const std::string& path);
+// The extension as the library reads it and the kind it takes a file for
+// are the library's own table, not a copy of it.
+using formats::FileKindOf;
+using formats::LowerExtension;
 
 }  // namespace ostrel::tools

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/wave_render_config.h"
+
 namespace ostrel::tools {
 namespace {
 
@@ -16,18 +18,6 @@ namespace {
 // characters and expands '$' in them, but inserts a variable's value as it
 // stands. So any path a user can type reaches the wave backend unchanged.
 constexpr const char* PathVariable = "OSTREL_RENDER_FILE";
-
-constexpr const char* Config =
-    "[general]\n"
-    "drivers=wave\n"
-    "channels=stereo\n"
-    "sample-type=int16\n"
-    "frequency=44100\n"
-    "dither=false\n"
-    "hrtf=false\n"
-    "[wave]\n"
-    "bformat=false\n"
-    "file=${OSTREL_RENDER_FILE}\n";
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -62,7 +52,8 @@ bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
     }
     configPath_ = pattern;
     lastResort_ = LastResort::Remove(configPath_, "");
-    const bool written = WriteAll(fd, Config, std::strlen(Config));
+    const std::string config = formats::WaveRenderConfig(std::string("${") + PathVariable + "}");
+    const bool written = WriteAll(fd, config.data(), config.size());
     const int savedErrno = errno;
     close(fd);
     if (!written) {

@@ -1,11 +1,11 @@
-#include "common/sound_content.h"
+#include "formats/sound_content.h"
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-namespace ostrel::tools {
+namespace ostrel::formats {
 namespace {
 
 // Enough for every signature below; MOD's sits at byte 1080.
@@ -70,14 +70,18 @@ int MpegFrameChannels(const unsigned char* p, std::size_t size) {
 bool IsModSignature(const unsigned char* bytes, std::size_t size) {
     if (size < 1084) return false;
     const unsigned char* tag = bytes + 1080;
-    for (const char* known :
-         {"M.K.", "M!K!", "M&K!", "FLT4", "FLT8", "CD81", "OKTA", "OCTA", "FA04", "FA06", "FA08"}) {
+    // ProTracker and its relatives, NoiseTracker ("N.T."), Startrekker
+    // ("FLT"), Octalyser ("CD81"), Oktalyzer ("OKTA", "OCTA") and Digital
+    // Tracker ("FA0n").
+    for (const char* known : {"M.K.", "M!K!", "M&K!", "N.T.", "FLT4", "FLT8", "CD81", "OKTA",
+                              "OCTA", "FA04", "FA06", "FA08"}) {
         if (std::memcmp(tag, known, 4) == 0) return true;
     }
-    // "6CHN", "8CHN", and two digits before "CH": "16CH", "32CH".
+    // "6CHN", "8CHN", and two digits before "CH" or "CN": "16CH", "32CN"
+    // (FastTracker and TakeTracker).
     const auto digit = [](unsigned char c) { return std::isdigit(c) != 0; };
     if (digit(tag[0]) && std::memcmp(tag + 1, "CHN", 3) == 0) return true;
-    return digit(tag[0]) && digit(tag[1]) && tag[2] == 'C' && tag[3] == 'H';
+    return digit(tag[0]) && digit(tag[1]) && tag[2] == 'C' && (tag[3] == 'H' || tag[3] == 'N');
 }
 
 int WaveChannels(const unsigned char* bytes, std::size_t size) {
@@ -129,6 +133,13 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     if (At(bytes, size, 0, "IMPM")) return {Content::It, 2};
     if (At(bytes, size, 44, "SCRM")) return {Content::S3m, 2};
     if (IsModSignature(bytes, size)) return {Content::Mod, 2};
+    if (At(bytes, size, 0, "\x89PNG\r\n\x1a\n")) return {Content::Png, 0};
+    if (At(bytes, size, 0, "\xff\xd8\xff")) return {Content::Jpeg, 0};
+    if (At(bytes, size, 0, "GIF87a") || At(bytes, size, 0, "GIF89a")) return {Content::Gif, 0};
+    if (At(bytes, size, 0, "%PDF-")) return {Content::Pdf, 0};
+    // A local file header, or the end record of an empty archive.
+    if (At(bytes, size, 0, "PK\x03\x04") || At(bytes, size, 0, "PK\x05\x06"))
+        return {Content::Zip, 0};
     if (At(bytes, size, 0, "ID3")) return {Content::Mpeg, 0};
     if (const int channels = MpegFrameChannels(bytes, size); channels > 0)
         return {Content::Mpeg, channels};
@@ -174,8 +185,25 @@ const char* ContentDescription(Content kind) {
     case Content::It: return "an IT module";
     case Content::S3m: return "an S3M module";
     case Content::Mod: return "a MOD module";
+    case Content::Png: return "PNG image data";
+    case Content::Jpeg: return "JPEG image data";
+    case Content::Gif: return "GIF image data";
+    case Content::Pdf: return "a PDF document";
+    case Content::Zip: return "a ZIP archive";
     }
     return "";
+}
+
+bool IsKnownNonSound(Content kind) {
+    switch (kind) {
+    case Content::Text:
+    case Content::Png:
+    case Content::Jpeg:
+    case Content::Gif:
+    case Content::Pdf:
+    case Content::Zip: return true;
+    default: return false;
+    }
 }
 
 const char* ContentExtension(Content kind) {
@@ -193,7 +221,12 @@ const char* ContentExtension(Content kind) {
     case Content::Unknown:
     case Content::Empty:
     case Content::Text:
-    case Content::OggOther: break;
+    case Content::OggOther:
+    case Content::Png:
+    case Content::Jpeg:
+    case Content::Gif:
+    case Content::Pdf:
+    case Content::Zip: break;
     }
     return "";
 }
@@ -213,7 +246,12 @@ std::optional<ostrel::SoundFormatKind> ContentDecoder(Content kind) {
     case Content::Unknown:
     case Content::Empty:
     case Content::Text:
-    case Content::OggOther: break;
+    case Content::OggOther:
+    case Content::Png:
+    case Content::Jpeg:
+    case Content::Gif:
+    case Content::Pdf:
+    case Content::Zip: break;
     }
     return std::nullopt;
 }
@@ -241,4 +279,4 @@ std::string WithExtension(const std::string& path, const std::string& extension)
     return (hasExtension ? path.substr(0, dot) : path) + "." + extension;
 }
 
-}  // namespace ostrel::tools
+}  // namespace ostrel::formats

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-namespace ostrel::tools {
+namespace ostrel::formats {
 
-/// What a file's first bytes say it holds, whatever its name.
+/// What a file's first bytes say it holds, whatever its name: the one list
+/// of container signatures the library and the tools share.
 enum class Content {
     Unknown,  ///< no format the tools know
     Empty,
@@ -23,6 +24,12 @@ enum class Content {
     It,
     S3m,
     Mod,
+    // Not sound, but what a misnamed file most often is instead.
+    Png,
+    Jpeg,
+    Gif,
+    Pdf,
+    Zip,
 };
 
 struct ContentInfo {
@@ -37,7 +44,12 @@ ContentInfo SniffContent(const std::string& path);
 /// The same, on bytes already read.
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
 
-/// For messages: "RIFF/WAVE data", "Ogg Vorbis data", "text", ...
+/// True for the kinds that are known and hold no sound at all: text,
+/// pictures, documents, archives.
+bool IsKnownNonSound(Content kind);
+
+/// For messages: "RIFF/WAVE data", "Ogg Vorbis data", "text", "PNG image
+/// data", ...
 const char* ContentDescription(Content kind);
 /// The extension that gives the content to the right decoder ("wav");
 /// empty for content no decoder reads.
@@ -54,4 +66,4 @@ const char* DecoderName(ostrel::SoundFormatKind kind);
 /// one, given) `extension`: "music/intro.ogg" and "wav" give "music/intro.wav".
 std::string WithExtension(const std::string& path, const std::string& extension);
 
-}  // namespace ostrel::tools
+}  // namespace ostrel::formats
