@@ -308,8 +308,12 @@ TEST_P(ModuleSweep, OpensOrIsRefusedAndRendersWithinItsDuration) {
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ModuleSweep, ::testing::ValuesIn(AllCases()), CaseName);
 
-TEST(ModuleSweep, HoldsTheFindings) {
+TEST(ModuleSweep, HoldsTheFindingsAndTheCorpora) {
     EXPECT_GE(FileCases("tests/decoders/data/hostile_modules", "Finding").size(), 22u);
+    for (const std::string format : {"it", "xm", "s3m", "mod"}) {
+        SCOPED_TRACE(format);
+        EXPECT_FALSE(FileCases("fuzz/corpus/" + format, format).empty());
+    }
 }
 
 }  // namespace
