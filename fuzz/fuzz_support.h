@@ -2,7 +2,7 @@
 
 // What every fuzz target shares: the process set up as a host's would be
 // (OpenAL Soft on its null backend with a current context, the allocator,
-// DUMB, libsndfile), the input written to a file in memory (the decoders
+// libopenmpt, libsndfile), the input written to a file in memory (the decoders
 // take paths), and one drive of a decoder through Open, Read and Rewind as
 // the streaming engine makes it, with every block handed to an OpenAL
 // buffer and the decoder's promises checked on the way.

@@ -6,7 +6,7 @@
 namespace ostrel {
 
 /// The largest module file the decoder reads. Real modules run to a few
-/// megabytes; DUMB keeps a module's samples in memory as the file holds
+/// megabytes; libopenmpt keeps a module's samples in memory as the file holds
 /// them, so this also bounds what a module costs to load.
 constexpr std::size_t MaxModuleFileBytes = std::size_t{64} << 20;
 

@@ -75,7 +75,7 @@ double BlockRms(const PcmBlock& block) {
 }
 
 // The length openmpt123 gives the first subsong (its default would add up
-// every subsong, and DUMB plays only the first); negative when unknown.
+// every subsong, and the decoder plays only the first); negative when unknown.
 double OpenmptSeconds(const std::string& path) {
     const std::string command = "openmpt123 --info --subsong 0 '" + path + "' 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -375,7 +375,7 @@ TEST(ModuleLength, ASongLongerThanAnHourIsRefused) {
 
 TEST_F(ModuleDecoding, TruncatedModulesEndCleanly) {
     // Cut each format at points in its header, its patterns and its samples:
-    // DUMB refuses most; whatever it accepts must render to a clean end.
+    // libopenmpt refuses some; whatever it accepts must render to a clean end.
     for (const std::string& source : {Tecnoballz + "high-score.mod", Tecnoballz + "area1-game2.mod",
                                       Pingus + "gd-giirm.s3m", Pingus + "success_2.it"}) {
         const std::vector<std::uint8_t> bytes = test::ReadFile(source);

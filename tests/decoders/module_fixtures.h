@@ -66,7 +66,7 @@ inline std::vector<std::uint8_t> SineBytes(std::size_t length) {
 /// A Fast Tracker II module.
 struct XmFixture {
     unsigned channels = 2;
-    unsigned tempo = 125;  ///< a 16-bit field; DUMB keeps its low byte
+    unsigned tempo = 125;  ///< a 16-bit field
     unsigned speed = 6;
     bool linearSlides = true;
     unsigned rows = 64;
@@ -375,7 +375,7 @@ struct ModFixture {
                 for (unsigned channel = 0; channel < 4; ++channel) {
                     unsigned cell[4] = {0, 0, 0, 0};
                     if (pattern == 0 && row == 0 && channel == 0) {
-                        // Sample 1 at period 428 (C-2, DUMB's middle C).
+                        // Sample 1 at period 428 (C-2, ProTracker's middle C).
                         cell[0] = 0x01;
                         cell[1] = 0xAC;
                         cell[2] = 0x10 | (effect & 0x0F);

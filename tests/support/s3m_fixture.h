@@ -29,7 +29,7 @@ struct S3mFixture {
     /// Ticks per row; the pattern's 64 rows last 64 * speed * 2.5 / 125 s.
     std::uint8_t speed = 2;
     /// The left channel's note starts with S91, Impulse Tracker's surround
-    /// command (which DUMB also honours in an S3M): the right side then
+    /// command (which libopenmpt also honours in an S3M): the right side then
     /// carries the voice inverted.
     bool leftSurround = false;
 
