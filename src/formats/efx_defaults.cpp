@@ -103,18 +103,17 @@ constexpr EffectDefaults Effects[] = {
     Kind(EffectEcho, Echo),     Kind(EffectPitchShifter, PitchShifter),
 };
 
-// The public header says which kinds can be attached; it must name exactly
-// the kinds given defaults here.
-constexpr bool HasDefaults(unsigned index) {
-    for (const EffectDefaults& kind : Effects) {
-        if (kind.effectIndex == index) return true;
-    }
-    return false;
+// The public header says which kinds can be attached; exactly those must
+// have defaults here, each once.
+constexpr int KindsWithIndex(unsigned index) {
+    int count = 0;
+    for (const EffectDefaults& kind : Effects) count += kind.effectIndex == index ? 1 : 0;
+    return count;
 }
 
 constexpr bool DefaultsMatchAttachableKinds() {
     for (unsigned index = 0; index <= EffectIndexCount; ++index) {
-        if (HasDefaults(index) != IsAttachableEffect(index)) return false;
+        if (KindsWithIndex(index) != (IsAttachableEffect(index) ? 1 : 0)) return false;
     }
     return true;
 }
