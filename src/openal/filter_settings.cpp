@@ -4,29 +4,25 @@
 
 #include <ostrel/filter_kind.h>
 
+#include "formats/efx_defaults.h"
 #include "openal/al_capabilities.h"
-#include "openal/effect_defaults.h"
 
 namespace ostrel {
 
 namespace {
 
 std::array<FilterSettings, FilterKindCount> MakeTable() {
-    const EffectDefaults& d = Defaults();
     std::array<FilterSettings, FilterKindCount> table{};
-    table[FilterLowpass] = {
-        FilterTypeForKind(FilterLowpass),
-        {{{AL_LOWPASS_GAIN, d.lowpass.gain}, {AL_LOWPASS_GAINHF, d.lowpass.gainHf}}},
-        2};
-    table[FilterHighpass] = {
-        FilterTypeForKind(FilterHighpass),
-        {{{AL_HIGHPASS_GAIN, d.highpass.gain}, {AL_HIGHPASS_GAINLF, d.highpass.gainLf}}},
-        2};
-    table[FilterBandpass] = {FilterTypeForKind(FilterBandpass),
-                             {{{AL_BANDPASS_GAIN, d.bandpass.gain},
-                               {AL_BANDPASS_GAINHF, d.bandpass.gainHf},
-                               {AL_BANDPASS_GAINLF, d.bandpass.gainLf}}},
-                             3};
+    for (int kind = 0; kind < FilterKindCount; ++kind) {
+        const formats::FilterDefaults& defaults = *formats::DefaultsForFilter(kind);
+        FilterSettings& settings = table[static_cast<std::size_t>(kind)];
+        settings.type = FilterTypeForKind(kind);
+        for (std::size_t i = 0; i < defaults.gainCount && i < settings.gains.size(); ++i) {
+            settings.gains[i] = {static_cast<ALenum>(defaults.gains[i].number),
+                                 defaults.gains[i].value};
+            settings.gainCount = i + 1;
+        }
+    }
     return table;
 }
 

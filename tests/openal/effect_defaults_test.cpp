@@ -5,8 +5,13 @@
 #include <AL/efx.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include <ostrel/effect_index.h>
+#include <ostrel/filter_kind.h>
+
+#include "formats/efx_defaults.h"
 #include "openal/al_capabilities.h"
 #include "openal/efx_test_access.h"
 #include "playback/streaming_source.h"
@@ -164,6 +169,166 @@ void ExpectHolds(const EfxReadBack& efx, ALuint effect, const Parameter& p, floa
     }
     }
     EXPECT_EQ(alGetError(), AL_NO_ERROR) << p.name;
+}
+
+// The table of defaults is written without OpenAL's headers, so every
+// number, setter and range it holds is checked here against AL/efx.h's, and
+// every value against its range. The rows are in the order the library sets
+// them.
+struct EfxRow {
+    const char* name;
+    ALenum number;
+    formats::EfxValueType type;
+    float minimum;
+    float maximum;
+};
+
+#define EFX_FLOAT(name, KIND, FIELD)                                                      \
+    EfxRow {                                                                              \
+        name, AL_##KIND##_##FIELD, formats::EfxValueType::Float, AL_##KIND##_MIN_##FIELD, \
+            AL_##KIND##_MAX_##FIELD                                                       \
+    }
+#define EFX_INTEGER(name, KIND, FIELD)                                                      \
+    EfxRow {                                                                                \
+        name, AL_##KIND##_##FIELD, formats::EfxValueType::Integer, AL_##KIND##_MIN_##FIELD, \
+            AL_##KIND##_MAX_##FIELD                                                         \
+    }
+#define EFX_VECTOR(name, KIND, FIELD) \
+    EfxRow { name, AL_##KIND##_##FIELD, formats::EfxValueType::Vector, 0.0f, 0.0f }
+
+const std::vector<EfxRow> ReverbRows = {
+    EFX_FLOAT("density", REVERB, DENSITY),
+    EFX_FLOAT("diffusion", REVERB, DIFFUSION),
+    EFX_FLOAT("gain", REVERB, GAIN),
+    EFX_FLOAT("gain-hf", REVERB, GAINHF),
+    EFX_FLOAT("decay", REVERB, DECAY_TIME),
+    EFX_FLOAT("decay-hf-ratio", REVERB, DECAY_HFRATIO),
+    EFX_FLOAT("reflections-gain", REVERB, REFLECTIONS_GAIN),
+    EFX_FLOAT("reflections-delay", REVERB, REFLECTIONS_DELAY),
+    EFX_FLOAT("late-gain", REVERB, LATE_REVERB_GAIN),
+    EFX_FLOAT("late-delay", REVERB, LATE_REVERB_DELAY),
+    EFX_FLOAT("room-rolloff", REVERB, ROOM_ROLLOFF_FACTOR),
+    EFX_FLOAT("air-absorption-hf", REVERB, AIR_ABSORPTION_GAINHF),
+    EFX_INTEGER("decay-hf-limit", REVERB, DECAY_HFLIMIT),
+};
+
+const std::vector<EfxRow> EaxReverbRows = {
+    EFX_FLOAT("density", EAXREVERB, DENSITY),
+    EFX_FLOAT("diffusion", EAXREVERB, DIFFUSION),
+    EFX_FLOAT("gain", EAXREVERB, GAIN),
+    EFX_FLOAT("gain-hf", EAXREVERB, GAINHF),
+    EFX_FLOAT("gain-lf", EAXREVERB, GAINLF),
+    EFX_FLOAT("decay", EAXREVERB, DECAY_TIME),
+    EFX_FLOAT("decay-hf-ratio", EAXREVERB, DECAY_HFRATIO),
+    EFX_FLOAT("decay-lf-ratio", EAXREVERB, DECAY_LFRATIO),
+    EFX_FLOAT("reflections-gain", EAXREVERB, REFLECTIONS_GAIN),
+    EFX_FLOAT("reflections-delay", EAXREVERB, REFLECTIONS_DELAY),
+    EFX_VECTOR("reflections-pan", EAXREVERB, REFLECTIONS_PAN),
+    EFX_FLOAT("late-gain", EAXREVERB, LATE_REVERB_GAIN),
+    EFX_FLOAT("late-delay", EAXREVERB, LATE_REVERB_DELAY),
+    EFX_VECTOR("late-pan", EAXREVERB, LATE_REVERB_PAN),
+    EFX_FLOAT("echo-time", EAXREVERB, ECHO_TIME),
+    EFX_FLOAT("echo-depth", EAXREVERB, ECHO_DEPTH),
+    EFX_FLOAT("modulation-time", EAXREVERB, MODULATION_TIME),
+    EFX_FLOAT("modulation-depth", EAXREVERB, MODULATION_DEPTH),
+    EFX_FLOAT("air-absorption-hf", EAXREVERB, AIR_ABSORPTION_GAINHF),
+    EFX_FLOAT("hf-reference", EAXREVERB, HFREFERENCE),
+    EFX_FLOAT("lf-reference", EAXREVERB, LFREFERENCE),
+    EFX_FLOAT("room-rolloff", EAXREVERB, ROOM_ROLLOFF_FACTOR),
+    EFX_INTEGER("decay-hf-limit", EAXREVERB, DECAY_HFLIMIT),
+};
+
+const std::vector<EfxRow> ChorusRows = {
+    EFX_INTEGER("waveform", CHORUS, WAVEFORM), EFX_INTEGER("phase", CHORUS, PHASE),
+    EFX_FLOAT("rate", CHORUS, RATE),           EFX_FLOAT("depth", CHORUS, DEPTH),
+    EFX_FLOAT("feedback", CHORUS, FEEDBACK),   EFX_FLOAT("delay", CHORUS, DELAY),
+};
+
+const std::vector<EfxRow> DistortionRows = {
+    EFX_FLOAT("edge", DISTORTION, EDGE),
+    EFX_FLOAT("gain", DISTORTION, GAIN),
+    EFX_FLOAT("lowpass-cutoff", DISTORTION, LOWPASS_CUTOFF),
+    EFX_FLOAT("eq-center", DISTORTION, EQCENTER),
+    EFX_FLOAT("eq-bandwidth", DISTORTION, EQBANDWIDTH),
+};
+
+const std::vector<EfxRow> EchoRows = {
+    EFX_FLOAT("delay", ECHO, DELAY),       EFX_FLOAT("lr-delay", ECHO, LRDELAY),
+    EFX_FLOAT("damping", ECHO, DAMPING),   EFX_FLOAT("spread", ECHO, SPREAD),
+    EFX_FLOAT("feedback", ECHO, FEEDBACK),
+};
+
+const std::vector<EfxRow> PitchShifterRows = {
+    EFX_INTEGER("coarse", PITCH_SHIFTER, COARSE_TUNE),
+    EFX_INTEGER("fine", PITCH_SHIFTER, FINE_TUNE),
+};
+
+const std::vector<EfxRow> LowpassRows = {EFX_FLOAT("gain", LOWPASS, GAIN),
+                                         EFX_FLOAT("gain-hf", LOWPASS, GAINHF)};
+const std::vector<EfxRow> HighpassRows = {EFX_FLOAT("gain", HIGHPASS, GAIN),
+                                          EFX_FLOAT("gain-lf", HIGHPASS, GAINLF)};
+const std::vector<EfxRow> BandpassRows = {EFX_FLOAT("gain", BANDPASS, GAIN),
+                                          EFX_FLOAT("gain-hf", BANDPASS, GAINHF),
+                                          EFX_FLOAT("gain-lf", BANDPASS, GAINLF)};
+
+#undef EFX_FLOAT
+#undef EFX_INTEGER
+#undef EFX_VECTOR
+
+void ExpectRows(const formats::EfxParameter* parameters, std::size_t count,
+                const std::vector<EfxRow>& rows) {
+    ASSERT_EQ(count, rows.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const formats::EfxParameter& p = parameters[i];
+        const EfxRow& row = rows[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(std::string(p.name), row.name);
+        EXPECT_EQ(p.number, row.number);
+        EXPECT_EQ(p.type, row.type);
+        EXPECT_FLOAT_EQ(p.minimum, row.minimum);
+        EXPECT_FLOAT_EQ(p.maximum, row.maximum);
+        if (p.type != formats::EfxValueType::Vector) {
+            EXPECT_GE(p.value, row.minimum);
+            EXPECT_LE(p.value, row.maximum);
+        }
+        if (p.type == formats::EfxValueType::Integer) {
+            EXPECT_EQ(p.value, static_cast<float>(static_cast<int>(p.value)));
+        }
+    }
+}
+
+TEST(EffectDefaults, TheTableHoldsEfxsNumbersSettersAndRanges) {
+    const struct {
+        unsigned index;
+        const std::vector<EfxRow>* rows;
+    } kinds[] = {
+        {EffectReverb, &ReverbRows}, {EffectEaxReverb, &EaxReverbRows},
+        {EffectChorus, &ChorusRows}, {EffectDistortion, &DistortionRows},
+        {EffectEcho, &EchoRows},     {EffectPitchShifter, &PitchShifterRows},
+    };
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(EffectIndexName(kind.index));
+        const formats::EffectDefaults* defaults = formats::DefaultsForEffect(kind.index);
+        ASSERT_NE(defaults, nullptr);
+        EXPECT_EQ(defaults->effectIndex, kind.index);
+        ExpectRows(defaults->parameters, defaults->parameterCount, *kind.rows);
+    }
+    for (unsigned index = 0; index <= EffectIndexCount; ++index) {
+        EXPECT_EQ(formats::DefaultsForEffect(index) != nullptr, IsAttachableEffect(index))
+            << "index " << index;
+    }
+
+    const std::vector<EfxRow>* filters[FilterKindCount] = {&LowpassRows, &HighpassRows,
+                                                           &BandpassRows};
+    for (int kind = 0; kind < FilterKindCount; ++kind) {
+        SCOPED_TRACE(FilterKindName(kind));
+        const formats::FilterDefaults* defaults = formats::DefaultsForFilter(kind);
+        ASSERT_NE(defaults, nullptr);
+        EXPECT_EQ(defaults->filterKind, kind);
+        ExpectRows(defaults->gains, defaults->gainCount, *filters[kind]);
+    }
+    EXPECT_EQ(formats::DefaultsForFilter(-1), nullptr);
+    EXPECT_EQ(formats::DefaultsForFilter(FilterKindCount), nullptr);
 }
 
 TEST(EffectDefaults, EachApplierSetsItsWholeTable) {

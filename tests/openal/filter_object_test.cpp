@@ -9,7 +9,6 @@
 #include <type_traits>
 
 #include "openal/al_capabilities.h"
-#include "openal/effect_defaults.h"
 #include "openal/efx_test_access.h"
 #include "openal/filter_settings.h"
 #include "support/al_context.h"
@@ -34,7 +33,6 @@ static_assert(std::is_nothrow_destructible_v<FilterObject>);
 // the kind sets, read back from the driver rather than from the table.
 TEST(FilterObject, ConfigureGivesEachKindItsTypeAndGains) {
     WithEfx([](const EfxReadBack& efx) {
-        const EffectDefaults& d = Defaults();
         struct Gain {
             ALenum parameter;
             float expected;
@@ -47,15 +45,13 @@ TEST(FilterObject, ConfigureGivesEachKindItsTypeAndGains) {
         const Case cases[] = {
             {FilterLowpass,
              AL_FILTER_LOWPASS,
-             {{AL_LOWPASS_GAIN, d.lowpass.gain}, {AL_LOWPASS_GAINHF, d.lowpass.gainHf}}},
+             {{AL_LOWPASS_GAIN, 1.0f}, {AL_LOWPASS_GAINHF, 0.5f}}},
             {FilterHighpass,
              AL_FILTER_HIGHPASS,
-             {{AL_HIGHPASS_GAIN, d.highpass.gain}, {AL_HIGHPASS_GAINLF, d.highpass.gainLf}}},
+             {{AL_HIGHPASS_GAIN, 1.0f}, {AL_HIGHPASS_GAINLF, 0.5f}}},
             {FilterBandpass,
              AL_FILTER_BANDPASS,
-             {{AL_BANDPASS_GAIN, d.bandpass.gain},
-              {AL_BANDPASS_GAINHF, d.bandpass.gainHf},
-              {AL_BANDPASS_GAINLF, d.bandpass.gainLf}}},
+             {{AL_BANDPASS_GAIN, 1.0f}, {AL_BANDPASS_GAINHF, 0.5f}, {AL_BANDPASS_GAINLF, 0.5f}}},
             // No kind: a low-pass filter left at OpenAL's gains, which pass everything.
             {7, AL_FILTER_LOWPASS, {{AL_LOWPASS_GAIN, 1.0f}, {AL_LOWPASS_GAINHF, 1.0f}}},
             {-1, AL_FILTER_LOWPASS, {{AL_LOWPASS_GAIN, 1.0f}, {AL_LOWPASS_GAINHF, 1.0f}}},

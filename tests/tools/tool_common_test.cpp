@@ -1,14 +1,13 @@
-// The tools' own pure parts: the effect table against the library's and
-// EFX's, the status line's fit, the key decoder, what first bytes say, and
+// The tools' own pure parts: what --effect takes from the library's
+// effect table, the status line's fit, the key decoder, what first bytes say, and
 // the WAVE repair a second interrupt relies on.
 
 #include <gtest/gtest.h>
 
-#include <AL/efx.h>
-
 #include <ostrel/effect_index.h>
 #include <ostrel/filter_kind.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 
@@ -16,8 +15,8 @@
 #include "common/keyboard.h"
 #include "common/status_text.h"
 #include "common/wave_file.h"
+#include "formats/efx_defaults.h"
 #include "formats/sound_content.h"
-#include "openal/effect_defaults.h"
 #include "support/recording_checks.h"
 #include "support/scenario.h"
 #include "support/wav_file.h"
@@ -41,127 +40,25 @@ TEST(FilterChoices, NameEveryFilterKindInOrder) {
         EXPECT_EQ(FilterChoices()[static_cast<std::size_t>(kind)].kind, kind);
 }
 
-struct Expected {
-    const char* effect;
-    const char* parameter;
-    float minimum;
-    float maximum;
-    float setting;  // the library's, from its own table
-};
-
-std::vector<Expected> LibrarysParameters() {
-    const ostrel::EffectDefaults& d = ostrel::Defaults();
-    const auto& r = d.reverb;
-    const auto& x = d.eaxReverb;
-    return {
-        {"reverb", "density", AL_REVERB_MIN_DENSITY, AL_REVERB_MAX_DENSITY, r.density},
-        {"reverb", "diffusion", AL_REVERB_MIN_DIFFUSION, AL_REVERB_MAX_DIFFUSION, r.diffusion},
-        {"reverb", "gain", AL_REVERB_MIN_GAIN, AL_REVERB_MAX_GAIN, r.gain},
-        {"reverb", "gain-hf", AL_REVERB_MIN_GAINHF, AL_REVERB_MAX_GAINHF, r.gainHf},
-        {"reverb", "decay", AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME, r.decayTime},
-        {"reverb", "decay-hf-ratio", AL_REVERB_MIN_DECAY_HFRATIO, AL_REVERB_MAX_DECAY_HFRATIO,
-         r.decayHfRatio},
-        {"reverb", "reflections-gain", AL_REVERB_MIN_REFLECTIONS_GAIN,
-         AL_REVERB_MAX_REFLECTIONS_GAIN, r.reflectionsGain},
-        {"reverb", "reflections-delay", AL_REVERB_MIN_REFLECTIONS_DELAY,
-         AL_REVERB_MAX_REFLECTIONS_DELAY, r.reflectionsDelay},
-        {"reverb", "late-gain", AL_REVERB_MIN_LATE_REVERB_GAIN, AL_REVERB_MAX_LATE_REVERB_GAIN,
-         r.lateReverbGain},
-        {"reverb", "late-delay", AL_REVERB_MIN_LATE_REVERB_DELAY, AL_REVERB_MAX_LATE_REVERB_DELAY,
-         r.lateReverbDelay},
-        {"reverb", "air-absorption-hf", AL_REVERB_MIN_AIR_ABSORPTION_GAINHF,
-         AL_REVERB_MAX_AIR_ABSORPTION_GAINHF, r.airAbsorptionGainHf},
-        {"reverb", "room-rolloff", AL_REVERB_MIN_ROOM_ROLLOFF_FACTOR,
-         AL_REVERB_MAX_ROOM_ROLLOFF_FACTOR, r.roomRolloffFactor},
-        {"reverb", "decay-hf-limit", AL_REVERB_MIN_DECAY_HFLIMIT, AL_REVERB_MAX_DECAY_HFLIMIT,
-         r.decayHfLimit ? 1.0f : 0.0f},
-        {"eaxreverb", "density", AL_EAXREVERB_MIN_DENSITY, AL_EAXREVERB_MAX_DENSITY, x.density},
-        {"eaxreverb", "diffusion", AL_EAXREVERB_MIN_DIFFUSION, AL_EAXREVERB_MAX_DIFFUSION,
-         x.diffusion},
-        {"eaxreverb", "gain", AL_EAXREVERB_MIN_GAIN, AL_EAXREVERB_MAX_GAIN, x.gain},
-        {"eaxreverb", "gain-hf", AL_EAXREVERB_MIN_GAINHF, AL_EAXREVERB_MAX_GAINHF, x.gainHf},
-        {"eaxreverb", "gain-lf", AL_EAXREVERB_MIN_GAINLF, AL_EAXREVERB_MAX_GAINLF, x.gainLf},
-        {"eaxreverb", "decay", AL_EAXREVERB_MIN_DECAY_TIME, AL_EAXREVERB_MAX_DECAY_TIME,
-         x.decayTime},
-        {"eaxreverb", "decay-hf-ratio", AL_EAXREVERB_MIN_DECAY_HFRATIO,
-         AL_EAXREVERB_MAX_DECAY_HFRATIO, x.decayHfRatio},
-        {"eaxreverb", "decay-lf-ratio", AL_EAXREVERB_MIN_DECAY_LFRATIO,
-         AL_EAXREVERB_MAX_DECAY_LFRATIO, x.decayLfRatio},
-        {"eaxreverb", "reflections-gain", AL_EAXREVERB_MIN_REFLECTIONS_GAIN,
-         AL_EAXREVERB_MAX_REFLECTIONS_GAIN, x.reflectionsGain},
-        {"eaxreverb", "reflections-delay", AL_EAXREVERB_MIN_REFLECTIONS_DELAY,
-         AL_EAXREVERB_MAX_REFLECTIONS_DELAY, x.reflectionsDelay},
-        {"eaxreverb", "late-gain", AL_EAXREVERB_MIN_LATE_REVERB_GAIN,
-         AL_EAXREVERB_MAX_LATE_REVERB_GAIN, x.lateReverbGain},
-        {"eaxreverb", "late-delay", AL_EAXREVERB_MIN_LATE_REVERB_DELAY,
-         AL_EAXREVERB_MAX_LATE_REVERB_DELAY, x.lateReverbDelay},
-        {"eaxreverb", "echo-time", AL_EAXREVERB_MIN_ECHO_TIME, AL_EAXREVERB_MAX_ECHO_TIME,
-         x.echoTime},
-        {"eaxreverb", "echo-depth", AL_EAXREVERB_MIN_ECHO_DEPTH, AL_EAXREVERB_MAX_ECHO_DEPTH,
-         x.echoDepth},
-        {"eaxreverb", "modulation-time", AL_EAXREVERB_MIN_MODULATION_TIME,
-         AL_EAXREVERB_MAX_MODULATION_TIME, x.modulationTime},
-        {"eaxreverb", "modulation-depth", AL_EAXREVERB_MIN_MODULATION_DEPTH,
-         AL_EAXREVERB_MAX_MODULATION_DEPTH, x.modulationDepth},
-        {"eaxreverb", "air-absorption-hf", AL_EAXREVERB_MIN_AIR_ABSORPTION_GAINHF,
-         AL_EAXREVERB_MAX_AIR_ABSORPTION_GAINHF, x.airAbsorptionGainHf},
-        {"eaxreverb", "hf-reference", AL_EAXREVERB_MIN_HFREFERENCE, AL_EAXREVERB_MAX_HFREFERENCE,
-         x.hfReference},
-        {"eaxreverb", "lf-reference", AL_EAXREVERB_MIN_LFREFERENCE, AL_EAXREVERB_MAX_LFREFERENCE,
-         x.lfReference},
-        {"eaxreverb", "room-rolloff", AL_EAXREVERB_MIN_ROOM_ROLLOFF_FACTOR,
-         AL_EAXREVERB_MAX_ROOM_ROLLOFF_FACTOR, x.roomRolloffFactor},
-        {"eaxreverb", "decay-hf-limit", AL_EAXREVERB_MIN_DECAY_HFLIMIT,
-         AL_EAXREVERB_MAX_DECAY_HFLIMIT, x.decayHfLimit ? 1.0f : 0.0f},
-        {"chorus", "waveform", AL_CHORUS_MIN_WAVEFORM, AL_CHORUS_MAX_WAVEFORM,
-         static_cast<float>(d.chorus.waveform)},
-        {"chorus", "phase", AL_CHORUS_MIN_PHASE, AL_CHORUS_MAX_PHASE,
-         static_cast<float>(d.chorus.phase)},
-        {"chorus", "rate", AL_CHORUS_MIN_RATE, AL_CHORUS_MAX_RATE, d.chorus.rate},
-        {"chorus", "depth", AL_CHORUS_MIN_DEPTH, AL_CHORUS_MAX_DEPTH, d.chorus.depth},
-        {"chorus", "feedback", AL_CHORUS_MIN_FEEDBACK, AL_CHORUS_MAX_FEEDBACK, d.chorus.feedback},
-        {"chorus", "delay", AL_CHORUS_MIN_DELAY, AL_CHORUS_MAX_DELAY, d.chorus.delay},
-        {"echo", "delay", AL_ECHO_MIN_DELAY, AL_ECHO_MAX_DELAY, d.echo.delay},
-        {"echo", "lr-delay", AL_ECHO_MIN_LRDELAY, AL_ECHO_MAX_LRDELAY, d.echo.lrDelay},
-        {"echo", "damping", AL_ECHO_MIN_DAMPING, AL_ECHO_MAX_DAMPING, d.echo.damping},
-        {"echo", "feedback", AL_ECHO_MIN_FEEDBACK, AL_ECHO_MAX_FEEDBACK, d.echo.feedback},
-        {"echo", "spread", AL_ECHO_MIN_SPREAD, AL_ECHO_MAX_SPREAD, d.echo.spread},
-        {"pitch", "coarse", AL_PITCH_SHIFTER_MIN_COARSE_TUNE, AL_PITCH_SHIFTER_MAX_COARSE_TUNE,
-         static_cast<float>(d.pitchShifter.coarseTune)},
-        {"pitch", "fine", AL_PITCH_SHIFTER_MIN_FINE_TUNE, AL_PITCH_SHIFTER_MAX_FINE_TUNE,
-         static_cast<float>(d.pitchShifter.fineTune)},
-        {"distortion", "edge", AL_DISTORTION_MIN_EDGE, AL_DISTORTION_MAX_EDGE, d.distortion.edge},
-        {"distortion", "gain", AL_DISTORTION_MIN_GAIN, AL_DISTORTION_MAX_GAIN, d.distortion.gain},
-        {"distortion", "lowpass-cutoff", AL_DISTORTION_MIN_LOWPASS_CUTOFF,
-         AL_DISTORTION_MAX_LOWPASS_CUTOFF, d.distortion.lowpassCutoff},
-        {"distortion", "eq-center", AL_DISTORTION_MIN_EQCENTER, AL_DISTORTION_MAX_EQCENTER,
-         d.distortion.eqCenter},
-        {"distortion", "eq-bandwidth", AL_DISTORTION_MIN_EQBANDWIDTH, AL_DISTORTION_MAX_EQBANDWIDTH,
-         d.distortion.eqBandwidth},
-    };
-}
-
-TEST(EffectParameters, AreThePropertiesTheLibrarySetsWithEfxsRangesAndItsSettings) {
-    const std::vector<Expected> expected = LibrarysParameters();
-    std::size_t listed = 0;
+// What --effect takes for a kind is the library's own table of its
+// defaults, less the vectors, in EFX's order: the help lists them so.
+TEST(EffectParameters, AreTheLibrarysSingleValuesInEfxsOrder) {
     for (const EffectChoice& effect : EffectChoices()) {
-        for (std::size_t i = 0; i < effect.parameterCount; ++i) {
-            const EffectParameter& parameter = effect.parameters[i];
-            SCOPED_TRACE(std::string(effect.name) + " " + parameter.name);
-            ++listed;
-            const auto match = std::find_if(expected.begin(), expected.end(),
-                                            [&](const Expected& e) {
-                                                return std::string(e.effect) == effect.name &&
-                                                       std::string(e.parameter) == parameter.name;
-                                            });
-            ASSERT_NE(match, expected.end()) << "a parameter the library does not set";
-            EXPECT_FLOAT_EQ(parameter.minimum, match->minimum);
-            EXPECT_FLOAT_EQ(parameter.maximum, match->maximum);
-            EXPECT_FLOAT_EQ(parameter.librarySetting, match->setting)
-                << "the library sets another value";
+        SCOPED_TRACE(effect.name);
+        const formats::EffectDefaults* defaults = formats::DefaultsForEffect(effect.index);
+        ASSERT_NE(defaults, nullptr);
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < defaults->parameterCount; ++i) {
+            const formats::EfxParameter& parameter = defaults->parameters[i];
+            const bool listed = std::count(effect.parameters.begin(), effect.parameters.end(),
+                                           &parameter) == 1;
+            EXPECT_EQ(listed, parameter.type != formats::EfxValueType::Vector) << parameter.name;
+            taken += listed ? 1 : 0;
         }
+        EXPECT_EQ(effect.parameters.size(), taken) << "a parameter from elsewhere";
+        for (std::size_t i = 1; i < effect.parameters.size(); ++i)
+            EXPECT_LT(effect.parameters[i - 1]->number, effect.parameters[i]->number);
     }
-    EXPECT_EQ(listed, expected.size()) << "a property the library sets is missing from the table";
 }
 
 TEST(EffectParameters, TheLibrarysOwnSettingsAreTakenAndOthersAreNot) {

@@ -10,78 +10,32 @@
 namespace ostrel::tools {
 namespace {
 
-// The ranges are EFX's (AL/efx.h); the settings are the ones the library
-// applies when it attaches an effect (tests compare them with the library's
-// own table, so the two cannot part).
-constexpr EffectParameter ReverbParameters[] = {
-    {"density", 0.0f, 1.0f, 1.0f, "", false},
-    {"diffusion", 0.0f, 1.0f, 1.0f, "", false},
-    {"gain", 0.0f, 1.0f, 0.32f, "", false},
-    {"gain-hf", 0.0f, 1.0f, 0.89f, "", false},
-    {"decay", 0.1f, 20.0f, 1.49f, "s", false},
-    {"decay-hf-ratio", 0.1f, 2.0f, 0.83f, "", false},
-    {"reflections-gain", 0.0f, 3.16f, 0.05f, "", false},
-    {"reflections-delay", 0.0f, 0.3f, 0.007f, "s", false},
-    {"late-gain", 0.0f, 10.0f, 1.26f, "", false},
-    {"late-delay", 0.0f, 0.1f, 0.011f, "s", false},
-    {"air-absorption-hf", 0.892f, 1.0f, 0.994f, "", false},
-    {"room-rolloff", 0.0f, 10.0f, 0.0f, "", false},
-    {"decay-hf-limit", 0.0f, 1.0f, 1.0f, "", true},
-};
+// The parameters --effect takes for a kind: the library's, in EFX's order
+// of numbers (the library sets two of them earlier) and without the vector
+// ones (the EAX reverb's pans), which take no single value.
+std::vector<const EffectParameter*> ParametersOf(ostrel::EffectIndex index) {
+    std::vector<const EffectParameter*> parameters;
+    if (const ostrel::formats::EffectDefaults* defaults =
+            ostrel::formats::DefaultsForEffect(index)) {
+        for (std::size_t i = 0; i < defaults->parameterCount; ++i) {
+            const EffectParameter& parameter = defaults->parameters[i];
+            if (parameter.type != ostrel::formats::EfxValueType::Vector)
+                parameters.push_back(&parameter);
+        }
+    }
+    std::stable_sort(parameters.begin(), parameters.end(),
+                     [](const EffectParameter* a, const EffectParameter* b) {
+                         return a->number < b->number;
+                     });
+    return parameters;
+}
 
-constexpr EffectParameter EaxReverbParameters[] = {
-    {"density", 0.0f, 1.0f, 1.0f, "", false},
-    {"diffusion", 0.0f, 1.0f, 1.0f, "", false},
-    {"gain", 0.0f, 1.0f, 0.32f, "", false},
-    {"gain-hf", 0.0f, 1.0f, 0.89f, "", false},
-    {"gain-lf", 0.0f, 1.0f, 0.0f, "", false},
-    {"decay", 0.1f, 20.0f, 1.49f, "s", false},
-    {"decay-hf-ratio", 0.1f, 2.0f, 0.83f, "", false},
-    {"decay-lf-ratio", 0.1f, 2.0f, 1.0f, "", false},
-    {"reflections-gain", 0.0f, 3.16f, 0.05f, "", false},
-    {"reflections-delay", 0.0f, 0.3f, 0.007f, "s", false},
-    {"late-gain", 0.0f, 10.0f, 1.26f, "", false},
-    {"late-delay", 0.0f, 0.1f, 0.011f, "s", false},
-    {"echo-time", 0.075f, 0.25f, 0.25f, "s", false},
-    {"echo-depth", 0.0f, 1.0f, 0.0f, "", false},
-    {"modulation-time", 0.04f, 4.0f, 0.25f, "s", false},
-    {"modulation-depth", 0.0f, 1.0f, 0.0f, "", false},
-    {"air-absorption-hf", 0.892f, 1.0f, 0.994f, "", false},
-    {"hf-reference", 1000.0f, 20000.0f, 5000.0f, "Hz", false},
-    {"lf-reference", 20.0f, 1000.0f, 250.0f, "Hz", false},
-    {"room-rolloff", 0.0f, 10.0f, 0.0f, "", false},
-    {"decay-hf-limit", 0.0f, 1.0f, 1.0f, "", true},
-};
+EffectChoice Choice(const char* name, ostrel::EffectIndex index, double ring) {
+    return {name, index, ring, ParametersOf(index)};
+}
 
-constexpr EffectParameter ChorusParameters[] = {
-    {"waveform", 0.0f, 1.0f, 1.0f, "", true},    {"phase", -180.0f, 180.0f, 90.0f, "deg", true},
-    {"rate", 0.0f, 10.0f, 1.1f, "Hz", false},    {"depth", 0.0f, 1.0f, 0.1f, "", false},
-    {"feedback", -1.0f, 1.0f, 0.25f, "", false}, {"delay", 0.0f, 0.016f, 0.016f, "s", false},
-};
-
-constexpr EffectParameter EchoParameters[] = {
-    {"delay", 0.0f, 0.207f, 0.1f, "s", false}, {"lr-delay", 0.0f, 0.404f, 0.1f, "s", false},
-    {"damping", 0.0f, 0.99f, 0.5f, "", false}, {"feedback", 0.0f, 1.0f, 0.5f, "", false},
-    {"spread", -1.0f, 1.0f, -1.0f, "", false},
-};
-
-constexpr EffectParameter PitchParameters[] = {
-    {"coarse", -12.0f, 12.0f, 12.0f, "semitones", true},
-    {"fine", -50.0f, 50.0f, 0.0f, "cents", true},
-};
-
-constexpr EffectParameter DistortionParameters[] = {
-    {"edge", 0.0f, 1.0f, 0.2f, "", false},
-    {"gain", 0.01f, 1.0f, 0.05f, "", false},
-    {"lowpass-cutoff", 80.0f, 24000.0f, 8000.0f, "Hz", false},
-    {"eq-center", 80.0f, 24000.0f, 3600.0f, "Hz", false},
-    {"eq-bandwidth", 80.0f, 24000.0f, 3600.0f, "Hz", false},
-};
-
-template <std::size_t N>
-EffectChoice Choice(const char* name, ostrel::EffectIndex index, double ring,
-                    const EffectParameter (&parameters)[N]) {
-    return {name, index, ring, parameters, N};
+bool TakesWholeNumbers(const EffectParameter& parameter) {
+    return parameter.type == ostrel::formats::EfxValueType::Integer;
 }
 
 // Lower case, without spaces, hyphens and underscores: "EAX reverb" and
@@ -97,9 +51,9 @@ std::string Folded(const std::string& text) {
 
 std::string ParameterNames(const EffectChoice& effect) {
     std::string names;
-    for (std::size_t i = 0; i < effect.parameterCount; ++i) {
-        if (i > 0) names += ", ";
-        names += effect.parameters[i].name;
+    for (const EffectParameter* parameter : effect.parameters) {
+        if (!names.empty()) names += ", ";
+        names += parameter->name;
     }
     return names;
 }
@@ -137,8 +91,8 @@ std::optional<std::string> TakeValue(const EffectChoice& effect, const std::stri
     const std::string name = item.substr(0, equals);
     const std::string text = item.substr(equals + 1);
     const EffectParameter* parameter = nullptr;
-    for (std::size_t i = 0; i < effect.parameterCount; ++i) {
-        if (name == effect.parameters[i].name) parameter = &effect.parameters[i];
+    for (const EffectParameter* candidate : effect.parameters) {
+        if (name == candidate->name) parameter = candidate;
     }
     if (parameter == nullptr) {
         return std::string(effect.name) + " has no parameter '" + name + "' (" +
@@ -147,10 +101,10 @@ std::optional<std::string> TakeValue(const EffectChoice& effect, const std::stri
     const std::optional<float> value = ParseFloat(text);
     const bool whole = value && std::floor(*value) == *value;
     if (!value || *value < parameter->minimum || *value > parameter->maximum ||
-        (parameter->whole && !whole)) {
+        (TakesWholeNumbers(*parameter) && !whole)) {
         return std::string(effect.name) + " " + name + " takes " +
-               (parameter->whole ? "a whole number from " : "") + Range(*parameter) + ", not '" +
-               text + "'";
+               (TakesWholeNumbers(*parameter) ? "a whole number from " : "") + Range(*parameter) +
+               ", not '" + text + "'";
     }
     request.values.emplace_back(parameter, *value);
     return std::nullopt;
@@ -160,12 +114,12 @@ std::optional<std::string> TakeValue(const EffectChoice& effect, const std::stri
 
 const std::vector<EffectChoice>& EffectChoices() {
     static const std::vector<EffectChoice> choices = {
-        Choice("reverb", ostrel::EffectReverb, 2.0, ReverbParameters),
-        Choice("eaxreverb", ostrel::EffectEaxReverb, 2.0, EaxReverbParameters),
-        Choice("chorus", ostrel::EffectChorus, 0.1, ChorusParameters),
-        Choice("echo", ostrel::EffectEcho, 1.0, EchoParameters),
-        Choice("pitch", ostrel::EffectPitchShifter, 0.1, PitchParameters),
-        Choice("distortion", ostrel::EffectDistortion, 0.1, DistortionParameters),
+        Choice("reverb", ostrel::EffectReverb, 2.0),
+        Choice("eaxreverb", ostrel::EffectEaxReverb, 2.0),
+        Choice("chorus", ostrel::EffectChorus, 0.1),
+        Choice("echo", ostrel::EffectEcho, 1.0),
+        Choice("pitch", ostrel::EffectPitchShifter, 0.1),
+        Choice("distortion", ostrel::EffectDistortion, 0.1),
     };
     return choices;
 }
@@ -215,15 +169,14 @@ std::optional<std::string> UnsettableParameter(const EffectRequest& request) {
     for (const auto& [parameter, value] : request.values) {
         // The settings are floats as the library holds them; what the user
         // types is the printed value.
-        if (std::fabs(value - parameter->librarySetting) <=
-            1e-6f * std::max(1.0f, std::fabs(value)))
+        if (std::fabs(value - parameter->value) <= 1e-6f * std::max(1.0f, std::fabs(value)))
             continue;
         const std::string unit = parameter->unit[0] == '\0' ? std::string()
                                                             : std::string(" ") + parameter->unit;
         return std::string(request.effect->name) + " " + parameter->name + " cannot be set to " +
                FormatValue(value) + ": the library gives every " + request.effect->name +
-               " its own settings (" + parameter->name + " " +
-               FormatValue(parameter->librarySetting) + unit + ") and has no way to change them";
+               " its own settings (" + parameter->name + " " + FormatValue(parameter->value) +
+               unit + ") and has no way to change them";
     }
     return std::nullopt;
 }
@@ -237,14 +190,14 @@ std::string EffectParameterHelp() {
         "settings, so only those values are taken; any other is refused.\n";
     for (const EffectChoice& effect : EffectChoices()) {
         std::string line = std::string("  ") + effect.name + ":";
-        for (std::size_t i = 0; i < effect.parameterCount; ++i) {
-            const EffectParameter& parameter = effect.parameters[i];
+        for (std::size_t i = 0; i < effect.parameters.size(); ++i) {
+            const EffectParameter& parameter = *effect.parameters[i];
             std::string item = std::string(parameter.name) + " " + FormatValue(parameter.minimum) +
                                ".." + FormatValue(parameter.maximum) +
                                (parameter.unit[0] == '\0' ? ""
                                                           : std::string(" ") + parameter.unit) +
-                               " [" + FormatValue(parameter.librarySetting) + "]";
-            if (i + 1 < effect.parameterCount) item += ",";
+                               " [" + FormatValue(parameter.value) + "]";
+            if (i + 1 < effect.parameters.size()) item += ",";
             if (line.size() + 1 + item.size() > Width) {
                 text += line + "\n";
                 line = std::string(Indent - 1, ' ');

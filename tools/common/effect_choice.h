@@ -8,27 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "formats/efx_defaults.h"
+
 namespace ostrel::tools {
 
-/// One property of an effect that the library's EFX toolkit sets when it
-/// attaches the effect, with the range EFX gives it.
-struct EffectParameter {
-    const char* name;  ///< as --effect takes it: "decay"
-    float minimum;
-    float maximum;
-    /// What the library sets; the library has no way to set another value.
-    float librarySetting;
-    const char* unit;  ///< "s", "Hz", ...; empty for a plain number
-    bool whole;        ///< takes whole numbers only
-};
+/// One property of an effect that the library sets when it attaches the
+/// effect: its EFX number, name, range, unit and the library's value, from
+/// the library's own table. The value is the only one the library can set.
+using EffectParameter = ostrel::formats::EfxParameter;
 
 /// An effect ostrel-play can attach, by the name --effect takes.
 struct EffectChoice {
     const char* name;
     ostrel::EffectIndex index;
     double ringSeconds;  ///< how long the effect sounds on after the source ends
-    const EffectParameter* parameters;
-    std::size_t parameterCount;
+    /// What --effect takes for it: every single-valued parameter the library
+    /// sets, in EFX's order (by number), as the help lists them.
+    std::vector<const EffectParameter*> parameters;
 };
 
 /// Every effect --effect takes, in the order the help lists them: exactly
