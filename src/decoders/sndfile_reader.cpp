@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoders/container_check.h"
 #include "decoders/flac_metadata_check.h"
 #include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
@@ -31,11 +32,11 @@ bool SndFileReader::Open(const char* path) noexcept {
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
     // libsndfile opens by name, and would wait for a writer on a FIFO;
-    // what libFLAC trusts of a FLAC stream's metadata is checked on the
-    // same file first.
+    // what libFLAC trusts of a FLAC stream's metadata, and libsndfile of a
+    // container's chunk sizes, is checked on the same file first.
     file_ = platform::OpenRegularFile(path);
     watch_.Start(file_.Get());
-    if (!file_ || !FlacMetadataIsSafe(file_.Get())) {
+    if (!file_ || !FlacMetadataIsSafe(file_.Get()) || !ContainerChunksFit(file_.Get())) {
         Close();
         return false;
     }
