@@ -66,7 +66,7 @@ std::uint64_t FileChangeWatch::TailFingerprint(std::int64_t length) const noexce
     if (start < keptFrom_) start = keptFrom_;
     if (start >= end) return 0;
     unsigned char bytes[TailBytes];
-    const std::size_t wanted = static_cast<std::size_t>(end - start);
+    const auto wanted = static_cast<std::size_t>(end - start);
     const std::size_t got = ReadAt(file_, start, bytes, wanted);
     // FNV-1a over the bytes and their count: a tail cut short differs too.
     std::uint64_t hash = 14695981039346656037ull ^ got;
