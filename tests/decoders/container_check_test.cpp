@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -190,6 +191,18 @@ TEST(ContainerCheck, ChunksThatDoNotFitAreRefusedAndTheRestPasses) {
     std::copy(std::begin(riffGuid), std::end(riffGuid), wave64.begin());
     wave64.resize(80, 0);
     wave64[56] = 8;  // a chunk at 40 whose size is shorter than its own header
+    // RF64: the data's size in "ds64", the chunk's own 0xFFFFFFFF.
+    const auto rf64 = [&](const Bytes& after) {
+        Bytes ds64(28, 0);
+        ds64[8] = static_cast<std::uint8_t>(samples.size());
+        Riff file;
+        std::memcpy(file.bytes.data(), "RF64", 4);
+        Bytes out =
+            file.Chunk("ds64", ds64).Format(0x11).Chunk("data", samples, 0xFFFFFFFFu).Done();
+        out.insert(out.end(), after.begin(), after.end());
+        return out;
+    };
+    Bytes longList = {'L', 'I', 'S', 'T', 0xF0, 0xFF, 0xFF, 0x7F, 'I', 'N', 'F', 'O'};
     struct Case {
         const char* name;
         Bytes file;
@@ -246,6 +259,8 @@ TEST(ContainerCheck, ChunksThatDoNotFitAreRefusedAndTheRestPasses) {
          false},
         {"a second format chunk", Riff().Format(1).Format(0x11).Chunk("data", samples).Done(),
          false},
+        {"RF64", rf64({}), true},
+        {"RF64 with a list past the end after its data", rf64(longList), false},
         {"AIFF", with(with(aiff, comm), ssnd), true},
         {"AIFF whose COMM runs past the end", with(with(aiff, longComm), ssnd), false},
         {"CAF whose description runs past the end", caf, false},
