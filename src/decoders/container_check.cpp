@@ -63,45 +63,63 @@ bool EndsTheParse(const unsigned char* id, std::uint64_t position) {
     return false;
 }
 
-// A LIST's contents as libsndfile's WAVE parser reads them: "INFO", "adtl"
-// and "exif" are bare markers wherever they stand (libsndfile reads no size
-// after them), a zero marker ends the list (it skips the rest), "data" sends
-// it back out into the file's own chunks mid-list, where no walk of the
-// chunks would follow it. Every other sub-chunk must end inside the list:
-// one that does not is what wraps its count of bytes read.
-bool ListFits(const FileBytes& file, std::uint64_t body, std::uint64_t size, bool bigEndian) {
-    if (size < 4) return false;  // not even the list's type
-    const std::uint64_t end = body + size;
-    std::uint64_t position = body;
-    for (int items = 0; items < MaxChunks; ++items) {
-        // A few stray bytes at the end: libsndfile's count passes the list's
-        // length on reading them and stops.
-        if (end - position < 4) return true;
-        unsigned char header[8];
-        if (!file.Read(position, header, 4)) return false;
-        if (Is(header, "INFO") || Is(header, "adtl") || Is(header, "exif")) {
-            position += 4;
-            continue;
-        }
-        if (Is(header, "\0\0\0\0")) return true;
-        if (Is(header, "data")) return false;
-        if (end - position < 8 || !file.Read(position + 4, header + 4, 4)) return false;
-        const std::uint64_t length = Get32(header + 4, bigEndian);
-        const std::uint64_t padded = length + (length & 1u);
-        if (position == body) {
-            // The list's own type, when it is none of the bare markers, is
-            // read as a sub-chunk whose size is the first item's name; that
-            // is found too big and skipped, unless it is so big that the
-            // count wraps.
-            if (padded + 8 > 0xFFFFFFFFu) return false;
-            position += 4;  // walked as what it is from here on
-            continue;
-        }
-        if (length > end - position - 8) return false;
-        position += 8 + padded;
-        if (position > end) return true;  // only the pad byte is missing
+// Sub-chunks whose text libsndfile copies into a 2048-byte buffer: it skips
+// the rest of the list at one that would not fit.
+bool IsBufferedItem(const unsigned char* id) {
+    static const char* const Names[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD",
+                                        "IENG", "IGNR", "INAM", "IPRD", "ISBJ", "ISRC",
+                                        "IAUT", "ITRK", "labl", "DISP", "ltxt", "note"};
+    for (const char* name : Names) {
+        if (Is(id, name)) return true;
     }
     return false;
+}
+
+// A LIST's contents walked as libsndfile 1.2.0's WAVE parser walks them,
+// its count of bytes read kept in 32 bits as it keeps it. "INFO" and "adtl"
+// are bare markers wherever they stand, and any other name, the list's own
+// type among them, is followed by a size. A zero marker, or an item too big
+// for what is left, makes it skip to the list's end; "data" sends it back
+// into the file's chunks mid-list, and "exif" into a parser of its own,
+// which no walk here follows, so those are refused. An item so big that
+// adding it wraps the count passes its check and sends the parser back over
+// the same bytes for ever: refused. So is a list the parser would leave
+// anywhere but at its end, where the walk of the file's chunks goes on.
+bool ListFits(const FileBytes& file, std::uint64_t body, std::uint64_t size, bool bigEndian) {
+    // Of 8 bytes or fewer it reads one marker and skips the rest, by a
+    // negative count below 4.
+    if (size < 4) return false;
+    if (size <= 8) return true;
+    const auto length = static_cast<std::uint32_t>(size);
+    std::uint32_t read = 0;
+    // Skipping to the end moves forward only: past it already, the parser
+    // stays where it is.
+    const auto skipsToTheEnd = [&] { return read <= length; };
+    for (int items = 0; items < MaxChunks && read < length; ++items) {
+        unsigned char header[8];
+        if (!file.Read(body + read, header, 4)) return false;
+        read += 4;
+        if (Is(header, "INFO") || Is(header, "adtl")) continue;
+        if (Is(header, "data") || Is(header, "exif")) return false;
+        if (Is(header, "\0\0\0\0")) return skipsToTheEnd();
+        if (!file.Read(body + read, header + 4, 4)) return false;
+        read += 4;
+        std::uint32_t item = Get32(header + 4, bigEndian);
+        item += item & 1u;  // in 32 bits, as libsndfile pads it
+        if (Is(header, "labl")) {
+            // Its label's id is read with the size, and counted in it.
+            read += 4;
+            item -= 4;
+            if (item < 1) return skipsToTheEnd();
+        }
+        if (IsBufferedItem(header) && item >= 2048) return skipsToTheEnd();
+        if (static_cast<std::uint64_t>(read) + item > 0xFFFFFFFFu) return false;
+        if (read + item > length) return skipsToTheEnd();
+        // DISP, ltxt and note end the list whatever they hold.
+        if (Is(header, "DISP") || Is(header, "ltxt") || Is(header, "note")) return skipsToTheEnd();
+        read += item;
+    }
+    return read == length;
 }
 
 // RIFF and RIFX (sizes big-endian), RF64 and BW64 (sizes past 4 GB in "ds64").

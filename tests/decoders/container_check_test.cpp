@@ -1,8 +1,8 @@
 // The chunk walk that comes before libsndfile: the WAVE files that hang
 // libsndfile 1.2.0's sf_open at 100 % CPU (a LIST sub-chunk whose size wraps
 // its count, reached in several ways; each spun sf_open until killed when
-// given it unchecked) are refused at once on both roads to libsndfile, and
-// the files sox writes in every container it reads, whole or cut short,
+// given it unchecked; the "fuzzed" ones are the WAVE fuzz target's) are refused at once on both
+// roads to libsndfile, and the files sox writes in every container it reads, whole or cut short,
 // still open.
 
 #include <gtest/gtest.h>
@@ -236,13 +236,9 @@ TEST(ContainerCheck, ChunksThatDoNotFitAreRefusedAndTheRestPasses) {
              .Chunk("LIST", Info("ISFT", 4, {'a', 0, 0, 0}), 0x7FFFFFF0)
              .Done(),
          false},
-        {"a list item past its list",
-         Riff()
-             .Format(0x11)
-             .Chunk("LIST", with(Info("IKEY", 8, Bytes(8, 'a')), Bytes(8, 0)), 12)
-             .Chunk("data", samples)
-             .Done(),
-         false},
+        {"a list item past its list, which libsndfile skips",
+         Riff().Format(0x11).Chunk("LIST", Info("IKEY", 8, {})).Chunk("data", samples).Done(),
+         true},
         {"a list item whose size wraps",
          Riff()
              .Format(0x11)
@@ -250,6 +246,24 @@ TEST(ContainerCheck, ChunksThatDoNotFitAreRefusedAndTheRestPasses) {
              .Chunk("data", samples)
              .Done(),
          false},
+        // The list's type read as a sub-chunk of 0 bytes, then an item whose
+        // size wraps the count (the WAVE fuzz target's three findings).
+        {"a list of another type whose item wraps",
+         Riff()
+             .Format(0x11)
+             .Chunk("LIST", with({'a', 'b', 'c', 'd', 0, 0, 0, 0, 'I', 'K', 'E', 'Y', 0xF0, 0xFF,
+                                  0xFF, 0xFF},
+                                 Bytes(8, 0)))
+             .Chunk("data", samples)
+             .Done(),
+         false},
+        {"a list of another type",
+         Riff()
+             .Format(0x11)
+             .Chunk("LIST", with({'w', 'a', 'v', 'l'}, Info("ISFT", 4, {'a', 0, 0, 0})))
+             .Chunk("data", samples)
+             .Done(),
+         true},
         {"data inside a list",
          Riff()
              .Format(0x11)
