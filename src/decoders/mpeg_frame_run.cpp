@@ -79,6 +79,31 @@ bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
 
 }  // namespace
 
+std::size_t FrameRunEnd(const unsigned char* data, std::size_t size, std::size_t start) noexcept {
+    if (data == nullptr || start >= size) return start;
+    HeaderWalk walk(data + start, size - start + MAD_BUFFER_GUARD);
+    mad_stream& stream = walk.Stream();
+    mad_header first;
+    mad_header_init(&first);
+    if (mad_header_decode(&first, &stream) != 0 || stream.this_frame != data + start) return start;
+    const unsigned char* end = stream.next_frame;
+    for (;;) {
+        const unsigned char* const expected = stream.next_frame;
+        mad_header next;
+        mad_header_init(&next);
+        const int result = mad_header_decode(&next, &stream);
+        if (result != 0 || stream.this_frame != expected || LayerOf(next) != LayerOf(first) ||
+            next.samplerate != first.samplerate) {
+            break;
+        }
+        end = stream.next_frame;
+    }
+    // libmad tells a frame's end from its header, before the frame's bytes
+    // are there: only frames within the bytes count.
+    const auto length = static_cast<std::size_t>(end - data);
+    return length <= size ? length : start;
+}
+
 std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size,
                                         bool endsAudio) noexcept {
     if (data == nullptr) return {};

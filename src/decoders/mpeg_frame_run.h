@@ -28,4 +28,13 @@ constexpr std::size_t FrameRunBytes = FrameSearchBytes + 32 * 1024;
 std::optional<std::size_t> FindFrameRun(const unsigned char* data, std::size_t size,
                                         bool endsAudio) noexcept;
 
+/// Where the run of frames that begins at `start` in `data` (FindFrameRun's
+/// answer) ends: just past the last frame whose header stands exactly where
+/// the frame before it ended, with the same layer and sample rate, and that
+/// lies whole within the `size` bytes. `start` itself when no frame does.
+/// MAD_BUFFER_GUARD bytes must follow the `size` (the file's next bytes, or
+/// zeros at its end): libmad reads a header only with that many behind its
+/// frame.
+std::size_t FrameRunEnd(const unsigned char* data, std::size_t size, std::size_t start) noexcept;
+
 }  // namespace ostrel

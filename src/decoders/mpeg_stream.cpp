@@ -122,11 +122,71 @@ bool MpegStream::FindAudio() noexcept {
     // decode a header-like pattern in it as a frame of noise.
     audioStart_ += *run;
     audioBytes_ -= *run;
+    FindAudioEnd();
     return true;
+}
+
+bool MpegStream::ReadWindow(std::uint64_t offset, std::size_t size,
+                            std::vector<unsigned char>& bytes) noexcept {
+    // The guard bytes after the window are the file's own where it has them.
+    const std::uint64_t end = audioStart_ + audioBytes_;
+    const std::uint64_t available = end - offset;
+    const std::size_t wanted = available < size + MAD_BUFFER_GUARD
+                                   ? static_cast<std::size_t>(available)
+                                   : size + MAD_BUFFER_GUARD;
+    try {
+        bytes.assign(size + MAD_BUFFER_GUARD, 0);
+    } catch (...) {
+        return false;
+    }
+    return ReadAt(file_.Get(), static_cast<long>(offset), bytes.data(), wanted);
+}
+
+void MpegStream::FindAudioEnd() noexcept {
+    // Without a Xing or Info frame the length is estimated from the bytes of
+    // audio, so bytes after the last frame (a download finished with junk, a
+    // file padded or glued to something else) must not count. A run of
+    // frames in the last window means the frames go on to the end, as they
+    // nearly always do: one read. Otherwise the end lies between the first
+    // frames and that window, and halving the span finds the last window
+    // with a run in it in a few dozen reads, whatever follows.
+    constexpr std::size_t Window = 16 * 1024;
+    if (audioBytes_ < 2 * Window) return;
+    std::vector<unsigned char> bytes;
+    const std::uint64_t end = audioStart_ + audioBytes_;
+    if (!ReadWindow(end - Window, Window, bytes)) return;
+    if (FindFrameRun(bytes.data(), Window, true)) return;
+    std::uint64_t low = audioStart_;    // its window starts with a run
+    std::uint64_t high = end - Window;  // no run starts in its window
+    while (high - low > Window / 2) {
+        const std::uint64_t middle = low + (high - low) / 2;
+        if (!ReadWindow(middle, Window, bytes)) return;
+        if (FindFrameRun(bytes.data(), Window, false)) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    // The last frames lie from `low` to within a window past `high`.
+    const auto span = static_cast<std::size_t>(high + Window - low);
+    if (!ReadWindow(low, span, bytes)) return;
+    const std::optional<std::size_t> run = FindFrameRun(bytes.data(), span, false);
+    if (!run) return;
+    const std::size_t runEnd = FrameRunEnd(bytes.data(), span, *run);
+    if (runEnd > *run) audioBytes_ = low + runEnd - audioStart_;
+}
+
+bool MpegStream::InAudio(const unsigned char* frame) const noexcept {
+    if (frame == nullptr || madStream_.bufend == nullptr) return false;
+    // The buffer ends with the last byte read, or with the guard after it.
+    const auto after = static_cast<std::uint64_t>(madStream_.bufend - frame) -
+                       (guardAppended_ ? MAD_BUFFER_GUARD : 0);
+    return after <= readBytes_ && readBytes_ - after < audioBytes_;
 }
 
 bool MpegStream::StartReader() noexcept {
     reader_.reset();
+    readBytes_ = 0;
     if (std::fseek(file_.Get(), static_cast<long>(audioStart_), SEEK_SET) != 0) return false;
     reader_ = BufferedFile::Create(file_.Get());
     return reader_ != nullptr;
@@ -142,7 +202,9 @@ MpegStream::Refill MpegStream::RefillInput() noexcept {
         std::memmove(inputBuffer_, madStream_.next_frame, carried);
     }
     dropCarried_ = false;
+    guardAppended_ = false;
     const std::size_t got = reader_->Read(inputBuffer_ + carried, 1, InputBytes - carried);
+    readBytes_ += got;
     if (got == 0 && (reader_->AtEnd() || reader_->Error() != 0)) {
         // libmad must not point into bytes that were just moved.
         mad_stream_buffer(&madStream_, inputBuffer_, carried);
@@ -154,6 +216,7 @@ MpegStream::Refill MpegStream::RefillInput() noexcept {
         // zeros after the file's last frame let that frame out.
         std::memset(inputBuffer_ + length, 0, MAD_BUFFER_GUARD);
         length += MAD_BUFFER_GUARD;
+        guardAppended_ = true;
     }
     mad_stream_buffer(&madStream_, inputBuffer_, length);
     madStream_.error = MAD_ERROR_NONE;
@@ -246,7 +309,11 @@ PcmBlock MpegStream::DecodeFrame() noexcept {
 
     const mad_pcm& pcm = madSynth_.pcm;
     sampleRate_ = static_cast<int>(pcm.samplerate);
-    bitRate_ = static_cast<std::uint32_t>(madFrame_.header.bitrate);
+    // Frames libmad finds in bytes after the audio (junk it takes for
+    // frames) do not set the rate the length is estimated from.
+    if (InAudio(madStream_.this_frame)) {
+        bitRate_ = static_cast<std::uint32_t>(madFrame_.header.bitrate);
+    }
     mad_timer_add(&elapsed_, madFrame_.header.duration);
     format_ = LookupSampleFormat(2, 16, 0);
 

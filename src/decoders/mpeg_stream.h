@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include <mad.h>
 
@@ -64,7 +65,12 @@ private:
     bool IsHeaderFrame() noexcept;
     void MeasureAudio() noexcept;
     bool FindAudio() noexcept;
+    void FindAudioEnd() noexcept;
+    bool ReadWindow(std::uint64_t offset, std::size_t size,
+                    std::vector<unsigned char>& bytes) noexcept;
     bool StartReader() noexcept;
+    /// Whether a frame in the input buffer starts inside the audio.
+    bool InAudio(const unsigned char* frame) const noexcept;
     void StartTrimming() noexcept;
 
     mad_stream madStream_;
@@ -75,7 +81,7 @@ private:
     std::unique_ptr<BufferedFile> reader_;
     std::uint64_t fileSize_ = 0;
     std::uint64_t audioStart_ = 0;  // the first frame, past leading tags and junk
-    std::uint64_t audioBytes_ = 0;  // less the tags at both ends
+    std::uint64_t audioBytes_ = 0;  // less the tags at both ends and what follows the frames
     std::uint32_t bitRate_ = 0;
     // From a Xing, "Info" or VBRI header frame: the audio frames that follow
     // it, and their length. 0 frames when the stream has no such header.
@@ -94,6 +100,8 @@ private:
     bool headerChecked_ = false;    // the file's first frame has been looked at
     bool expectFirstFrame_ = true;  // the next decoded frame is the file's first
     bool dropCarried_ = false;      // the bytes left in the buffer predate a rewind
+    std::uint64_t readBytes_ = 0;   // from the audio's start into the input buffer
+    bool guardAppended_ = false;    // the input buffer ends with libmad's guard
     unsigned char inputBuffer_[InputBytes + MAD_BUFFER_GUARD];
     int format_ = 0;
     int sampleRate_ = 44100;

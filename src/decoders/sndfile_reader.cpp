@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoders/container_check.h"
 #include "decoders/flac_metadata_check.h"
 #include "decoders/refused_files.h"
 #include "decoders/stream_decoder.h"
@@ -21,6 +22,7 @@ void SndFileReader::Close() noexcept {
         handle_ = nullptr;
     }
     watch_.Stop();
+    writtenOver_ = false;
     file_.Reset();
     info_ = SF_INFO{};
 }
@@ -31,11 +33,11 @@ bool SndFileReader::Open(const char* path) noexcept {
     samples_ = Samples::Int16;
     if (path == nullptr || !IsSndFileLoaded()) return false;
     // libsndfile opens by name, and would wait for a writer on a FIFO;
-    // what libFLAC trusts of a FLAC stream's metadata is checked on the
-    // same file first.
+    // what libFLAC trusts of a FLAC stream's metadata, and libsndfile of a
+    // container's chunk sizes, is checked on the same file first.
     file_ = platform::OpenRegularFile(path);
     watch_.Start(file_.Get());
-    if (!file_ || !FlacMetadataIsSafe(file_.Get())) {
+    if (!file_ || !FlacMetadataIsSafe(file_.Get()) || !ContainerChunksFit(file_.Get())) {
         Close();
         return false;
     }
@@ -106,7 +108,7 @@ int SndFileReader::Read(void* buffer, std::uint32_t bytes) noexcept {
                                : SndFile().readfShort(handle_, static_cast<short*>(buffer), frames);
     // Looked at after the read: a write that landed while libsndfile read
     // had its time set before its bytes went in.
-    if (got <= 0 || got > static_cast<sf_count_t>(frames) || watch_.Written()) return 0;
+    if (got <= 0 || got > static_cast<sf_count_t>(frames) || !StillTheSameFile()) return 0;
     return static_cast<int>(static_cast<std::uint32_t>(got) * bytesPerFrame);
 }
 
@@ -121,7 +123,7 @@ int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept
     framesRequested_ += frames;
     auto* floats = static_cast<float*>(buffer);
     const sf_count_t got = SndFile().readfFloat(handle_, floats, frames);
-    if (got <= 0 || got > static_cast<sf_count_t>(frames) || watch_.Written()) return 0;
+    if (got <= 0 || got > static_cast<sf_count_t>(frames) || !StillTheSameFile()) return 0;
     const std::size_t samples = static_cast<std::size_t>(got) * channels;
     // Each short lands at or before the float it comes from, so in place works.
     auto* shorts = static_cast<std::int16_t*>(buffer);
@@ -136,8 +138,19 @@ int SndFileReader::ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept
 
 bool SndFileReader::Rewind() noexcept {
     framesRequested_ = 0;
-    if (handle_ == nullptr || watch_.Written()) return false;
+    if (handle_ == nullptr || !StillTheSameFile()) return false;
     return SndFile().seek(handle_, 0, SEEK_SET) != -1;
+}
+
+bool SndFileReader::StillTheSameFile() noexcept {
+    if (writtenOver_) return false;
+    if (!watch_.Written()) return true;
+    if (watch_.OnlyGrew()) {
+        watch_.Accept();
+        return true;
+    }
+    writtenOver_ = true;
+    return false;
 }
 
 }  // namespace ostrel

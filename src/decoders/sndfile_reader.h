@@ -16,9 +16,11 @@ namespace ostrel {
 /// 16-bit reader would round them all to silence. Only built while
 /// libsndfile is loaded.
 ///
-/// A file written to while it is read (its length or write time changed)
-/// reads nothing more, rewound or not: libsndfile would decode whatever
-/// bytes came in, and those of a file written over are noise.
+/// A file written to while it is read reads nothing more, rewound or not:
+/// libsndfile would decode whatever bytes came in, and those of a file
+/// written over are noise or another sound. Only a file that grows keeping
+/// the bytes it had (a recording in progress) reads on, as far as libsndfile
+/// found it at the open.
 class SndFileReader final : public PcmReader {
 public:
     SndFileReader() = default;
@@ -47,12 +49,16 @@ private:
     /// Reads floats into `buffer` and narrows them to 16 bits in place.
     int ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept;
     std::uint32_t BytesPerFrame() const;
+    /// Whether the file still holds what libsndfile opened (it may have
+    /// grown); once not, never again.
+    bool StillTheSameFile() noexcept;
 
     SNDFILE* handle_ = nullptr;
     /// The file as this reader opened it, before libsndfile opened it by name,
     /// kept open to see whether it is written to.
     platform::FileHandle file_;
     platform::FileChangeWatch watch_;
+    bool writtenOver_ = false;
     SF_INFO info_{};
     /// What the file's samples are read as.
     enum class Samples { Int16, Float32, FloatAsInt16 } samples_ = Samples::Int16;

@@ -30,6 +30,9 @@ bool WavDecoder::Open(const char* path) noexcept {
     // The format's answer cannot change while the file is open: the
     // extensions it asks for belong to the device's one context.
     if (!ChooseOutput()) return Fail();
+    // A recorder rewrites the header as the data grows: only the samples
+    // tell a file that grew from one written over.
+    watch_.Keep(static_cast<std::uint64_t>(layout_.dataOffset));
     // A trailing partial frame is never handed out: OpenAL refuses buffers
     // that are not whole frames.
     layout_.dataSize -= layout_.dataSize % layout_.blockAlign;
@@ -163,13 +166,14 @@ bool WavDecoder::StillTheSameSound() noexcept {
     // is being read is seen too: its time is set before its bytes go in.
     if (!watch_.Written()) return true;
     // Written to since it was last looked at. A file that another program
-    // is still recording grows and has its header rewritten, and one cut
-    // short keeps its header: the data it holds is still this sound. A file
-    // written over (cp onto it, or a program saving in place) has another
-    // header, or none, and its bytes would be played as noise.
+    // is still recording grows, keeps the samples it had and has its header
+    // rewritten with the same layout: the data it holds is still this sound.
+    // Anything else (cp or cat onto it, a program saving in place, random
+    // bytes over the samples, the file cut short) leaves bytes in it that
+    // would be played as noise or as another sound, header kept or not.
     WaveLayout layout;
     const bool same =
-        ParseWaveHeader(file_.Get(), layout) == WaveParse::Ok &&
+        watch_.OnlyGrew() && ParseWaveHeader(file_.Get(), layout) == WaveParse::Ok &&
         layout.encoding == layout_.encoding && layout.formatTag == layout_.formatTag &&
         layout.channels == layout_.channels && layout.sampleRate == layout_.sampleRate &&
         layout.bitsPerSample == layout_.bitsPerSample && layout.blockAlign == layout_.blockAlign &&

@@ -26,9 +26,10 @@ class SndFileDecoder;
 /// format on this device.
 ///
 /// The samples are read from the file as it plays. Should the file be
-/// written over meanwhile (its header no longer the one Open read), the data
-/// ends there, for good: its new bytes are not this sound. A file that grows
-/// or shrinks under the same header plays on what it holds.
+/// written to meanwhile, the data ends at the next look, for good: its new
+/// bytes are not this sound. Only a file that grows under the same layout,
+/// keeping the samples it had (a recording in progress), plays on what it
+/// held at the open.
 class WavDecoder final : public StreamDecoder {
 public:
     /// The largest block Read hands out; blocks hold whole frames.

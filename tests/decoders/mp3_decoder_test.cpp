@@ -293,6 +293,61 @@ TEST(Mp3Decoder, DurationIsTheSourceLengthAndStaysPut) {
     }
 }
 
+// Without a Xing or Info frame the length comes from the bytes of audio:
+// those after the last frame (junk from a download, a file glued to
+// something else) must not count, however many there are.
+TEST(Mp3Decoder, BytesAfterTheLastFrameAddNoLength) {
+    OSTREL_REQUIRE_PROGRAM("lame", "lame");
+    OSTREL_REQUIRE_PROGRAM("sox", "sox");
+    TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    ASSERT_EQ(test::RunProgram({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", tone, "synth",
+                                "2.2", "sine", "440"}),
+              0);
+    const Bytes random = test::RandomBytes(3 * 1024 * 1024, 99);
+    const Bytes zeros(3 * 1024 * 1024, 0);
+    const Bytes fewRandom(random.begin(), random.begin() + 30000);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case encodings[] = {{"CBR without tag", {"-t", "-b", "128"}},
+                              {"VBR without tag", {"-t", "-V", "5"}},
+                              {"CBR with Info frame", {"-b", "128"}}};
+    for (const Case& encoding : encodings) {
+        SCOPED_TRACE(encoding.name);
+        const std::string plainPath = dir.File("plain.mp3");
+        std::vector<std::string> command = {"lame", "--quiet"};
+        command.insert(command.end(), encoding.options.begin(), encoding.options.end());
+        command.insert(command.end(), {tone, plainPath});
+        ASSERT_EQ(test::RunProgram(command), 0);
+        const Bytes plain = test::ReadFile(plainPath);
+        const Decoded expected = DecodeFile(plainPath);
+        ASSERT_FALSE(expected.durations.empty());
+        const std::vector<float>& lengths = expected.durations;
+        const std::pair<const char*, Bytes> variants[] = {
+            {"3 MB of random bytes", Concat({&plain, &random})},
+            {"3 MB of zeros", Concat({&plain, &zeros})},
+            {"30 KB of random bytes", Concat({&plain, &fewRandom})},
+        };
+        for (const auto& [variant, bytes] : variants) {
+            SCOPED_TRACE(variant);
+            const std::string path = dir.File("trailed.mp3");
+            test::WriteFile(path, bytes);
+            // Frame by frame the same estimate as without the bytes after
+            // them (a VBR estimate moves with the last frame's bit rate);
+            // what libmad takes for frames in those bytes changes nothing.
+            const Decoded trailed = DecodeFile(path);
+            ASSERT_GE(trailed.durations.size(), lengths.size());
+            for (std::size_t i = 0; i < trailed.durations.size(); ++i) {
+                ASSERT_FLOAT_EQ(trailed.durations[i], lengths[std::min(i, lengths.size() - 1)])
+                    << "after block " << i;
+            }
+            EXPECT_NEAR(trailed.durations.back(), 2.2, 0.3);
+        }
+    }
+}
+
 // ---- tags -----------------------------------------------------------------
 
 // The picture of the tag below is another MP3 stream (a different tone):

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -434,6 +440,62 @@ TEST_F(SndFileDecoding, FlacMetadataThatWouldMakeLibFlacAllocateWhatIsNotThereIs
         SndFileDecoder opened;
         EXPECT_TRUE(opened.Open(path.c_str()));
         EXPECT_FALSE(opened.Read().empty());
+    }
+}
+
+// Another program writes into the file while it plays (dated a minute back
+// first: a write in the same tick of the clock would leave its time alone).
+TEST_F(SndFileDecoding, AFileWrittenToWhileItPlaysEndsUnlessItOnlyGrew) {
+    const std::string made = dir.File("made.aiff");
+    RunTool(Fill("sox -n -r 22050 -c 1 -b 16 {out} synth 2 sine 440", "", made));
+    const std::vector<std::uint8_t> original = ReadBytes(made);
+    struct WriteCase {
+        const char* name;
+        std::vector<std::uint8_t> after;  // the file's bytes after the write
+        bool readsOn;
+    };
+    std::vector<std::uint8_t> grown = original;
+    grown.resize(original.size() + 8192, 0x21);
+    ASSERT_GT(original.size(), 40000u);
+    // Past AIFF's header: the samples only.
+    const auto replaced = [](std::vector<std::uint8_t> bytes) {
+        for (std::size_t i = 4096; i < bytes.size(); ++i) bytes[i] = 0x5A;
+        return bytes;
+    };
+    const std::vector<std::uint8_t> samplesReplaced = replaced(original);
+    const std::vector<std::uint8_t> otherAndLonger = replaced(grown);
+    const std::vector<WriteCase> cases = {
+        {"grows, as a recording does", grown, true},
+        {"its samples replaced under the same header", samplesReplaced, false},
+        {"cut short", std::vector<std::uint8_t>(original.begin(), original.end() - 20000), false},
+        {"another, longer sound written over it", otherAndLonger, false},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("playing.aiff");
+        test::WriteFile(path, original);
+        const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        SndFileDecoder decoder;
+        ASSERT_TRUE(decoder.Open(path.c_str()));
+        ASSERT_FALSE(decoder.Read().empty());
+        // In place, as `cat other > playing` writes: same file, same inode.
+        std::FILE* file = std::fopen(path.c_str(),
+                                     c.after.size() >= original.size() ? "r+b" : "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(c.after.data(), 1, c.after.size(), file);
+        std::fclose(file);
+        // The watch looks at most once a millisecond: a deadline, not a sleep.
+        const bool ended = test::WaitFor([&] { return decoder.Read().empty(); },
+                                         std::chrono::milliseconds(200));
+        if (c.readsOn) {
+            decoder.Rewind();
+            EXPECT_FALSE(decoder.Read().empty()) << "a growing file stopped";
+        } else {
+            EXPECT_TRUE(ended);
+            decoder.Rewind();
+            EXPECT_TRUE(decoder.Read().empty()) << "a rewind brought back a file written over";
+        }
     }
 }
 

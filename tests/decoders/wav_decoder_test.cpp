@@ -245,6 +245,36 @@ TEST(WavDecoder, FileWrittenWhileItPlays) {
         {"written over with other bytes",
          [&](const std::string& path) { WriteInPlace(path, 0, Bytes(original.size(), 0x5A)); },
          false},
+        // The header kept, the samples not: every field still fits.
+        {"its samples replaced under the same header",
+         [&](const std::string& path) { WriteInPlace(path, dataOffset, Bytes(DataBytes, 0x5A)); },
+         false},
+        {"its last samples replaced under the same header",
+         [&](const std::string& path) {
+             WriteInPlace(path, original.size() - 100, Bytes(100, 0x5A));
+         },
+         false},
+        {"cut short under the same header",
+         [&](const std::string& path) {
+             ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(original.size() - 20480)), 0);
+         },
+         false},
+        // `cat other.wav > playing.wav`: truncated, then another sound of
+        // the same layout, as long or longer.
+        {"another sound of its layout written over it",
+         [&](const std::string& path) {
+             Bytes other = original;
+             std::fill(other.begin() + static_cast<long>(dataOffset), other.end(), 0x33);
+             test::WriteFile(path, other);
+         },
+         false},
+        {"a longer sound of its layout written over it",
+         [&](const std::string& path) {
+             Bytes other = Counting(2, 44100, 16, 2 * DataBytes);
+             std::fill(other.begin() + static_cast<long>(dataOffset), other.end(), 0x33);
+             test::WriteFile(path, other);
+         },
+         false},
     };
     for (const WriteCase& c : cases) {
         SCOPED_TRACE(c.name);

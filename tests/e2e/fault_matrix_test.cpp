@@ -52,7 +52,9 @@ enum class FileFault {
     TruncatedToHalf,
     Emptied,
     OverwrittenWithGarbage,
-    ReplacedByGarbage
+    ReplacedByGarbage,
+    SamplesRewrittenUnderHeader,
+    OtherSoundWrittenOver
 };
 
 const char* FaultName(FileFault fault) {
@@ -62,14 +64,27 @@ const char* FaultName(FileFault fault) {
     case FileFault::Emptied: return "Emptied";
     case FileFault::OverwrittenWithGarbage: return "OverwrittenWithGarbage";
     case FileFault::ReplacedByGarbage: return "ReplacedByGarbage";
+    case FileFault::SamplesRewrittenUnderHeader: return "SamplesRewrittenUnderHeader";
+    case FileFault::OtherSoundWrittenOver: return "OtherSoundWrittenOver";
     }
     return "?";
 }
 
+constexpr double LoopTone = 400.0;   // 200 whole cycles in the half-second file
+constexpr double OtherTone = 700.0;  // the sound `cat other > playing` brings in
+
+// Bytes at the start of every loop file that hold its header and no samples
+// (a WAV's 44, an AIFF's 54, a FLAC's metadata): what a rewrite of the
+// samples in place leaves as it was.
+constexpr std::size_t KeptHeaderBytes = 40;
+
 // What a user or another program does to the file: delete it, cut it,
 // write other bytes into it (as cp does: the same file, truncated and
-// written), or put another file in its place (as an editor saving does).
-void Apply(FileFault fault, const std::string& path) {
+// written), put another file in its place (as an editor saving does),
+// write random bytes over its samples in place with the header kept, or
+// `cat other > playing` with another sound in the same format and length
+// (`other`).
+void Apply(FileFault fault, const std::string& path, const std::string& other) {
     const auto size = static_cast<std::size_t>(fs::file_size(path));
     switch (fault) {
     case FileFault::Deleted: fs::remove(path); break;
@@ -86,6 +101,21 @@ void Apply(FileFault fault, const std::string& path) {
         WriteFile(path + ".new", Garbage(size, 7));
         fs::rename(path + ".new", path);
         break;
+    case FileFault::SamplesRewrittenUnderHeader: {
+        const std::vector<std::uint8_t> bytes = Garbage(size - KeptHeaderBytes, 7);
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(KeptHeaderBytes));
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        break;
+    }
+    case FileFault::OtherSoundWrittenOver: {
+        const std::vector<std::uint8_t> bytes = ReadFile(other);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+        break;
+    }
     }
 }
 
@@ -106,14 +136,14 @@ std::string TestName(const ::testing::TestParamInfo<FileChangeCase>& info) {
 
 void PrintTo(const FileChangeCase& c, std::ostream* out) { *out << CaseName(c); }
 
-constexpr double LoopTone = 400.0;  // 200 whole cycles in the half-second file
-
-// The half-second tone in the case's format; empty when the encoder is missing.
-std::string MakeLoop(const TempDir& dir, const std::string& format) {
-    const std::string wav = dir.File("loop.wav");
-    WriteWav(wav, Sine(LoopTone, 0.5, RenderRate, 1, 0.5), 1, RenderRate);
+// The half-second tone in the case's format, named `name`; empty when the
+// encoder is missing.
+std::string MakeLoop(const TempDir& dir, const std::string& format, double tone = LoopTone,
+                     const std::string& name = "loop") {
+    const std::string wav = dir.File(name + ".wav");
+    WriteWav(wav, Sine(tone, 0.5, RenderRate, 1, 0.5), 1, RenderRate);
     if (format == "wav") return wav;
-    const std::string encoded = dir.File("loop." + format);
+    const std::string encoded = dir.File(name + "." + format);
     std::vector<std::string> command;
     if (format == "ogg") command = {"oggenc", "-Q", "-o", encoded, wav};
     if (format == "mp3") command = {"lame", "--quiet", "-b", "160", wav, encoded};
@@ -186,6 +216,8 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
     if (input.empty())
         GTEST_SKIP() << "no encoder for ." << c.format << " (vorbis-tools, lame, sox)";
     const std::string name = std::string(c.format) + " " + FaultName(c.fault);
+    const std::string other = MakeLoop(r.dir, c.format, OtherTone, "other");
+    ASSERT_FALSE(other.empty());
 
     ASSERT_TRUE(RunScenario(RenderTo(r.render), [&] {
         AudioDevice* device = InitAudioDevice();
@@ -197,7 +229,7 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
         const double played = clock.Now();
         Hold(*source, 0.7);  // past the first loop point
         const double faulted = clock.Now();
-        Apply(c.fault, input);
+        Apply(c.fault, input, other);
         // Three more loop points, if it plays on.
         const bool ended = WaitFor([&] { return !source->IsPlaying(); },
                                    std::chrono::milliseconds(1500));
@@ -230,22 +262,34 @@ TEST_P(FileChangesUnderPlayback, EndsOrPlaysOnButNeverPlaysGarbage) {
            StepRms(out, 0, {Seconds(onset) + 0.1, faultAt - 0.1}));
     EXPECT_EQ(all.noiseWindows, 0)
         << "sound that is not the file's tone was rendered: garbage played as samples";
+    // The other sound written over the file, in any window after the fault.
+    double otherLevel = 0.0;
+    for (double at = faultAt; at + 0.05 <= out.Seconds(); at += 0.05)
+        otherLevel = std::max(otherLevel, ToneLevel(out, 0, OtherTone, {at, at + 0.05}));
+    EXPECT_LT(otherLevel, 0.1 * reference) << "the sound written over the file was played";
 }
 
 // Every format's decoder rewinds the file it holds open, so a file that is
 // deleted or replaced plays on. Ogg, MP3 and FLAC lose sync on bytes written
 // over them and end; WAV and AIFF, whose bytes are the samples, see that
-// their file was written to (its header is no longer a WAV's, or libsndfile's
-// file changed at all) and end there. A WAV cut short keeps its header and
-// plays what is left; the others end or play what is left.
+// their file was written to at a length it did not grow to, and end there.
+// The others end or play what is left.
 constexpr const char* ChangedFormats[] = {"wav", "ogg", "mp3", "flac", "aiff"};
 constexpr FileFault Faults[] = {FileFault::Deleted, FileFault::TruncatedToHalf, FileFault::Emptied,
                                 FileFault::OverwrittenWithGarbage, FileFault::ReplacedByGarbage};
+// Written over in place at the same length, header kept: WAV and what
+// libsndfile reads see that their file was written to at a length it did
+// not grow to, and end.
+constexpr const char* RewrittenFormats[] = {"wav", "flac", "aiff"};
+constexpr FileFault Rewrites[] = {FileFault::SamplesRewrittenUnderHeader,
+                                  FileFault::OtherSoundWrittenOver};
 
 std::vector<FileChangeCase> FileChangeCases() {
     std::vector<FileChangeCase> cases;
     for (const char* format : ChangedFormats)
         for (FileFault fault : Faults) cases.push_back({format, fault});
+    for (const char* format : RewrittenFormats)
+        for (FileFault fault : Rewrites) cases.push_back({format, fault});
     return cases;
 }
 

@@ -48,10 +48,18 @@ void WriteInPlace(const std::string& path, const char* text) {
     std::fclose(file);
 }
 
+void Overwrite(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");  // truncates, as `cat other >` does
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
 struct ChangeCase {
     const char* name;
     std::function<void(const std::string&)> change;
     bool written;
+    bool onlyGrew = false;  // asked only of a written file
 };
 
 TEST(FileChangeWatch, TellsWritesFromChangesOfTheName) {
@@ -59,7 +67,20 @@ TEST(FileChangeWatch, TellsWritesFromChangesOfTheName) {
         {"nothing", [](const std::string&) {}, false},
         {"written in place, same length", [](const std::string& p) { WriteInPlace(p, "XY"); },
          true},
-        {"appended to", [](const std::string& p) { Append(p, "more"); }, true},
+        {"appended to", [](const std::string& p) { Append(p, "more"); }, true, true},
+        // Its whole length is the compared tail here (see Keep below).
+        {"its start rewritten and appended to",
+         [](const std::string& p) {
+             WriteInPlace(p, "header");
+             Append(p, "more");
+         },
+         true},
+        {"written over with more bytes than it had",
+         [](const std::string& p) { Overwrite(p, std::vector<std::uint8_t>(100, 7)); }, true},
+        {"written over with its own bytes and more",
+         [](const std::string& p) { Overwrite(p, std::vector<std::uint8_t>(100, 0)); }, true, true},
+        {"written over with as many other bytes",
+         [](const std::string& p) { Overwrite(p, std::vector<std::uint8_t>(64, 7)); }, true},
         {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 3), 0); }, true},
         {"read permission taken away",
          [](const std::string& p) { fs::permissions(p, fs::perms::none); }, false},
@@ -91,9 +112,35 @@ TEST(FileChangeWatch, TellsWritesFromChangesOfTheName) {
         LetTheIntervalPass();
         EXPECT_EQ(watch.Written(), c.written);
         EXPECT_EQ(watch.Written(), c.written) << "a change seen once is seen until accepted";
+        if (c.written) {
+            EXPECT_EQ(watch.OnlyGrew(), c.onlyGrew);
+        }
         watch.Accept();
         LetTheIntervalPass();
         EXPECT_FALSE(watch.Written()) << "the file as accepted counts as unwritten";
+    }
+}
+
+// A recorder rewrites its header as the data grows: with the header kept
+// out, that is growth; the kept bytes rewritten are not.
+TEST(FileChangeWatch, BytesKeptOutAreNotCompared) {
+    for (const bool samplesToo : {false, true}) {
+        SCOPED_TRACE(samplesToo ? "samples rewritten too" : "header only");
+        test::TempDir dir;
+        const std::string path = dir.File("sound.raw");
+        test::WriteFile(path, std::vector<std::uint8_t>(64, 0));
+        const struct timespec times[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const FileHandle file = OpenRegularFile(path.c_str());
+        ASSERT_TRUE(file);
+        FileChangeWatch watch;
+        watch.Start(file.Get());
+        watch.Keep(8);
+        WriteInPlace(path, samplesToo ? "header and samples" : "header");
+        Append(path, "more");
+        LetTheIntervalPass();
+        ASSERT_TRUE(watch.Written());
+        EXPECT_EQ(watch.OnlyGrew(), !samplesToo);
     }
 }
 
