@@ -10,7 +10,7 @@
 #include <string>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/module_decoder.h"
+#include "decoders/module/module_decoder.h"
 #include "fuzz_support.h"
 #include "platform/regular_file.h"
 

@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "runtime/staging_buffer.h"
 
 // LeakSanitizer reads this hook. Each entry is a leak inside a library that

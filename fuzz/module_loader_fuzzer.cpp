@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoders/module_decoder.h"
+#include "decoders/module/module_decoder.h"
 #include "fuzz_support.h"
 
 #ifndef OSTREL_FUZZ_EXTENSION

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "decoders/sndfile_decoder.h"
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_decoder.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "fixtures.h"
 #include "measure.h"
 #include "runtime/staging_buffer.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/module_decoder.h"
+#include "decoders/module/module_decoder.h"
 
 namespace ostrel::bench::decoders {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/mp3_decoder.h"
+#include "decoders/mpeg/mp3_decoder.h"
 
 namespace ostrel::bench::decoders {
 

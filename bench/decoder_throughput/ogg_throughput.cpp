@@ -3,7 +3,7 @@
 
 #include "decoder_rows.h"
 // Brings vorbisfile in, without the static callback tables nobody here uses.
-#include "decoders/ogg_decoder.h"
+#include "decoders/ogg/ogg_decoder.h"
 
 namespace ostrel::bench::decoders {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/sndfile_decoder.h"
+#include "decoders/sndfile/sndfile_decoder.h"
 
 namespace ostrel::bench::decoders {
 

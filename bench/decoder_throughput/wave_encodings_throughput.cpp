@@ -1,5 +1,5 @@
 #include "decoder_rows.h"
-#include "decoders/wav_decoder.h"
+#include "decoders/wave/wav_decoder.h"
 
 namespace ostrel::bench::decoders {
 

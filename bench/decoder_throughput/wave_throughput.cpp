@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "decoder_rows.h"
-#include "decoders/wav_decoder.h"
+#include "decoders/wave/wav_decoder.h"
 
 namespace ostrel::bench::decoders {
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "device/openal_device.h"
 #include "runtime/staging_buffer.h"
 #include "runtime/worker_threads.h"

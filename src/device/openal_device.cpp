@@ -3,7 +3,7 @@
 #include <AL/al.h>
 #include <AL/efx.h>
 
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "openal/al_capabilities.h"
 #include "platform/output_device.h"
 #include "runtime/make_unique_or_null.h"

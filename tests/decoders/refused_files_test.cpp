@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "decoders/ogg_decoder.h"
-#include "decoders/sndfile_library.h"
-#include "decoders/sndfile_reader.h"
+#include "decoders/ogg/ogg_decoder.h"
+#include "decoders/sndfile/sndfile_library.h"
+#include "decoders/sndfile/sndfile_reader.h"
 #include "e2e/fault_helpers.h"
 #include "platform/regular_file.h"
 #include "support/scenario.h"

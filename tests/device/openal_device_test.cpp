@@ -10,7 +10,7 @@
 #include <memory>
 #include <regex>
 
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "openal/al_capabilities.h"
 #include "runtime/worker_threads.h"
 #include "support/scenario.h"

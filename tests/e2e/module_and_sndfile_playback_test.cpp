@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "decoders/module_fixtures.h"
+#include "decoders/module/module_fixtures.h"
 #include "e2e/playback_helpers.h"
 #include "support/external_program.h"
 #include "support/scenario.h"

@@ -19,7 +19,7 @@
 #include <memory>
 #include <optional>
 
-#include "decoders/wav_decoder.h"
+#include "decoders/wave/wav_decoder.h"
 #include "platform/thread.h"
 #include "record/capture_recorder.h"
 #include "runtime/staging_buffer.h"

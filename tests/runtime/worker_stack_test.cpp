@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
 #include "runtime/staging_buffer.h"

@@ -11,12 +11,12 @@
 
 #include "common/command_line.h"
 #include "decoders/decoder_choice.h"
-#include "decoders/module_decoder.h"
-#include "decoders/mp3_decoder.h"
-#include "decoders/ogg_decoder.h"
-#include "decoders/sndfile_decoder.h"
-#include "decoders/sndfile_library.h"
-#include "decoders/wav_decoder.h"
+#include "decoders/module/module_decoder.h"
+#include "decoders/mpeg/mp3_decoder.h"
+#include "decoders/ogg/ogg_decoder.h"
+#include "decoders/sndfile/sndfile_decoder.h"
+#include "decoders/sndfile/sndfile_library.h"
+#include "decoders/wave/wav_decoder.h"
 
 namespace ostrel::tools {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "decoders/decoder_choice.h"
-#include "decoders/mpeg_fixtures.h"
+#include "decoders/mpeg/mpeg_fixtures.h"
 #include "openal/sample_format.h"
 #include "support/external_program.h"
 #include "support/scenario.h"

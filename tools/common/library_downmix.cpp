@@ -8,7 +8,7 @@
 
 #include "common/wave_file.h"
 #include "decoders/decoder_choice.h"
-#include "decoders/sndfile_library.h"
+#include "decoders/sndfile/sndfile_library.h"
 #include "formats/extension_table.h"
 #include "formats/sound_content.h"
 #include "openal/sample_format.h"
