@@ -7,6 +7,7 @@
 #include "decoders/sndfile/sndfile_library.h"
 #include "decoders/wave/wav_decoder.h"
 #include "formats/extension_table.h"
+#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -22,6 +23,11 @@ std::unique_ptr<StreamDecoder> ChooseDecoder(const std::string& path) {
     }
     if (IsSndFileLoaded()) return std::make_unique<SndFileDecoder>();
     return nullptr;
+}
+
+std::unique_ptr<StreamDecoder> MakeCompressedWaveDecoder() {
+    if (!IsSndFileLoaded()) return nullptr;
+    return MakeUniqueOrNull<SndFileDecoder>();
 }
 
 }  // namespace ostrel

@@ -2,13 +2,11 @@
 
 #include <cstdio>
 
-#include "decoders/sndfile/sndfile_decoder.h"
-#include "decoders/sndfile/sndfile_library.h"
+#include "decoders/decoder_choice.h"
 #include "openal/sample_format.h"
 #include "platform/file_change_watch.h"
 #include "platform/positioned_read.h"
 #include "platform/regular_file.h"
-#include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
 
@@ -52,13 +50,12 @@ bool WavDecoder::Fail() noexcept {
 }
 
 bool WavDecoder::OpenThroughSndFile(const char* path) noexcept {
-    if (!IsSndFileLoaded()) return false;
     try {
         path_ = path;
     } catch (...) {
         return false;
     }
-    compressed_ = MakeUniqueOrNull<SndFileDecoder>();
+    compressed_ = MakeCompressedWaveDecoder();
     deliveredFrames_ = 0;
     return compressed_ && compressed_->Open(path);
 }

@@ -13,8 +13,6 @@
 
 namespace ostrel {
 
-class SndFileDecoder;
-
 /// Streams the "data" chunk of a RIFF/WAVE file.
 ///
 /// 8- and 16-bit PCM, and 32-bit float where the driver has float buffers,
@@ -84,7 +82,7 @@ private:
     int format_ = 0;
     StagingBuffer stagingBuffer_;
     /// Compressed WAVE files are read through libsndfile.
-    std::unique_ptr<SndFileDecoder> compressed_;
+    std::unique_ptr<StreamDecoder> compressed_;
     std::string path_;
     /// Frames handed out from `compressed_` since the open or the last rewind.
     std::uint64_t deliveredFrames_ = 0;
