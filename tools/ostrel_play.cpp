@@ -25,7 +25,7 @@
 #include "common/exit_status.h"
 #include "common/interrupts.h"
 #include "common/keyboard.h"
-#include "common/library_downmix.h"
+#include "common/library_decoding.h"
 #include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
@@ -230,7 +230,9 @@ std::string ChannelWord(int channels) {
 // decoder's refusal. `decoder` is the decoder the library chose for the
 // path it was given.
 std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind decoder,
-                           const ContentInfo& content, bool sndFileLoaded, bool playedAtAll) {
+                           const ContentInfo& content, bool sndFileLoaded, bool playedAtAll,
+                           const std::string& reason) {
+    const std::string because = reason.empty() ? std::string() : ": " + reason;
     if (content.kind == Content::Empty) return file + ": is empty";
     const std::optional<ostrel::SoundFormatKind> holds = ContentDecoder(content.kind);
     const bool builtIn = decoder != ostrel::KindSndFile;
@@ -261,12 +263,15 @@ std::string RefusalMessage(const std::string& file, ostrel::SoundFormatKind deco
     if (builtIn) {
         return file + ": " +
                (playedAtAll ? std::string("no sound could be decoded from it")
-                            : std::string("the ") + DecoderName(decoder) +
-                                  " decoder refused it (damaged, or an encoding it does not read)");
+                            : std::string("the ") + DecoderName(decoder) + " decoder refused it" +
+                                  (reason.empty()
+                                       ? std::string(" (damaged, or an encoding it does not read)")
+                                       : because));
     }
     if (sndFileLoaded)
         return file + ": " +
-               (playedAtAll ? "libsndfile decoded no sound from it" : "libsndfile cannot read it");
+               (playedAtAll ? std::string("libsndfile decoded no sound from it")
+                            : "libsndfile cannot read it" + because);
     // The library reads a folder's dot as the start of an extension, but the
     // user sees a file without one.
     const std::string extension = LowerExtension(file);
@@ -353,6 +358,7 @@ struct PlayResult {
     double duration = 0.0;
     bool sndFileLoaded = false;
     bool refused = false;  // Play() said no
+    std::string reason;    // and the decoder's reason for it
     std::string failure;   // the message, when it failed after Play()
 };
 
@@ -753,6 +759,9 @@ int main(int argc, char** argv) {
         }
         if (unprepared >= 0) return unprepared;
         result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
+        // Asked of the library's own decoder while the device is open: what
+        // it refuses depends on the formats OpenAL offers.
+        if (result.refused) result.reason = DecoderRefusal(played.Path(), played.Path());
         return result.status;
     });
     if (status == ExitNoDevice || unprepared >= 0) return status;
@@ -761,7 +770,8 @@ int main(int argc, char** argv) {
     const ostrel::SoundFormatKind decoder = FileKindOf(played.Path());
     const bool stoppedEarly = status != ExitOk && status != ExitFailed;
     if (result.refused) {
-        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, false));
+        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, false,
+                           result.reason));
         return ExitFailed;
     }
     if (!result.failure.empty()) {
@@ -779,7 +789,7 @@ int main(int argc, char** argv) {
     }
     // Stopped before anything could be heard, the run proves nothing.
     if (noSound && !stoppedEarly) {
-        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, true));
+        Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, true, {}));
         return ExitFailed;
     }
     if (options.render) {

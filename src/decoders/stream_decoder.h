@@ -58,6 +58,10 @@ public:
     virtual float GetDuration() noexcept = 0;
     /// Seconds from the start to the data handed out so far.
     virtual float GetElapsed() noexcept = 0;
+    /// Why the last Open refused its file, in a user's words ("no Vorbis
+    /// stream in it"); null after an Open that succeeded. For the tools and
+    /// the tests: the host only ever sees Play answer false.
+    virtual const char* GetRefusal() const noexcept = 0;
 };
 
 }  // namespace ostrel

@@ -76,6 +76,7 @@ public:
         Call call(*this);
         return static_cast<float>(next_);
     }
+    const char* GetRefusal() const noexcept override { return nullptr; }
 
 private:
     /// The last block read is the refused one, refused this way.

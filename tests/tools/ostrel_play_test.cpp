@@ -297,6 +297,8 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     const std::string good = Tone("good.wav", 0.2);
     const std::string garbage = dir_.File("garbage.wav");
     WriteFile(garbage, Noise(4000));
+    const std::string garbageMp3 = dir_.File("garbage.mp3");
+    WriteFile(garbageMp3, Noise(4000));
     const std::string textWav = dir_.File("notes.wav");
     WriteFile(textWav, {'h', 'e', 'l', 'l', 'o', '\n'});
     const std::string emptyOgg = dir_.File("empty.ogg");
@@ -347,7 +349,16 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{"--", "--help"}, 1, "--help: No such file or directory"},
         {{missing}, 1, missing + ": No such file or directory"},
         {{dir_.Path()}, 1, dir_.Path() + ": is a directory"},
-        {{garbage}, 1, garbage + ": the WAVE decoder refused it"},
+        // Bytes nothing tells: the decoder's own reason.
+        {{garbage},
+         1,
+         garbage + ": the WAVE decoder refused it: no RIFF/WAVE header with a format and a "
+                   "data chunk"},
+        {{garbageMp3},
+         1,
+         garbageMp3 +
+             ": the MPEG audio decoder refused it: no run of MPEG audio frames that libmad "
+             "can decode"},
         {{textWav}, 1, textWav + " holds text, not WAVE"},
         {{emptyOgg}, 1, emptyOgg + ": is empty"},
         {{text}, 1, text + " holds text, not sound"},
@@ -436,8 +447,11 @@ TEST_F(OstrelPlay, ADotInAFolderNameLeavesTheFileToLibsndfile) {
         refuse.environment = environment;
         const ToolResult refused = RunTool(refuse);
         EXPECT_EQ(refused.exitCode, 1) << Transcript(refused);
-        EXPECT_EQ(refused.err, "ostrel-play: " + noise + ": " +
-                                   (sndFile ? "libsndfile cannot read it" : noDecoder) + "\n");
+        EXPECT_EQ(refused.err,
+                  "ostrel-play: " + noise + ": " +
+                      (sndFile ? "libsndfile cannot read it: no sound file libsndfile reads"
+                               : noDecoder) +
+                      "\n");
     }
 }
 

@@ -55,9 +55,7 @@ public:
     /// The frames handed out over 44100; 0 when no module is loaded.
     float GetElapsed() noexcept override;
 
-    /// Why the last Open refused its file, in a few words; null after an
-    /// Open that succeeded.
-    const char* GetRefusal() const noexcept { return refusal_; }
+    const char* GetRefusal() const noexcept override { return refusal_; }
 
 private:
     struct ModuleDestroyer {

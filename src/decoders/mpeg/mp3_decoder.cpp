@@ -16,6 +16,10 @@ bool Mp3Decoder::Open(const char* path) noexcept {
     return stream_->Open(path);
 }
 
+const char* Mp3Decoder::GetRefusal() const noexcept {
+    return stream_ ? stream_->Refusal() : "out of memory";
+}
+
 int Mp3Decoder::GetFormat() noexcept { return stream_ ? stream_->Format() : 0; }
 
 int Mp3Decoder::GetFrequency() noexcept { return stream_ ? stream_->SampleRate() : 44100; }

@@ -40,6 +40,7 @@ public:
     /// 0 before the first frame.
     float GetDuration() noexcept override;
     float GetElapsed() noexcept override;
+    const char* GetRefusal() const noexcept override;
 
 private:
     std::unique_ptr<MpegStream> stream_;

@@ -58,16 +58,23 @@ MpegStream::~MpegStream() {
 }
 
 bool MpegStream::Open(const char* path) noexcept {
-    if (file_ || path == nullptr) return false;
+    if (file_) return false;
+    refusal_ = nullptr;
+    if (path == nullptr) return Refuse("no path");
     file_ = platform::OpenRegularFile(path);
-    if (!file_) return false;
+    if (!file_) return Refuse("not a regular file that can be read");
     MeasureAudio();
-    if (!FindAudio() || !StartReader()) {
-        reader_.reset();
-        file_.Reset();
-        return false;
-    }
+    if (audioBytes_ == 0) return Refuse("no audio in it, only tags or nothing at all");
+    if (!FindAudio()) return Refuse("no run of MPEG audio frames that libmad can decode");
+    if (!StartReader()) return Refuse("out of memory");
     return true;
+}
+
+bool MpegStream::Refuse(const char* why) noexcept {
+    reader_.reset();
+    file_.Reset();
+    refusal_ = why;
+    return false;
 }
 
 void MpegStream::MeasureAudio() noexcept {

@@ -39,6 +39,8 @@ public:
     /// be opened, holds no run of MPEG frames near its start (see
     /// FindFrameRun), or this stream already holds a file.
     bool Open(const char* path) noexcept;
+    /// Why the last Open failed; null after one that succeeded.
+    const char* Refusal() const noexcept { return refusal_; }
     /// The next decoded frame as 16-bit stereo PCM; empty at the end of the
     /// data or after an error that libmad cannot get past. With a LAME
     /// extension in the header frame, the encoder's delay (and libmad's) is
@@ -58,6 +60,8 @@ public:
     float Elapsed() const;
 
 private:
+    /// Lets the file go, noting why the open failed; false.
+    bool Refuse(const char* why) noexcept;
     enum class Refill { Data, EndOfData };
 
     Refill RefillInput() noexcept;
@@ -105,6 +109,7 @@ private:
     unsigned char inputBuffer_[InputBytes + MAD_BUFFER_GUARD];
     int format_ = 0;
     int sampleRate_ = 44100;
+    const char* refusal_ = nullptr;
 };
 
 }  // namespace ostrel

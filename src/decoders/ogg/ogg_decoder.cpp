@@ -61,9 +61,13 @@ void OggDecoder::Close() noexcept {
 }
 
 bool OggDecoder::Open(const char* path) noexcept {
-    if (opened_ || path == nullptr || !stagingBuffer_) return false;
+    if (opened_) return false;
+    refusal_ = nullptr;
+    if (path == nullptr) return Refuse("no path");
+    if (!stagingBuffer_) return Refuse("out of memory");
     platform::FileHandle file = platform::OpenRegularFile(path);
-    if (!file || !OpenStream(std::move(file), false)) return false;
+    if (!file) return Refuse("not a regular file that can be read");
+    if (!OpenStream(std::move(file), false)) return false;
     // ov_read hands out whole frames only; asking for less than a frame's
     // room would be refused as an error.
     const std::uint32_t frameBytes = static_cast<std::uint32_t>(channels_) * BytesPerSample;
@@ -74,7 +78,7 @@ bool OggDecoder::Open(const char* path) noexcept {
     if (format_ == 0) {
         // A layout OpenAL has no format for could only be played as silence.
         Close();
-        return false;
+        return Refuse("a channel layout OpenAL has no format for");
     }
     opened_ = true;
     return true;
@@ -87,10 +91,18 @@ bool OggDecoder::OpenStream(platform::FileHandle file, bool sameLayout) noexcept
     // few bytes inside vorbisfile, so its refusal is remembered and the same
     // file is not handed to vorbisfile twice. On success vorbisfile owns the
     // stream and ov_clear closes it.
-    if (WasRefused(RefusingLibrary::Vorbisfile, file.Get())) return false;
-    if (ov_open(file.Get(), &vorbisFile_, nullptr, 0) != 0) {
+    if (WasRefused(RefusingLibrary::Vorbisfile, file.Get()))
+        return Refuse("vorbisfile refused this file before, and it has not changed");
+    const int opened = ov_open(file.Get(), &vorbisFile_, nullptr, 0);
+    if (opened != 0) {
         RememberRefusal(RefusingLibrary::Vorbisfile, file.Get());
-        return false;
+        switch (opened) {
+        case OV_ENOTVORBIS: return Refuse("no Vorbis stream in it");
+        case OV_EBADHEADER: return Refuse("its Vorbis headers are damaged");
+        case OV_EVERSION: return Refuse("a Vorbis version vorbisfile does not read");
+        case OV_EREAD: return Refuse("it cannot be read");
+        default: return Refuse("no Vorbis headers that vorbisfile can read");
+        }
     }
     file.Release();
     isOpen_ = true;
@@ -102,7 +114,9 @@ bool OggDecoder::OpenStream(platform::FileHandle file, bool sameLayout) noexcept
         static_cast<unsigned long>(first->rate) > MaxSampleRate ||
         (sameLayout && (first->channels != channels_ || first->rate != rate_))) {
         Close();
-        return false;
+        return Refuse(
+            "a Vorbis stream of no channels, of more than 255, of a rate above 768 "
+            "kHz, or that cannot seek");
     }
     const long links = ov_streams(&vorbisFile_);
     int playable = 0;
@@ -119,7 +133,7 @@ bool OggDecoder::OpenStream(platform::FileHandle file, bool sameLayout) noexcept
     // the links stopped: the first read would start at the second link.
     if (links > 1 && ov_raw_seek(&vorbisFile_, 0) != 0) {
         Close();
-        return false;
+        return Refuse("a chained stream whose start cannot be found again");
     }
     // Only a stream that opened replaces what the last one answered.
     channels_ = first->channels;
@@ -129,6 +143,11 @@ bool OggDecoder::OpenStream(platform::FileHandle file, bool sameLayout) noexcept
     ended_ = false;
     elapsed_ = 0.0f;
     return true;
+}
+
+bool OggDecoder::Refuse(const char* why) noexcept {
+    refusal_ = why;
+    return false;
 }
 
 int OggDecoder::GetFormat() noexcept { return format_; }
@@ -187,6 +206,8 @@ void OggDecoder::Rewind() noexcept {
         platform::ReopenAtStart(static_cast<std::FILE*>(vorbisFile_.datasource));
     Close();
     if (!again || !OpenStream(std::move(again), true)) ended_ = true;
+    // What a rewind meets ends the data; it does not make the open a refusal.
+    refusal_ = nullptr;
 }
 
 int OggDecoder::GetKind() noexcept { return SoundKindOggVorbis; }

@@ -47,8 +47,11 @@ public:
     int GetKind() noexcept override;
     float GetDuration() noexcept override;
     float GetElapsed() noexcept override;
+    const char* GetRefusal() const noexcept override { return refusal_; }
 
 private:
+    /// Notes why the open failed; false.
+    bool Refuse(const char* why) noexcept;
     /// ov_clear: vorbisfile holds no stream any more.
     void Close() noexcept;
     /// Hands `file` to vorbisfile and reads the layout, the playable links
@@ -75,6 +78,8 @@ private:
     StagingBuffer stagingBuffer_;
     /// vorbisfile holds a stream.
     bool isOpen_ = false;
+    /// Why the last Open failed; null after one that succeeded.
+    const char* refusal_ = nullptr;
     /// Open succeeded: the duration, format and position stay answered after
     /// a rewind that could not open the stream again.
     bool opened_ = false;

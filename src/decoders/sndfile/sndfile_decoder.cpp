@@ -8,14 +8,26 @@ SndFileDecoder::SndFileDecoder()
     : reader_(MakeUniqueOrNull<SndFileReader>()), stagingBuffer_(BlockBytes) {}
 
 bool SndFileDecoder::Open(const char* path) noexcept {
-    if (!reader_ || !stagingBuffer_) return false;
+    refusal_ = nullptr;
+    if (!reader_ || !stagingBuffer_) {
+        refusal_ = "out of memory";
+        return false;
+    }
     const bool opened = reader_->Open(path);
     // Even a failed open sets the format: 0 channels give format 0, rate 0.
     int bytesPerFrame = 0;
     reader_->GetFormat(format_, frequency_, bytesPerFrame);
+    if (!opened) {
+        refusal_ = reader_->Refusal();
+        return false;
+    }
     // A layout OpenAL has no format for (3 channels, or 5.1 without the
     // multi-channel extension) could only be played as silence.
-    return opened && format_ != 0;
+    if (format_ == 0) {
+        refusal_ = "a channel layout OpenAL has no format for";
+        return false;
+    }
+    return true;
 }
 
 int SndFileDecoder::GetFormat() noexcept { return format_; }

@@ -30,8 +30,11 @@ public:
     /// Counts the frames asked for, so at the end it can run ahead of
     /// GetDuration by less than one block.
     float GetElapsed() noexcept override;
+    const char* GetRefusal() const noexcept override { return refusal_; }
 
 private:
+    /// Why the last Open failed; null after one that succeeded.
+    const char* refusal_ = nullptr;
     std::unique_ptr<SndFileReader> reader_;
     int format_ = 0;
     int frequency_ = 0;

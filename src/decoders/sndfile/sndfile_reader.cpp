@@ -31,37 +31,36 @@ bool SndFileReader::Open(const char* path) noexcept {
     Close();
     framesRequested_ = 0;
     samples_ = Samples::Int16;
-    if (path == nullptr || !IsSndFileLoaded()) return false;
+    refusal_ = nullptr;
+    if (path == nullptr) return Refuse("no path");
+    if (!IsSndFileLoaded()) return Refuse("libsndfile is not installed");
     // libsndfile opens by name, and would wait for a writer on a FIFO;
     // what libFLAC trusts of a FLAC stream's metadata, and libsndfile of a
     // container's chunk sizes, is checked on the same file first.
     file_ = platform::OpenRegularFile(path);
     watch_.Start(file_.Get());
-    if (!file_ || !FlacMetadataIsSafe(file_.Get()) || !ContainerChunksFit(file_.Get())) {
-        Close();
-        return false;
-    }
+    if (!file_) return Refuse("not a regular file that can be read");
+    if (!FlacMetadataIsSafe(file_.Get()))
+        return Refuse("FLAC metadata whose lengths do not fit its blocks or the file");
+    if (!ContainerChunksFit(file_.Get()))
+        return Refuse("a chunk whose size runs past its container or the end of the file");
     // Close left the record zeroed, as sf_open wants it for reading (it
     // reads the format field only for raw files in write mode).
     // libsndfile keeps some of what it took for a file it refuses (an Ogg
     // Vorbis stream it finds malformed), so the same file is not given it
     // twice.
-    if (WasRefused(RefusingLibrary::SndFile, file_.Get())) {
-        Close();
-        return false;
-    }
+    if (WasRefused(RefusingLibrary::SndFile, file_.Get()))
+        return Refuse("libsndfile refused this file before, and it has not changed");
     handle_ = SndFile().open(path, SFM_READ, &info_);
     if (handle_ == nullptr) {
         RememberRefusal(RefusingLibrary::SndFile, file_.Get());
-        Close();
-        return false;
+        return Refuse("no sound file libsndfile reads");
     }
     // libsndfile hands on the header's rate as it stands; one OpenAL cannot
     // take, or no channels, would be a playback of silence.
     if (info_.channels <= 0 || info_.samplerate <= 0 ||
         static_cast<unsigned>(info_.samplerate) > MaxSampleRate) {
-        Close();
-        return false;
+        return Refuse("no channels, or a rate of 0 or above 768 kHz");
     }
     const int subformat = info_.format & SF_FORMAT_SUBMASK;
     if (subformat == SF_FORMAT_FLOAT || subformat == SF_FORMAT_DOUBLE) {
@@ -75,6 +74,12 @@ bool SndFileReader::Open(const char* path) noexcept {
         }
     }
     return true;
+}
+
+bool SndFileReader::Refuse(const char* why) noexcept {
+    Close();
+    refusal_ = why;
+    return false;
 }
 
 bool SndFileReader::IsOpen() noexcept { return handle_ != nullptr; }

@@ -32,6 +32,8 @@ public:
     /// is not a regular file (without opening it), and a file of no channels
     /// or of a rate of 0 or above MaxSampleRate.
     bool Open(const char* path) noexcept;
+    /// Why the last Open failed; null after one that succeeded.
+    const char* Refusal() const noexcept { return refusal_; }
 
     bool IsOpen() noexcept override;
     bool GetFormat(int& format, int& frequency, int& bytesPerFrame) noexcept override;
@@ -45,6 +47,8 @@ public:
     std::int64_t FramesRequested() const { return framesRequested_; }
 
 private:
+    /// Close, noting why the open failed; false.
+    bool Refuse(const char* why) noexcept;
     void Close() noexcept;
     /// Reads floats into `buffer` and narrows them to 16 bits in place.
     int ReadFloatsAsInt16(void* buffer, std::uint32_t bytes) noexcept;
@@ -59,6 +63,7 @@ private:
     platform::FileHandle file_;
     platform::FileChangeWatch watch_;
     bool writtenOver_ = false;
+    const char* refusal_ = nullptr;
     SF_INFO info_{};
     /// What the file's samples are read as.
     enum class Samples { Int16, Float32, FloatAsInt16 } samples_ = Samples::Int16;

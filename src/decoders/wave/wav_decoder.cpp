@@ -16,18 +16,36 @@ WavDecoder::~WavDecoder() = default;
 
 bool WavDecoder::Open(const char* path) noexcept {
     Fail();  // nothing of an earlier file stays
-    if (!stagingBuffer_ || path == nullptr) return false;
+    refusal_ = nullptr;
+    if (path == nullptr) return Refuse("no path");
+    if (!stagingBuffer_) return Refuse("out of memory");
     file_ = platform::OpenRegularFile(path);
-    if (!file_) return false;
+    if (!file_) return Refuse("not a regular file that can be read");
     watch_.Start(file_.Get());
-    if (ParseWaveHeader(file_.Get(), layout_) != WaveParse::Ok) return Fail();
+    switch (ParseWaveHeader(file_.Get(), layout_)) {
+    case WaveParse::Ok: break;
+    case WaveParse::NotWave: return Refuse("no RIFF/WAVE header with a format and a data chunk");
+    case WaveParse::Unsupported:
+        return Refuse(
+            "a WAVE format whose fields describe no playable samples (no channels, a "
+            "rate of 0 or above 768 kHz, or a block size unlike the sample width)");
+    }
     if (layout_.encoding == WaveEncoding::Compressed) {
         file_.Reset();
-        return OpenThroughSndFile(path) || Fail();
+        if (OpenThroughSndFile(path)) return true;
+        const char* why = compressed_ ? compressed_->GetRefusal() : nullptr;
+        const bool tried = compressed_ != nullptr;
+        Fail();
+        if (!tried)
+            return Refuse("a WAVE encoding read only through libsndfile, which is not installed");
+        return Refuse(why != nullptr ? why : "a WAVE encoding libsndfile does not read");
     }
     // The format's answer cannot change while the file is open: the
     // extensions it asks for belong to the device's one context.
-    if (!ChooseOutput()) return Fail();
+    if (!ChooseOutput()) {
+        Fail();
+        return Refuse("a channel layout or sample width OpenAL has no format for");
+    }
     // A recorder rewrites the header as the data grows: only the samples
     // tell a file that grew from one written over.
     watch_.Keep(static_cast<std::uint64_t>(layout_.dataOffset));
@@ -46,6 +64,12 @@ bool WavDecoder::Fail() noexcept {
     remainingBytes_ = 0;
     watch_.Stop();
     changed_ = false;
+    return false;
+}
+
+bool WavDecoder::Refuse(const char* why) noexcept {
+    Fail();
+    refusal_ = why;
     return false;
 }
 

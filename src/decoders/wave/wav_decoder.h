@@ -44,6 +44,7 @@ public:
     int GetKind() noexcept override;
     float GetDuration() noexcept override;
     float GetElapsed() noexcept override;
+    const char* GetRefusal() const noexcept override { return refusal_; }
 
 private:
     /// What Read hands OpenAL for the samples the file stores.
@@ -51,6 +52,8 @@ private:
 
     /// Leaves nothing open or known; always false, for Open to return.
     bool Fail() noexcept;
+    /// Fail, noting why the open failed.
+    bool Refuse(const char* why) noexcept;
     bool OpenThroughSndFile(const char* path) noexcept;
     /// Settles `output_`, `format_` and the block size for the parsed layout;
     /// false when OpenAL has no format for it.
@@ -72,6 +75,8 @@ private:
     platform::FileChangeWatch watch_;
     /// Set once the file was found written over; no rewind undoes it.
     bool changed_ = false;
+    /// Why the last Open failed; null after one that succeeded.
+    const char* refusal_ = nullptr;
     WaveLayout layout_;
     SampleLayout sampleLayout_{SampleEncoding::SignedInt, 2};
     Output output_ = Output::Stored;

@@ -1,4 +1,4 @@
-#include "common/library_downmix.h"
+#include "common/library_decoding.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -41,9 +41,11 @@ std::unique_ptr<ostrel::StreamDecoder> OpenDecoder(const std::string& input,
         return nullptr;
     }
     if (!decoder->Open(input.c_str())) {
+        const char* why = decoder->GetRefusal();
         error = formats::FileKindOf(chosenAs) == ostrel::KindSndFile
                     ? std::string("libsndfile cannot read it")
                     : std::string("the ") + Reader(chosenAs) + " decoder cannot read it";
+        if (why != nullptr) error += std::string(": ") + why;
         return nullptr;
     }
     return decoder;
@@ -72,6 +74,15 @@ std::vector<float> ToFloat(const ostrel::PcmBlock& block, const ostrel::FormatLa
 }
 
 }  // namespace
+
+std::string DecoderRefusal(const std::string& input, const std::string& chosenAs) {
+    LoadSndFileOnce();
+    std::unique_ptr<ostrel::StreamDecoder> decoder = ostrel::ChooseDecoder(chosenAs);
+    if (decoder == nullptr) return "libsndfile is not installed";
+    if (decoder->Open(input.c_str())) return {};
+    const char* why = decoder->GetRefusal();
+    return why != nullptr ? why : "refused";
+}
 
 int DecodedChannels(const std::string& input, const std::string& chosenAs) {
     std::string ignored;

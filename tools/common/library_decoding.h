@@ -14,6 +14,10 @@ namespace ostrel::tools {
 /// open: the decoders ask OpenAL which multi-channel and float formats it
 /// takes, as they do when the library plays.
 
+/// Why the library's decoder refuses `input`, in the decoder's own words
+/// ("no Vorbis stream in it"); empty when it opens the file.
+std::string DecoderRefusal(const std::string& input, const std::string& chosenAs);
+
 /// The number of channels the library's decoder gives the file's first
 /// block; 0 when it refuses the file or decodes nothing from it.
 int DecodedChannels(const std::string& input, const std::string& chosenAs);

@@ -2,7 +2,7 @@
 // file: its mono downmix holds, sample for sample, the mean of the channels
 // the library's decoder gives, for each built-in family.
 
-#include "common/library_downmix.h"
+#include "common/library_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ TEST(LibraryDownmixChoice, ReadsWithTheDecoderTheChosenNameSelects) {
     std::string error;
     EXPECT_FALSE(WriteMonoDownmix(
         misnamed, misnamed, dir.File("a.wav"), [] { return false; }, error));
-    EXPECT_EQ(error, "the Ogg Vorbis decoder cannot read it");
+    EXPECT_EQ(error, "the Ogg Vorbis decoder cannot read it: no Vorbis stream in it");
     EXPECT_TRUE(WriteMonoDownmix(
         misnamed, "sound.wav", dir.File("b.wav"), [] { return false; }, error))
         << error;
