@@ -4,6 +4,7 @@
 
 #include <ostrel/ostrel.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -631,21 +632,35 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
     return Player(options, device, *source, played, placed, keys, renderPath).Run();
 }
 
-int CheckReadable(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+// The tool's one look at the user's file before the library plays it: one
+// open, which also tells a folder, a pipe or a device (the library plays
+// only regular files; opening without waiting keeps a FIFO from hanging the
+// tool), and the first bytes, which tell a file named for something it does
+// not hold. -1 to go on, else the status.
+int InspectFile(const std::string& path, ContentInfo& content) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
         Say(path + ": " + std::strerror(errno));
+        return ExitFailed;
+    }
+    struct stat info {};
+    std::FILE* const file = fstat(descriptor, &info) == 0 ? fdopen(descriptor, "rb") : nullptr;
+    if (file == nullptr) {
+        Say(path + ": " + std::strerror(errno));
+        close(descriptor);
         return ExitFailed;
     }
     if (S_ISDIR(info.st_mode)) {
+        std::fclose(file);
         Say(path + ": is a directory, not a sound file");
         return ExitFailed;
     }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        Say(path + ": " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) {
+        std::fclose(file);
+        Say(path + ": is not a regular file (a pipe or a device cannot be played)");
         return ExitFailed;
     }
+    content = SniffContent(file);
     std::fclose(file);
     return -1;
 }
@@ -715,13 +730,13 @@ int main(int argc, char** argv) {
         Say(*refusal);
         return ExitFailed;
     }
-    if (const int status = CheckReadable(options.file); status >= 0) return status;
+    ContentInfo content;
+    if (const int status = InspectFile(options.file, content); status >= 0) return status;
     if (options.render && SameFile(*options.render, options.file)) {
         Say(*options.render + ": is the file being played; --render must name another file");
         return ExitUsage;
     }
 
-    const ContentInfo content = SniffContent(options.file);
     PlayedFile played(options.file);
 
     PendingOutput output;

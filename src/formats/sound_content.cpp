@@ -150,6 +150,12 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
 ContentInfo SniffContent(const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return {};
+    ContentInfo info = SniffContent(file);
+    std::fclose(file);
+    return info;
+}
+
+ContentInfo SniffContent(std::FILE* file) {
     std::vector<unsigned char> bytes(SniffBytesWanted);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     ContentInfo info = SniffBytes(bytes.data(), bytes.size());
@@ -165,7 +171,6 @@ ContentInfo SniffContent(const std::string& path) {
             info.channels = MpegFrameChannels(frame, 4);
         }
     }
-    std::fclose(file);
     return info;
 }
 

@@ -2,6 +2,7 @@
 
 #include <ostrel/sound_format_kind.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,8 @@ struct ContentInfo {
 /// Reads the start of the file (and, past an ID3 tag, the first MPEG frame).
 /// Unknown for a file that cannot be read.
 ContentInfo SniffContent(const std::string& path);
+/// The same from an open stream, read from where it stands; leaves it open.
+ContentInfo SniffContent(std::FILE* file);
 /// The same, on bytes already read.
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
 

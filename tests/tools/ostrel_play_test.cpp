@@ -297,6 +297,9 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
     const std::string good = Tone("good.wav", 0.2);
     const std::string garbage = dir_.File("garbage.wav");
     WriteFile(garbage, Noise(4000));
+    // A pipe no one writes to: the tool says what it is instead of waiting.
+    const std::string fifo = dir_.File("pipe.wav");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string garbageMp3 = dir_.File("garbage.mp3");
     WriteFile(garbageMp3, Noise(4000));
     const std::string textWav = dir_.File("notes.wav");
@@ -349,6 +352,7 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{"--", "--help"}, 1, "--help: No such file or directory"},
         {{missing}, 1, missing + ": No such file or directory"},
         {{dir_.Path()}, 1, dir_.Path() + ": is a directory"},
+        {{fifo}, 1, fifo + ": is not a regular file"},
         // Bytes nothing tells: the decoder's own reason.
         {{garbage},
          1,
