@@ -114,6 +114,13 @@ ContentInfo OggContent(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
+bool IsS3mSignature(const unsigned char* bytes, std::size_t size) {
+    constexpr std::size_t TypeOffset = 0x1D;
+    constexpr unsigned char TypeModule = 16;
+    return bytes != nullptr && size > TypeOffset && bytes[TypeOffset] == TypeModule &&
+           At(bytes, size, 0x2C, "SCRM");
+}
+
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     if (size == 0) return {Content::Empty, 0};
     if (At(bytes, size, 0, "RIFF") && At(bytes, size, 8, "WAVE"))
@@ -131,7 +138,7 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     }
     if (At(bytes, size, 0, "Extended Module: ")) return {Content::Xm, 2};
     if (At(bytes, size, 0, "IMPM")) return {Content::It, 2};
-    if (At(bytes, size, 44, "SCRM")) return {Content::S3m, 2};
+    if (IsS3mSignature(bytes, size)) return {Content::S3m, 2};
     if (IsModSignature(bytes, size)) return {Content::Mod, 2};
     if (At(bytes, size, 0, "\x89PNG\r\n\x1a\n")) return {Content::Png, 0};
     if (At(bytes, size, 0, "\xff\xd8\xff")) return {Content::Jpeg, 0};

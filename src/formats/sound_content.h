@@ -47,6 +47,10 @@ ContentInfo SniffContent(std::FILE* file);
 /// The same, on bytes already read.
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
 
+/// A Scream Tracker 3 module's signature: "SCRM" at 0x2C and the file type of
+/// a module (16) at 0x1D. The module decoder reads the header by it too.
+bool IsS3mSignature(const unsigned char* bytes, std::size_t size);
+
 /// True for the kinds that are known and hold no sound at all: text,
 /// pictures, documents, archives.
 bool IsKnownNonSound(Content kind);

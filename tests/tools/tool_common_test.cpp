@@ -225,7 +225,12 @@ INSTANTIATE_TEST_SUITE_P(
                   Content::Flac, 2},
         SniffCase{"Xm", Bytes("Extended Module: tune"), Content::Xm, 2},
         SniffCase{"It", Bytes("IMPMtune"), Content::It, 2},
-        SniffCase{"S3m", Bytes(std::string(44, ' ') + "SCRM"), Content::S3m, 2},
+        // The file type at 0x1D says module (16), the signature at 0x2C.
+        SniffCase{"S3m", Bytes(std::string(0x1D, ' ') + "\x10" + std::string(14, ' ') + "SCRM"),
+                  Content::S3m, 2},
+        SniffCase{"S3mSignatureOfAnotherFileType",
+                  Bytes(std::string(0x1D, ' ') + "\x11" + std::string(14, ' ') + "SCRM"),
+                  Content::Unknown, 0},
         SniffCase{"ProTrackerMod", ModOf("M.K."), Content::Mod, 2},
         SniffCase{"EightChannelMod", ModOf("8CHN"), Content::Mod, 2},
         SniffCase{"NoiseTrackerMod", ModOf("N.T."), Content::Mod, 2},
