@@ -4,8 +4,9 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
 CMAKE_FLAGS ?=
-# `make fuzz`: every fuzz target for FUZZ_SECONDS (FUZZ_TARGETS to pick some),
-# built with clang in a folder of its own; see README.md, "Fuzzing".
+# `make fuzz`: every fuzz target for its share of FUZZ_SECONDS (FUZZ_TARGETS
+# to pick some), built with clang in a folder of its own; see README.md,
+# "Fuzzing".
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=

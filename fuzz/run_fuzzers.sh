@@ -1,7 +1,10 @@
 #!/bin/sh
-# Runs the fuzz targets built in BUILD (make fuzz builds them), each for
-# FUZZ_SECONDS, up to FUZZ_JOBS of them at a time, and keeps what they find.
+# Runs the fuzz targets built in BUILD (make fuzz builds them), each for its
+# share of FUZZ_SECONDS (see settings below), up to FUZZ_JOBS of them at a
+# time, and keeps what they find.
 #
+#   fuzz/corpus/<target>/     the minimised corpus kept in the repository: where
+#                             the last long runs ended, so a short run starts there
 #   BUILD/seeds/<target>/     seed corpora, remade from the fixtures' tools each run
 #   BUILD/corpus/<target>/    what the fuzzer has learnt, kept from run to run
 #   BUILD/findings/<target>/  crash-, leak-, oom- and timeout- inputs
@@ -54,15 +57,18 @@ trap 'exit 130' INT TERM
 cat "$here"/dictionaries/*.dict >"$build/logs/all.dict"
 
 # Per target: the dictionary, the largest input, the seconds one input may
-# take. Modules take longest: every load runs the song through once.
+# take, and its share of FUZZ_SECONDS in percent. Modules take longest:
+# every load runs the song through once. The WAVE and libsndfile targets
+# reach the most parsers (every container libsndfile reads), so they get
+# the largest share; the total stays nine times FUZZ_SECONDS.
 settings() {
     case $1 in
-    wav) echo "wav.dict 8192 10" ;;
-    ogg) echo "ogg.dict 16384 10" ;;
-    mp3) echo "mp3.dict 8192 10" ;;
-    sndfile) echo "sndfile.dict 8192 10" ;;
-    it | xm | s3m | mod) echo "$1.dict 65536 25" ;;
-    file_to_buffers) echo "all.dict 65536 25" ;;
+    wav) echo "wav.dict 8192 10 167" ;;
+    ogg) echo "ogg.dict 16384 10 50" ;;
+    mp3) echo "mp3.dict 8192 10 50" ;;
+    sndfile) echo "sndfile.dict 8192 10 167" ;;
+    it | xm | s3m | mod) echo "$1.dict 65536 25 100" ;;
+    file_to_buffers) echo "all.dict 65536 25 66" ;;
     esac
 }
 
@@ -74,18 +80,23 @@ run_one() {
     corpus=$build/corpus/$target
     findings=$build/findings/$target
     mkdir -p "$corpus" "$findings"
+    time=$((seconds * $4 / 100))
+    [ "$time" -gt 0 ] || time=1
+    # The kept corpus is read, never written: new inputs go to the build's.
+    kept=$here/corpus/$target
+    [ -d "$kept" ] || kept=
     # The malloc limit is the bound a decoder must keep to for an input of a
     # few kilobytes; the RSS limit leaves room for ASan's quarantine.
-    "$build/fuzz/fuzz_$target" "$corpus" "$build/seeds/$target" \
+    "$build/fuzz/fuzz_$target" "$corpus" ${kept:+"$kept"} "$build/seeds/$target" \
         -dict="$dict" -max_len="$2" -timeout="$3" -malloc_limit_mb=64 -rss_limit_mb=3072 \
-        -max_total_time="$seconds" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
+        -max_total_time="$time" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
         -artifact_prefix="$findings/" -print_final_stats=1 \
         >"$build/logs/$target.log" 2>&1 || true
 }
 
 stamp=$build/logs/.started
 touch "$stamp"
-echo "run_fuzzers: $targets, ${seconds}s each, $jobs at a time"
+echo "run_fuzzers: $targets, shares of ${seconds}s each, $jobs at a time"
 running=0
 for target in $targets; do
     run_one "$target" &

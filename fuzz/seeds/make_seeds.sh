@@ -76,6 +76,32 @@ if have sox; then
     sox -q "$src/stereo-22k.wav" -t flac -b 24 "$out/sndfile/stereo24.flac" 2>/dev/null || true
 fi
 if [ -f "$out/ogg/mono-8k.ogg" ]; then cp "$out/ogg/mono-8k.ogg" "$out/sndfile/vorbis.oga"; fi
+# Containers sox writes only on request: big-endian RIFX, and AIFF-C with a
+# compression type.
+if have sox; then
+    sox -q "$src/mono-8k.wav" -B "$out/sndfile/rifx.wav" 2>/dev/null || rm -f "$out/sndfile/rifx.wav"
+    sox -q "$src/mono-8k.wav" -e u-law -t aifc "$out/sndfile/u-law.aifc" 2>/dev/null || rm -f "$out/sndfile/u-law.aifc"
+fi
+
+# Real sounds: the desktop's event sounds (sound-theme-freedesktop), small
+# enough to fuzz whole, as Ogg, and turned into the WAVE, FLAC and MP3 files
+# a player would hand over.
+for file in /usr/share/sounds/freedesktop/stereo/bell.oga \
+    /usr/share/sounds/freedesktop/stereo/dialog-information.oga \
+    /usr/share/sounds/freedesktop/stereo/phone-outgoing-calling.oga; do
+    [ -f "$file" ] || continue
+    name=$(basename "$file" .oga)
+    cp "$file" "$out/ogg/real-$name.ogg"
+    cp "$file" "$out/sndfile/real-$name.oga"
+    if have sox; then
+        # A tenth of a second at 8 kHz keeps the WAVE seeds a few KB.
+        sox -q "$file" -r 8000 -c 1 "$out/wav/real-$name.wav" trim 0 0.1 2>/dev/null || true
+        sox -q "$file" -r 8000 -c 1 "$out/sndfile/real-$name.flac" trim 0 0.2 2>/dev/null || true
+        if have lame && [ -f "$out/wav/real-$name.wav" ]; then
+            lame --quiet -b 16 "$out/wav/real-$name.wav" "$out/mp3/real-$name.mp3" || true
+        fi
+    fi
+done
 
 # Real modules, by what they are rather than what they are called (one of
 # tecnoballz's .mod files is an XM).
