@@ -47,12 +47,16 @@ void TerminateWithin(double seconds, int status) {
 
 }  // namespace
 
-int RunOnAudioDevice(const DeviceStartUp& startUp,
-                     const std::function<int(ostrel::AudioDevice&)>& work) {
+void SilenceOpenAlLog() {
     // OpenAL Soft logs its errors on standard error by default, also long
     // after the open (a wave file it cannot write, say); the tools report
     // what went wrong themselves, in one line.
-    if (startUp.quiet && !OpenAlLogWanted()) setenv("ALSOFT_LOGLEVEL", "0", 1);
+    if (!OpenAlLogWanted()) setenv("ALSOFT_LOGLEVEL", "0", 1);
+}
+
+int RunOnAudioDevice(const DeviceStartUp& startUp,
+                     const std::function<int(ostrel::AudioDevice&)>& work) {
+    if (startUp.quiet) SilenceOpenAlLog();
     ostrel::AudioDevice* device = startUp.quiet ? InitAudioDeviceQuietly() : InitAudioDevice();
     if (device == nullptr) {
         // A failed open leaves the library's run-time state (its threads,

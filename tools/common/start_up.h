@@ -28,6 +28,12 @@ struct DeviceStartUp {
     double terminateSeconds = 5.0;
 };
 
+/// Turns OpenAL Soft's log off unless the user asked for it (see
+/// DeviceStartUp::quiet). OpenAL Soft reads the setting at its first call, so
+/// a tool that asks OpenAL anything before RunOnAudioDevice() calls this
+/// first.
+void SilenceOpenAlLog();
+
 /// The tools' one start-up: opens the device as `startUp` says, runs `work`
 /// on it and terminates the device (which ends every playback and finishes
 /// every file) before returning work's exit status; noDevice's status when
