@@ -186,10 +186,19 @@ CommandLine PlayCommandLine(Options& options) {
          }},
         {"--render", "OUT.wav",
          "render 16-bit stereo 44.1 kHz into OUT.wav instead\n"
-         "of playing; OUT.wav is replaced only once the\n"
-         "render is complete",
+         "of playing, in real time; OUT.wav is replaced only\n"
+         "once the render is complete",
          [&](const std::string& value) -> Refusal {
              if (value.empty()) return std::string("--render needs a file name");
+             if (options.render) {
+                 return "--render given twice ('" + *options.render + "' and '" + value +
+                        "'): one render a run";
+             }
+             // What OpenAL's wave backend writes is WAVE, whatever the name
+             // says; a name that promises another format would lie.
+             if (LowerExtension(value) != "wav") {
+                 return "--render writes WAVE: '" + value + "' must end in .wav";
+             }
              options.render = value;
              return {};
          }},
@@ -200,8 +209,10 @@ CommandLine PlayCommandLine(Options& options) {
         "arrows move the source (left, right, up away from you, down nearer).\n" +
         EffectParameterHelp() +
         "Exit status: 0 played (or ended with q), 1 the file or an effect could not\n"
-        "be played, 2 bad command line (--render naming the file played, too), 3 no\n"
-        "sound output could be opened, 128+N ended by signal N (130 for Ctrl-C).\n";
+        "be played, or a render ended with q, 2 bad command line (--render naming the\n"
+        "file played, not ending in .wav, or given twice, too), 3 no sound output\n"
+        "could be opened, 128+N ended by signal N (130 for Ctrl-C). A render cut\n"
+        "short leaves an existing OUT.wav as it was.\n";
     line.operand = [&](const std::string& word) -> Refusal {
         if (!options.file.empty()) return "only one file can be played, got '" + word + "' too";
         options.file = word;
@@ -353,6 +364,7 @@ struct PlayResult {
     double duration = 0.0;
     bool sndFileLoaded = false;
     bool refused = false;  // Play() said no
+    bool quit = false;     // ended by q
     std::string failure;   // the message, when it failed after Play()
 };
 
@@ -451,9 +463,12 @@ public:
         }
         source_.Stop();
         result.duration = duration;
+        result.quit = quit;
         if (interrupted) {
             result.status = InterruptedStatus();
-        } else if (!result.failure.empty()) {
+        } else if (!result.failure.empty() || (quit && options_.render)) {
+            // A render ended with q is not the whole render: a script must
+            // be able to tell.
             result.status = ExitFailed;
         } else {
             result.status = ExitOk;
@@ -698,6 +713,38 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
     return -1;
 }
 
+// Ended by a signal rather than by the file or a failure.
+bool StoppedBySignal(int status) { return status != ExitOk && status != ExitFailed; }
+
+// A render stopped before its end (Ctrl-C or q): an existing output stays as
+// it was, byte for byte; where there was none, what was rendered is kept,
+// and the tool says which. The status is the run's own (130, or 1 for q).
+int EndCutShortRender(const Options& options, PendingOutput& output, int status) {
+    const std::string& target = *options.render;
+    if (output.TargetExists()) {
+        output.Discard();
+        Say(target + ": the render was cut short; " + target + " is left as it was");
+        return status;
+    }
+    const WaveSummary summary = SummariseWave(output.Path());
+    std::string error;
+    if (!summary.valid || summary.frames == 0) {
+        output.Discard();
+        Say(target + ": the render was cut short before any sound; no file was written");
+        return status;
+    }
+    if (!output.Commit(error)) {
+        Say(error);
+        return status;
+    }
+    std::printf("Rendered into %s\n", target.c_str());
+    std::fflush(stdout);
+    const double seconds = static_cast<double>(summary.frames) / summary.rate;
+    Say(target + ": the render was cut short after " + FormatTime(seconds) +
+        "; the file holds what was rendered");
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -741,7 +788,10 @@ int main(int argc, char** argv) {
                                        ? "OpenAL could not render into " + *options.render
                                        : "no sound output could be opened (try --render OUT.wav)");
     const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
-        output.KeepOnSecondInterrupt();
+        // An output the user already has is never replaced by a part of a
+        // render; where there was none, a second Ctrl-C keeps what was
+        // rendered, as the first does.
+        if (options.render && !output.TargetExists()) output.KeepOnSecondInterrupt();
         bool placed = true;
         unprepared = ChooseChannels(options, content, played, placed);
         if (unprepared < 0 && options.as && played.Path() == options.file) {
@@ -759,7 +809,11 @@ int main(int argc, char** argv) {
 
     // Terminating the device has completed the rendered file.
     const ostrel::SoundFormatKind decoder = FileKindOf(played.Path());
-    const bool stoppedEarly = status != ExitOk && status != ExitFailed;
+    if (options.render && !result.refused && result.failure.empty() &&
+        (StoppedBySignal(status) || result.quit)) {
+        return EndCutShortRender(options, output, status);
+    }
+    const bool stoppedEarly = StoppedBySignal(status);
     if (result.refused) {
         Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, false));
         return ExitFailed;

@@ -543,7 +543,11 @@ TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
     process.Signal(SIGINT);
     const ToolResult result = process.Wait(std::chrono::seconds(20));
     EXPECT_EQ(result.exitCode, 130) << Transcript(result);
-    EXPECT_EQ(result.err, "");
+    // No file was there, so what was rendered is kept, and said to be cut short.
+    ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+    EXPECT_EQ(result.err.rfind("ostrel-play: " + out + ": the render was cut short after 0:0", 0),
+              0u)
+        << result.err;
     EXPECT_NE(result.out.find("Rendered into " + out), std::string::npos) << result.out;
 
     // TerminateAudioDevice closed the wave device, which completes the header.

@@ -104,8 +104,12 @@ TEST_F(OstrelPlayKeys, QQuitsAtOnceAndKeepsWhatWasRendered) {
     ASSERT_TRUE(PlayedFor(session, 0.5)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait(std::chrono::seconds(20));
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    // A render ended with q is no whole render; where there was no file,
+    // what was rendered is kept, and the tool says so.
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_NE(result.out.find("Rendered into " + out_), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(out_ + ": the render was cut short after 0:0"), std::string::npos)
+        << result.out;
     const Pcm pcm = ReadWav(out_);
     EXPECT_GT(Rms(pcm, 0), 0.02);
     EXPECT_LT(pcm.Seconds(), 6.0) << "q did not stop the playback";
@@ -124,7 +128,7 @@ TEST_F(OstrelPlayKeys, PlusAndMinusChangeTheGainAsItPlays) {
     ASSERT_TRUE(PlayedFor(session, softer + 1.0)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    ASSERT_EQ(result.exitCode, 1) << Transcript(result);
 
     const Pcm pcm = ReadWav(out_);
     const double start = LevelAfterOnset(pcm, 0, 0.1, 0.6);
@@ -149,7 +153,7 @@ TEST_F(OstrelPlayKeys, ArrowsMoveTheSource) {
     ASSERT_TRUE(PlayedFor(session, left + 1.0)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    ASSERT_EQ(result.exitCode, 1) << Transcript(result);
 
     const Pcm pcm = ReadWav(out_);
     const auto balance = [&](double from) {
@@ -169,7 +173,7 @@ TEST_F(OstrelPlayKeys, SpaceWhileRenderingSaysThatARenderDoesNotPause) {
     EXPECT_TRUE(session.WaitForText("no pause while rendering")) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_EQ(result.out.find("paused"), std::string::npos) << result.out;
 }
 
@@ -240,7 +244,7 @@ TEST_F(OstrelPlayKeys, CtrlZGivesTheTerminalBackUntilItGoesOn) {
     EXPECT_TRUE(WaitFor([&] { return !session.Cooked(); }, std::chrono::seconds(10)));
     session.Type("q");
     const ToolResult result = session.Wait();
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_TRUE(session.Cooked());
 }
 
