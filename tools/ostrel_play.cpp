@@ -713,6 +713,26 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
     return -1;
 }
 
+// A render with samples at full scale was clipped by OpenAL's mixer: says
+// how much, and a gain that would likely have fitted. The estimate takes
+// the sound for a sine: one of peak A above full scale spends the share
+// 1 - (2/pi) asin(1/A) of its time clipped, so A follows from the share;
+// a tenth below that leaves room for music's sharper peaks.
+void WarnOfClipping(const Options& options, const WaveSummary& summary) {
+    if (summary.fullScale == 0 || summary.samples == 0) return;
+    const double share = static_cast<double>(summary.fullScale) /
+                         static_cast<double>(summary.samples);
+    const double over = 1.0 / std::sin(Pi / 2.0 * std::max(1.0 - share, 0.05));
+    const double gain = options.gain.value_or(1.0f);
+    const double suggested = std::max(0.01, std::floor(gain / over * 0.9 * 100.0) / 100.0);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  share >= 0.01 ? "%.1f%% of the samples are clipped; try --gain %.2f"
+                                : "%.2g%% of the samples are clipped; try --gain %.2f",
+                  share * 100.0, suggested);
+    Say("warning: " + *options.render + ": " + text);
+}
+
 // Ended by a signal rather than by the file or a failure.
 bool StoppedBySignal(int status) { return status != ExitOk && status != ExitFailed; }
 
@@ -823,8 +843,9 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     bool noSound = !result.sawPlaying && result.duration <= 0.0;
+    WaveSummary summary;
     if (options.render) {
-        const WaveSummary summary = SummariseWave(output.Path());
+        summary = SummariseWave(output.Path());
         if (!summary.valid) {
             Say(*options.render + ": OpenAL wrote no WAVE file");
             return ExitFailed;
@@ -843,6 +864,8 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         std::printf("Rendered into %s\n", options.render->c_str());
+        std::fflush(stdout);
+        WarnOfClipping(options, summary);
     }
     return status;
 }

@@ -103,7 +103,12 @@ std::string MeterLine(double recorded, const std::optional<double>& seconds, dou
     if (waiting) text += "  waiting for the capture device...";
     const int room = width - static_cast<int>(text.size()) - 2 - 2 - 9;
     if (!waiting && room >= 5) return text + "  " + Meter(db, std::min(room, 30));
-    return text.substr(0, static_cast<std::size_t>(std::max(width, 1)));
+    // Narrower, the words go before the times, and below the time recorded
+    // nothing is shown: a line cut anywhere would wrap or say nothing.
+    for (std::string form : {text, "REC " + FormatTime(recorded), FormatTime(recorded)}) {
+        if (static_cast<int>(form.size()) <= width) return form;
+    }
+    return {};
 }
 
 // Enter on standard input ends the recording; a closed input is ignored, so
@@ -343,6 +348,7 @@ int main(int argc, char** argv) {
     SilenceOpenAlLog();
     bool capture = false;
     {
+        const SlowOpenNotice notice;
         const QuietStderr quiet;
         capture = CaptureDeviceOpens(CaptureRate, CaptureBufferFrames);
     }

@@ -14,6 +14,7 @@ std::string WaveRenderConfig(const std::string& file) {
            "frequency=44100\n"
            "dither=false\n"
            "hrtf=false\n"
+           "output-limiter=false\n"
            "[wave]\n"
            "bformat=false\n"
            "file=" +

@@ -126,6 +126,30 @@ TEST_F(OstrelPlay, GainScalesTheRenderedLevel) {
         << "--gain=0.25 is --gain 0.25";
 }
 
+// A render whose mix reaches full scale says so, and the gain it proposes
+// renders without clipping; one that stays below says nothing.
+TEST_F(OstrelPlay, AClippedRenderWarnsAndProposesAGainThatFits) {
+    const std::string tone = Tone("tone.wav", 0.6);
+    const Played quiet = Render({"--gain", "0.5"}, tone);
+    EXPECT_EQ(quiet.result.err, "");
+
+    const Played loud = Render({"--gain", "8"}, tone);
+    const std::string warning = "ostrel-play: warning: ";
+    ASSERT_EQ(loud.result.ErrLines().size(), 1u) << Transcript(loud.result);
+    EXPECT_EQ(loud.result.err.rfind(warning, 0), 0u) << loud.result.err;
+    EXPECT_NE(loud.result.err.find("% of the samples are clipped; try --gain "), std::string::npos)
+        << loud.result.err;
+    const double share = std::stod(loud.result.err.substr(loud.result.err.rfind(": ") + 2));
+    EXPECT_GT(share, 10.0) << "a sine eight times too loud is clipped most of the time";
+    const std::string proposed = loud.result.err.substr(loud.result.err.rfind(' ') + 1);
+    ASSERT_GT(std::stod(proposed), 0.0) << loud.result.err;
+    ASSERT_LT(std::stod(proposed), 8.0) << loud.result.err;
+
+    const Played fitted = Render({"--gain", proposed.substr(0, proposed.size() - 1)}, tone);
+    EXPECT_EQ(fitted.result.err, "") << "the proposed gain still clips";
+    EXPECT_GT(Rms(fitted.render, 0), 0.3) << "the proposed gain is far quieter than needed";
+}
+
 struct FilterCase {
     const char* filter;
     bool cutsLow;

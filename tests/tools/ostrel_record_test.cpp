@@ -381,13 +381,17 @@ TEST(OstrelRecordHanging, ASecondInterruptEndsItAtOnceAndLeavesNoFile) {
     command.environment = server.ClientEnvironment(home.Path());
     ToolProcess process(command);
     ASSERT_TRUE(server.Connected()) << process.OutSoFar();
+    // About two seconds on, the user is told what the tool waits for.
+    const std::string waiting = "ostrel-record: waiting for the sound server...\n";
+    EXPECT_TRUE(WaitFor([&] { return process.ErrSoFar() == waiting; }, std::chrono::seconds(10)))
+        << process.ErrSoFar();
     // The first asks for an orderly stop that the hanging call never lets
     // come; sent before it is taken, a second one would merge with it.
     ASSERT_TRUE(SignalAndWaitTaken(process.Pid(), SIGINT));
     process.Signal(SIGINT);
     const ToolResult result = process.Wait(std::chrono::seconds(10));
     EXPECT_EQ(result.exitCode, 130) << Transcript(result);
-    EXPECT_EQ(result.err, "ostrel-record: interrupted again: stopping at once\n");
+    EXPECT_EQ(result.err, waiting + "ostrel-record: interrupted again: stopping at once\n");
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
 }

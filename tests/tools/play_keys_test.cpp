@@ -218,6 +218,29 @@ INSTANTIATE_TEST_SUITE_P(Terminals, OstrelPlayStatusWidth,
                              return std::to_string(named.param.columns) + "Columns";
                          });
 
+// Below twenty columns the status shrinks to what fits, down to the time
+// alone, and on a terminal too narrow even for that it is not drawn: it
+// never wraps into a scroll of lines.
+TEST_F(OstrelPlayKeys, ANarrowTerminalShrinksTheStatusOrStopsIt) {
+    for (const int columns : {19, 12, 8, 5}) {
+        SCOPED_TRACE(columns);
+        PtySession session(RenderCommand({"--time", "1.0", Tone("tone.wav", 3.0)}), columns);
+        const ToolResult result = session.Wait();
+        ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+        const std::vector<std::string> shown = Redraws(result.out);
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+            EXPECT_LT(static_cast<int>(shown[i].size()), columns) << shown[i];
+            EXPECT_EQ(shown[i].rfind("0:0", 0), 0u) << shown[i];
+        }
+        if (columns > 6) {
+            EXPECT_GE(shown.size(), 3u) << result.out;
+        } else {
+            // Only the closing message, a line of its own.
+            EXPECT_LE(shown.size(), 1u) << result.out;
+        }
+    }
+}
+
 TEST_F(OstrelPlayKeys, CtrlCGivesTheTerminalBack) {
     OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     PtySession session(RenderCommand({Tone("long.wav", 8.0)}));
@@ -263,6 +286,9 @@ TEST_F(OstrelPlayKeys, ASecondCtrlCEndsItWhileTheLibraryHangsAndGivesTheTerminal
     PtySession session(command);
     ASSERT_TRUE(server.Connected()) << session.Screen();
     ASSERT_FALSE(session.Cooked()) << "keys are taken from the start";
+    // About two seconds on, the user is told what the tool waits for.
+    EXPECT_TRUE(session.WaitForText("ostrel-play: waiting for the sound server..."))
+        << session.Screen();
     // The first asks for an orderly stop, which the hanging call never lets
     // come; the second ends the tool at once. Sent before the first is taken,
     // the second would merge with it, and a typed Ctrl-C cannot be watched

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ostrel {
@@ -33,6 +34,21 @@ struct DeviceStartUp {
 /// a tool that asks OpenAL anything before RunOnAudioDevice() calls this
 /// first.
 void SilenceOpenAlLog();
+
+/// Says "waiting for the sound server..." (see Notice()) when it lives
+/// longer than `seconds`: wraps a call that opens a device, which a sound
+/// server that does not answer can hold for a minute or for ever.
+class SlowOpenNotice {
+public:
+    explicit SlowOpenNotice(double seconds = 2.0);
+    ~SlowOpenNotice();
+    SlowOpenNotice(const SlowOpenNotice&) = delete;
+    SlowOpenNotice& operator=(const SlowOpenNotice&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 /// The tools' one start-up: opens the device as `startUp` says, runs `work`
 /// on it and terminates the device (which ends every playback and finishes

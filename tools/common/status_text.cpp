@@ -85,10 +85,14 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
         forms.push_back(narrow + (paused ? " || " : " ") + Gain(status.gain, true) + " " +
                         Position(status, true));
     }
+    // On a terminal narrower than all of that, the time alone, then nothing:
+    // a line cut in the middle of a word says less than none.
+    forms.push_back(narrow);
+    forms.push_back(FormatTime(status.elapsed));
     for (const std::string& form : forms) {
         if (Length(form) <= width) return form;
     }
-    return forms.back().substr(0, static_cast<std::size_t>(width));
+    return {};
 }
 
 }  // namespace ostrel::tools

@@ -21,8 +21,8 @@ struct PlayStatus {
 };
 
 /// The status line in at most `width` characters: as much of it as fits,
-/// dropping the progress bar first, then spacing and words, and cutting the
-/// rest only when even the shortest form does not fit.
+/// dropping the progress bar first, then spacing and words, then all but the
+/// times; empty when not even the time played fits.
 std::string PlayStatusText(const PlayStatus& status, int width);
 
 }  // namespace ostrel::tools
