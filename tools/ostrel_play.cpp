@@ -81,6 +81,7 @@ struct Options {
     std::optional<std::string> render;
     std::optional<std::string> as;
     MonoChoice mono = MonoChoice::Auto;
+    HrtfChoice hrtf = HrtfChoice::Auto;
 
     // The first option given that places the sound, for messages.
     std::string placing;
@@ -166,6 +167,20 @@ CommandLine PlayCommandLine(Options& options) {
              if (!seconds || *seconds <= 0.0f)
                  return "--time takes seconds above 0, not '" + value + "'";
              options.time = *seconds;
+             return {};
+         }},
+        {"--hrtf", "on|off",
+         "mix binaurally for headphones (HRTF) or not,\n"
+         "through OpenAL Soft's configuration; without it,\n"
+         "OpenAL Soft chooses (renders: off)",
+         [&](const std::string& value) -> Refusal {
+             if (value == "on") {
+                 options.hrtf = HrtfChoice::On;
+             } else if (value == "off") {
+                 options.hrtf = HrtfChoice::Off;
+             } else {
+                 return "--hrtf takes on or off, not '" + value + "'";
+             }
              return {};
          }},
         {"--as", "EXT",
@@ -382,6 +397,16 @@ public:
           status_(StdoutIsTerminal()),
           gain_(options.gain.value_or(1.0f)) {
         if (options.position) at_ = *options.position;
+        // What OpenAL made of --hrtf, not what was asked: a device that
+        // cannot mix binaurally says so here.
+        if (options.hrtf != HrtfChoice::Auto) {
+            const OpenAlReport report = ReadOpenAlReport();
+            hrtf_ = report.hrtfEnabled ? "on" : "off";
+            if (options.hrtf == HrtfChoice::On && !report.hrtfEnabled) {
+                Say("warning: --hrtf on: OpenAL mixes without HRTF (" +
+                    (report.hrtfKnown ? report.hrtfStatus : std::string("no ALC_SOFT_HRTF")) + ")");
+            }
+        }
     }
 
     PlayResult Run() {
@@ -581,6 +606,7 @@ private:
         shown.gain = gain_;
         shown.placed = placed_;
         source_.GetPosition(shown.at.x, shown.at.y, shown.at.z);
+        shown.hrtf = hrtf_;
         if (now < noteUntil_) shown.note = note_;
         const int width = StdoutIsTerminal() ? TerminalColumns() - 1 : 79;
         status_.Show(PlayStatusText(shown, width), force);
@@ -602,6 +628,7 @@ private:
     double pausedTotal_ = 0.0;
     std::string note_;
     double noteUntil_ = 0.0;
+    std::string hrtf_;
     bool forceStatus_ = false;
 };
 
@@ -786,14 +813,17 @@ int main(int argc, char** argv) {
     PlayedFile played(options.file);
 
     PendingOutput output;
-    WaveRender render;
+    OpenAlConfig config;
     if (options.render) {
         std::string error;
         if (!output.Prepare(*options.render, "render.wav", error) ||
-            !render.Prepare(output.Path(), error)) {
+            !config.PrepareRender(output.Path(), options.hrtf, error)) {
             Say(error);
             return ExitFailed;
         }
+    } else if (std::string error; !config.PrepareHrtf(options.hrtf, error)) {
+        Say(error);
+        return ExitFailed;
     }
 
     // On before the device opens, so that a second Ctrl-C during a hang in

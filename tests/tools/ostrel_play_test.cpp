@@ -150,6 +150,48 @@ TEST_F(OstrelPlay, AClippedRenderWarnsAndProposesAGainThatFits) {
     EXPECT_GT(Rms(fitted.render, 0), 0.3) << "the proposed gain is far quieter than needed";
 }
 
+// The first frame at which channel `channel` exceeds `threshold`; -1 if none.
+long ChannelOnset(const Pcm& pcm, int channel, double threshold) {
+    for (std::size_t frame = 0; frame * pcm.channels < pcm.samples.size(); ++frame) {
+        if (std::abs(pcm.samples[frame * pcm.channels + channel]) > threshold)
+            return static_cast<long>(frame);
+    }
+    return -1;
+}
+
+// With HRTF a sound ahead on the left reaches the right ear later, as a head
+// delays it (some 0.3 to 0.8 ms); panned without it, both channels start
+// together. Piped, the status line says which mix it is.
+TEST_F(OstrelPlay, HrtfOnDelaysTheFarEarAndOffDoesNot) {
+    const std::string tone = Tone("tone.wav", 0.4, 1000.0);
+    struct Case {
+        const char* hrtf;
+        long minDelay, maxDelay;  // frames at 44.1 kHz by which the right ear lags
+    };
+    for (const Case& mix : {Case{"on", 5, 40}, Case{"off", 0, 1}}) {
+        SCOPED_TRACE(mix.hrtf);
+        const Played played = Render({"--hrtf", mix.hrtf, "--pos", "-1,0,-1"}, tone);
+        EXPECT_EQ(played.result.err, "");
+        EXPECT_NE(played.result.out.find(std::string("hrtf ") + mix.hrtf), std::string::npos)
+            << played.result.out;
+        const long left = ChannelOnset(played.render, 0, 0.005);
+        const long right = ChannelOnset(played.render, 1, 0.005);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(right, 0);
+        EXPECT_GE(right - left, mix.minDelay);
+        EXPECT_LE(right - left, mix.maxDelay);
+    }
+}
+
+TEST_F(OstrelPlay, HrtfTakesOnOrOff) {
+    ToolCommand command;
+    command.args = {Player, "--hrtf", "yes", Tone("tone.wav", 0.1)};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 2) << Transcript(result);
+    EXPECT_EQ(result.err.rfind("ostrel-play: --hrtf takes on or off, not 'yes'", 0), 0u)
+        << result.err;
+}
+
 struct FilterCase {
     const char* filter;
     bool cutsLow;
@@ -509,8 +551,8 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
     for (const char* option :
          {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
-          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--as EXT",
-          "--render OUT.wav", "-h, --help"}) {
+          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--hrtf on|off",
+          "--as EXT", "--render OUT.wav", "-h, --help"}) {
         EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos)
             << option;
     }
@@ -520,7 +562,7 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
-    ASSERT_EQ(columns.size(), 29u) << "thirteen rows on twenty-nine lines\n" << result.out;
+    ASSERT_EQ(columns.size(), 32u) << "fourteen rows on thirty-two lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
     EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos)
         << result.out;

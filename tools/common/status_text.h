@@ -17,6 +17,7 @@ struct PlayStatus {
     float gain = 1.0f;
     bool placed = true;  ///< false for a sound OpenAL does not position
     Vector3 at;
+    std::string hrtf;  ///< "on" or "off" when HRTF was asked about; empty otherwise
     std::string note;  ///< a passing remark that replaces the gauges while it lasts
 };
 
