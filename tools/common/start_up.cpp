@@ -88,7 +88,12 @@ void SilenceOpenAlLog() {
 
 int RunOnAudioDevice(const DeviceStartUp& startUp,
                      const std::function<int(ostrel::AudioDevice&)>& work) {
-    if (startUp.quiet) SilenceOpenAlLog();
+    if (startUp.quiet && !startUp.openAlLogFile.empty() && !OpenAlLogWanted()) {
+        setenv("ALSOFT_LOGLEVEL", "3", 1);
+        setenv("ALSOFT_LOGFILE", startUp.openAlLogFile.c_str(), 1);
+    } else if (startUp.quiet) {
+        SilenceOpenAlLog();
+    }
     ostrel::AudioDevice* device = OpenDevice(startUp.quiet);
     if (device == nullptr) {
         // A failed open leaves the library's run-time state (its threads,

@@ -19,6 +19,10 @@ struct DeviceStartUp {
     /// OpenAL Soft print screens of diagnostics; the tools say in one line
     /// what happened instead.
     bool quiet = true;
+    /// With `quiet` and no log asked for: OpenAL Soft's log at its trace
+    /// level goes into this file instead of nowhere (for what OpenAL tells
+    /// only there, such as the backend it chose).
+    std::string openAlLogFile;
     /// Runs when no device opened, after the library has shut down again:
     /// says why and gives the exit status.
     std::function<int()> noDevice;
