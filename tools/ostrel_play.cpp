@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +27,7 @@
 #include "common/interrupts.h"
 #include "common/keyboard.h"
 #include "common/library_downmix.h"
+#include "common/loopback_render.h"
 #include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
@@ -82,6 +84,7 @@ struct Options {
     std::optional<std::string> as;
     MonoChoice mono = MonoChoice::Auto;
     HrtfChoice hrtf = HrtfChoice::Auto;
+    bool realtime = false;
 
     // The first option given that places the sound, for messages.
     std::string placing;
@@ -199,10 +202,17 @@ CommandLine PlayCommandLine(Options& options) {
              options.as = extension;
              return {};
          }},
+        {"--realtime", "",
+         "with --render: render in real time through OpenAL\n"
+         "Soft's wave backend, so that keys act as it plays",
+         [&](const std::string&) -> Refusal {
+             options.realtime = true;
+             return {};
+         }},
         {"--render", "OUT.wav",
          "render 16-bit stereo 44.1 kHz into OUT.wav instead\n"
-         "of playing, in real time; OUT.wav is replaced only\n"
-         "once the render is complete",
+         "of playing, as fast as it mixes; OUT.wav is replaced\n"
+         "only once the render is complete",
          [&](const std::string& value) -> Refusal {
              if (value.empty()) return std::string("--render needs a file name");
              if (options.render) {
@@ -238,6 +248,8 @@ CommandLine PlayCommandLine(Options& options) {
         if (options.position && options.orbitRadius) {
             return std::string("--pos and --orbit cannot be combined");
         }
+        if (options.realtime && !options.render)
+            return std::string("--realtime goes with --render");
         return {};
     };
     return line;
@@ -386,9 +398,11 @@ struct PlayResult {
 class Player {
 public:
     Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
-           const std::string& played, bool placed, Keyboard& keys, std::string renderPath)
+           const std::string& played, bool placed, Keyboard& keys, std::string renderPath,
+           LoopbackRender* loopback)
         : options_(options),
           renderPath_(std::move(renderPath)),
+          loopback_(loopback),
           device_(device),
           source_(source),
           played_(played),
@@ -428,12 +442,12 @@ public:
         result.sawPlaying = source_.IsPlaying();
         double duration = source_.GetDuration();
         DevicePause pause;
-        started_ = MonotonicSeconds();
+        started_ = Clock();
         int silentTicks = 0;
         bool interrupted = false;
         bool quit = false;
         for (;;) {
-            const double now = MonotonicSeconds();
+            const double now = Clock();
             const double played = PlayedSeconds(now);
             if (Interrupted()) {
                 interrupted = true;
@@ -466,10 +480,13 @@ public:
             // and the tool says why.
             if (result.sawPlaying || duration > 0.0)
                 ShowStatus(PlayedSeconds(now), duration, now, false);
-            SleepSeconds(TickSeconds);
+            if (!Tick()) {
+                result.failure = LostOutput();
+                break;
+            }
         }
         const bool ended = silentTicks >= 2;
-        const double now = MonotonicSeconds();
+        const double now = Clock();
         if (paused_) {
             pause.Resume();
             paused_ = false;
@@ -482,8 +499,13 @@ public:
         if (ended && result.failure.empty() && options_.effect.effect != nullptr) {
             // The effect keeps sounding after the source has stopped; let its
             // tail reach the speakers (or the rendered file) before closing.
-            const double until = MonotonicSeconds() + options_.effect.effect->ringSeconds;
-            while (!Interrupted() && MonotonicSeconds() < until) SleepSeconds(TickSeconds);
+            const double until = Clock() + options_.effect.effect->ringSeconds;
+            while (!Interrupted() && Clock() < until) {
+                if (!Tick()) {
+                    result.failure = LostOutput();
+                    break;
+                }
+            }
             interrupted = Interrupted();
         }
         source_.Stop();
@@ -502,6 +524,22 @@ public:
     }
 
 private:
+    // The time the scene is at: the wall clock while OpenAL plays in real
+    // time, the mix rendered so far on a loopback device.
+    double Clock() const {
+        return loopback_ != nullptr ? loopback_->RenderedSeconds() : MonotonicSeconds();
+    }
+
+    // One step of the scene: a tick of real time, or a tick's worth of mix.
+    // False when the render cannot be written on.
+    bool Tick() {
+        if (loopback_ == nullptr) {
+            SleepSeconds(TickSeconds);
+            return true;
+        }
+        return loopback_->Advance(TickSeconds, &source_);
+    }
+
     // The wave backend disconnects the device when it cannot write on.
     std::string LostOutput() const {
         if (!options_.render) return "the sound output went away";
@@ -529,7 +567,7 @@ private:
         switch (key) {
         case Key::Quit: return;
         case Key::PauseResume:
-            if (!pause.Available()) {
+            if (options_.render || !pause.Available()) {
                 Note(options_.render ? "no pause while rendering"
                                      : "this sound output cannot pause",
                      now);
@@ -614,6 +652,7 @@ private:
 
     const Options& options_;
     const std::string renderPath_;
+    LoopbackRender* const loopback_;
     ostrel::AudioDevice& device_;
     ostrel::SoundSource& source_;
     const std::string& played_;
@@ -634,7 +673,7 @@ private:
 
 PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
                         const std::string& played, bool placed, Keyboard& keys,
-                        const std::string& renderPath) {
+                        const std::string& renderPath, LoopbackRender* loopback) {
     PlayResult result;
     if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
     device.GetListener(0.0f, 0.0f, 0.0f);
@@ -664,7 +703,7 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
                          " filter is not available on this OpenAL device";
         return result;
     }
-    return Player(options, device, *source, played, placed, keys, renderPath).Run();
+    return Player(options, device, *source, played, placed, keys, renderPath, loopback).Run();
 }
 
 int CheckReadable(const std::string& path) {
@@ -814,6 +853,13 @@ int main(int argc, char** argv) {
 
     PendingOutput output;
     OpenAlConfig config;
+    // A render mixes as fast as it can, unless real time was asked for; the
+    // configuration applies all the same (its HRTF, limiter and dither).
+    std::unique_ptr<LoopbackRender> loopback;
+    if (options.render && !options.realtime) {
+        loopback = std::make_unique<LoopbackRender>();
+        LoopbackRender::Choose(options.hrtf == HrtfChoice::On);
+    }
     if (options.render) {
         std::string error;
         if (!output.Prepare(*options.render, "render.wav", error) ||
@@ -852,7 +898,19 @@ int main(int argc, char** argv) {
             }
         }
         if (unprepared >= 0) return unprepared;
-        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
+        if (loopback) {
+            std::string error;
+            if (!loopback->Open(output.Path(), error)) {
+                Say(error);
+                unprepared = ExitFailed;
+                return unprepared;
+            }
+        }
+        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path(),
+                              loopback.get());
+        // The file is complete before the device goes, and before it is
+        // committed.
+        if (loopback) loopback->Close();
         return result.status;
     });
     if (status == ExitNoDevice || unprepared >= 0) return status;

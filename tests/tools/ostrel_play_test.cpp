@@ -192,6 +192,43 @@ TEST_F(OstrelPlay, HrtfTakesOnOrOff) {
         << result.err;
 }
 
+// A render through the loopback device mixes the same scene as one through
+// the wave backend in real time: the same levels on each channel (to 0.1 dB)
+// and the same length of sound (to 10 ms), placed and through an effect too.
+TEST_F(OstrelPlay, AFastRenderHoldsTheSoundOfARealTimeRender) {
+    const std::string tone = Tone("tone.wav", 1.5, 440.0, 0.3);
+    const std::vector<std::vector<std::string>> scenes = {
+        {}, {"--pos", "1,0,-2"}, {"--effect", "reverb", "--pos", "-1,0,-2"}};
+    for (const std::vector<std::string>& scene : scenes) {
+        SCOPED_TRACE(scene.empty() ? std::string("dry") : scene.front());
+        std::vector<std::string> realtime = scene;
+        realtime.insert(realtime.begin(), "--realtime");
+        const Played fast = Render(scene, tone);
+        const Played slow = Render(realtime, tone);
+        ASSERT_GT(fast.render.Frames(), 0u);
+        ASSERT_GT(slow.render.Frames(), 0u);
+        // The wave backend starts writing when the device opens, before the
+        // sound starts: each render is measured from its own first sound.
+        const double threshold = 0.002;
+        const auto span = [&](const Pcm& pcm) {
+            const double first = static_cast<double>(FirstAbove(pcm, threshold)) / pcm.rate;
+            const double last = static_cast<double>(LastAbove(pcm, threshold)) / pcm.rate;
+            return std::make_pair(first, last);
+        };
+        const auto [fastStart, fastEnd] = span(fast.render);
+        const auto [slowStart, slowEnd] = span(slow.render);
+        EXPECT_NEAR(fastEnd - fastStart, slowEnd - slowStart, 0.010);
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const double length = std::min(fastEnd - fastStart, slowEnd - slowStart);
+            const double fastLevel = Rms(fast.render, channel, {fastStart, fastStart + length});
+            const double slowLevel = Rms(slow.render, channel, {slowStart, slowStart + length});
+            ASSERT_GT(slowLevel, 0.001);
+            EXPECT_NEAR(Decibels(fastLevel / slowLevel), 0.0, 0.1);
+        }
+    }
+}
+
 struct FilterCase {
     const char* filter;
     bool cutsLow;
@@ -552,7 +589,7 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     for (const char* option :
          {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
           "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--hrtf on|off",
-          "--as EXT", "--render OUT.wav", "-h, --help"}) {
+          "--as EXT", "--realtime", "--render OUT.wav", "-h, --help"}) {
         EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos)
             << option;
     }
@@ -562,7 +599,7 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
-    ASSERT_EQ(columns.size(), 32u) << "fourteen rows on thirty-two lines\n" << result.out;
+    ASSERT_EQ(columns.size(), 34u) << "fifteen rows on thirty-four lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
     EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos)
         << result.out;
@@ -594,7 +631,8 @@ TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
     OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     const std::string out = dir_.File("interrupted.wav");
     ToolCommand command;
-    command.args = {Player, "--render", out, "--loop", Tone("loop.wav", 0.3)};
+    // In real time: the status comes by the clock, and the loop is counted.
+    command.args = {Player, "--realtime", "--render", out, "--loop", Tone("loop.wav", 0.3)};
     ToolProcess process(command);
     // Piped, the status comes once a second: a second line means the file
     // has looped a few times.
@@ -632,7 +670,7 @@ TEST_F(OstrelPlay, StatusLineRedrawsInPlaceOnATerminal) {
     // writes there to its own standard output.
     const std::string tone = Tone("loop.wav", 0.4);
     const std::string out = dir_.File("pty.wav");
-    const std::string line = "exec '" + Player + "' --render '" + out +
+    const std::string line = "exec '" + Player + "' --realtime --render '" + out +
                              "' --loop --time 1.5 --pos 1,0,-2 '" + tone + "'";
     ToolCommand command;
     command.args = {"/usr/bin/script", "-q", "-e", "-c", line, "/dev/null"};

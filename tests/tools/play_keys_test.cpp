@@ -64,7 +64,8 @@ protected:
 
     ToolCommand RenderCommand(const std::vector<std::string>& args) const {
         ToolCommand command;
-        command.args = {Player, "--render", out_};
+        // Keys act as the sound plays only in a real-time render.
+        command.args = {Player, "--realtime", "--render", out_};
         command.args.insert(command.args.end(), args.begin(), args.end());
         command.environment["TERM"] = "xterm";
         return command;

@@ -205,7 +205,8 @@ TEST_F(RenderSafety, ARenderIntoALinkWritesWhereTheLinkPoints) {
 TEST_F(RenderSafety, TheOutputChangesOnlyOnceTheRenderIsComplete) {
     const std::string output = Existing("out.wav");
     ToolCommand command;
-    command.args = {Player, "--render", output, Tone("tone.wav", 2.0)};
+    // In real time, so that the render is seen under way.
+    command.args = {Player, "--realtime", "--render", output, Tone("tone.wav", 2.0)};
     ToolProcess process(command);
     // Piped, a status line a second: one shown means the render is under
     // way, growing beside the output.

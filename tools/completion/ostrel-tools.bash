@@ -58,7 +58,7 @@ _ostrel_play() {
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--loop --gain --pos --orbit --mono --no-mono --effect --filter
-            --distance-model --time --hrtf --as --render --help -h' -- "$cur")
+            --distance-model --time --hrtf --as --realtime --render --help -h' -- "$cur")
         return
     fi
     _ostrel_complete_files "$cur"
