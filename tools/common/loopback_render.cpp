@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
-#include <vector>
 
 #include "device/output_choice.h"
 #include "playback/streaming_engine.h"
@@ -116,10 +115,11 @@ bool LoopbackRender::Open(const std::string& path, std::string& error) {
 }
 
 bool LoopbackRender::Pull(int frames) {
-    std::vector<unsigned char> block(static_cast<std::size_t>(frames) * BytesPerFrame);
+    unsigned char block[PullFrames * BytesPerFrame];
+    const auto size = static_cast<std::size_t>(frames) * BytesPerFrame;
     const auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(render_);
-    render(static_cast<ALCdevice*>(device_), block.data(), frames);
-    if (!WriteAll(fd_, block.data(), block.size())) return false;
+    render(static_cast<ALCdevice*>(device_), block, frames);
+    if (!WriteAll(fd_, block, size)) return false;
     frames_ += static_cast<std::uint64_t>(frames);
     return true;
 }
