@@ -2,7 +2,13 @@
 # Both install missing Debian packages first (as root or through sudo).
 
 BUILD_DIR ?= build
+# Parallel compile jobs for every target here (`make test JOBS=4`); all the
+# machine's cores unless given.
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+# What `make demo` needs: the library, the tools and the examples, not the
+# test suite.
+DEMO_TARGETS = ostrel ostrel-info ostrel-play ostrel-record \
+        example_play_3d example_effect_and_filter example_record_five_seconds
 CMAKE_FLAGS ?=
 # `make fuzz`: every fuzz target for its share of FUZZ_SECONDS (FUZZ_TARGETS
 # to pick some), built with clang in a folder of its own; see README.md,
@@ -28,7 +34,8 @@ build: configure
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
-demo: build
+demo: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target $(DEMO_TARGETS)
 	@./scripts/demo.sh $(BUILD_DIR)
 
 # Layout by .clang-format: `format` rewrites what differs, `format-check`

@@ -56,6 +56,91 @@ std::optional<LoadedSndFile> FindLoadedSndFile() {
     return loaded;
 }
 
+// A decoding library the library is linked with, as the dynamic linker has
+// it in this process: the file it came from and its own version text.
+struct DecodingLibrary {
+    const char* name;  // as the report names it
+    std::string path;
+    std::string version;
+};
+
+// The file behind a library already loaded (none is loaded here); null when
+// it is not in the process.
+void* Loaded(const char* soname, std::string& path) {
+    void* module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
+    link_map* map = nullptr;
+    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+        map->l_name != nullptr) {
+        path = map->l_name;
+    }
+    return module;
+}
+
+// Each library says its version its own way: libvorbis (vorbisfile's
+// codec, shipped with it) by a function, libmad by a string constant,
+// libopenmpt through its string query.
+std::vector<DecodingLibrary> FindDecodingLibraries() {
+    std::vector<DecodingLibrary> found;
+    {
+        DecodingLibrary vorbis{"vorbisfile", {}, {}};
+        std::string codecPath;
+        void* file = Loaded("libvorbisfile.so.3", vorbis.path);
+        if (void* codec = Loaded("libvorbis.so.0", codecPath)) {
+            using Version = const char* (*)();
+            if (const auto version =
+                    reinterpret_cast<Version>(dlsym(codec, "vorbis_version_string")))
+                if (const char* text = version()) vorbis.version = text;
+            dlclose(codec);
+        }
+        if (file != nullptr) dlclose(file);
+        found.push_back(vorbis);
+    }
+    {
+        DecodingLibrary mad{"libmad", {}, {}};
+        if (void* module = Loaded("libmad.so.0", mad.path)) {
+            if (const auto* text = static_cast<const char*>(dlsym(module, "mad_version")))
+                mad.version = text;
+            dlclose(module);
+        }
+        found.push_back(mad);
+    }
+    {
+        DecodingLibrary openmpt{"libopenmpt", {}, {}};
+        if (void* module = Loaded("libopenmpt.so.0", openmpt.path)) {
+            using Get = const char* (*)(const char*);
+            using Free = void (*)(const char*);
+            const auto get = reinterpret_cast<Get>(dlsym(module, "openmpt_get_string"));
+            const auto release = reinterpret_cast<Free>(dlsym(module, "openmpt_free_string"));
+            if (get != nullptr && release != nullptr) {
+                if (const char* text = get("library_version")) {
+                    openmpt.version = text;
+                    release(text);
+                }
+            }
+            dlclose(module);
+        }
+        found.push_back(openmpt);
+    }
+    return found;
+}
+
+// OpenAL Soft names the backend it chose for playback only in its log, at
+// its trace level: "Added \"pulse\" for playback".
+std::string BackendFromLog(const std::string& logPath) {
+    FILE* log = std::fopen(logPath.c_str(), "r");
+    if (log == nullptr) return {};
+    std::string backend;
+    char line[512];
+    while (backend.empty() && std::fgets(line, sizeof line, log) != nullptr) {
+        const char* added = std::strstr(line, "Added \"");
+        if (added == nullptr || std::strstr(added, "\" for playback") == nullptr) continue;
+        added += 7;
+        backend.assign(added, std::strcspn(added, "\""));
+    }
+    std::fclose(log);
+    return backend;
+}
+
 // Set in the environment of the re-run, so that it runs only once; its value
 // says why the default output did not open.
 constexpr const char* FallbackVariable = "OSTREL_INFO_FALLBACK";
@@ -129,10 +214,15 @@ struct Report {
     bool auxSendCountKnown = false;
     float metersPerUnit = 1.0f;
     std::optional<LoadedSndFile> sndFile;
+    std::vector<DecodingLibrary> decoders;
+    std::string backend;  // OpenAL Soft's name for its playback backend; empty when unknown
 };
 
-Report Gather(ostrel::AudioDevice& device, bool fallback, const std::string& reason) {
+Report Gather(ostrel::AudioDevice& device, bool fallback, const std::string& reason,
+              const std::string& backend) {
     Report report;
+    report.backend = backend;
+    report.decoders = FindDecodingLibraries();
     report.version = device.GetVersion();
     report.vendor = device.GetVendor();
     report.fallback = fallback;
@@ -191,6 +281,8 @@ std::string HrtfLine(const OpenAlReport& openal) {
     std::string line = openal.hrtfEnabled ? "on" : "off";
     line += " (" + openal.hrtfStatus + ")";
     if (!openal.hrtfName.empty()) line += ", " + openal.hrtfName;
+    line += openal.hrtfEnabled ? "; ostrel-play --hrtf off mixes without it"
+                               : "; ostrel-play --hrtf on mixes binaurally for headphones";
     return line;
 }
 
@@ -212,6 +304,9 @@ void PrintText(const Report& report) {
                 al.version.c_str(), al.renderer.c_str(), al.alcMajor, al.alcMinor);
     std::printf("Mixing: %d Hz, room for %d mono and %d stereo sources\n", al.frequency,
                 al.monoSources, al.stereoSources);
+    std::printf("OpenAL Soft backend: %s\n", report.backend.empty()
+                                                 ? "unknown (OpenAL Soft's log is the user's)"
+                                                 : report.backend.c_str());
     std::printf("HRTF: %s\n", HrtfLine(al).c_str());
     if (al.efx) {
         std::printf("EFX: version %d.%d, %d auxiliary sends per source\n", al.efxMajor, al.efxMinor,
@@ -227,6 +322,14 @@ void PrintText(const Report& report) {
     } else {
         std::printf(
             "libsndfile: not loaded (libsndfile.so.1 is missing, or lacks an entry point the library needs)\n");
+    }
+    for (const DecodingLibrary& library : report.decoders) {
+        if (library.path.empty()) {
+            std::printf("%s: not loaded\n", library.name);
+        } else {
+            std::printf("%s: %s%s\n", library.name, library.path.c_str(),
+                        library.version.empty() ? "" : (" (" + library.version + ")").c_str());
+        }
     }
     PrintList("Output devices", report.devices.outputs, report.devices.defaultOutput);
     PrintList("Capture devices", report.devices.captures, report.devices.defaultCapture);
@@ -371,6 +474,7 @@ void PrintJson(const Report& report) {
         ", \"frequency\": " + std::to_string(al.frequency) +
         ", \"mono_sources\": " + std::to_string(al.monoSources) +
         ", \"stereo_sources\": " + std::to_string(al.stereoSources) +
+        ", \"backend\": " + OrNull(report.backend) +
         ", \"extensions\": " + Array(QuotedAll(al.extensions)) + "}";
     const std::string hrtf =
         "{\"available\": " + Bool(al.hrtfKnown) + ", \"enabled\": " + Bool(al.hrtfEnabled) +
@@ -387,13 +491,23 @@ void PrintJson(const Report& report) {
         report.sndFile ? "{\"loaded\": true, \"path\": " + OrNull(report.sndFile->path) +
                              ", \"version\": " + OrNull(report.sndFile->version) + "}"
                        : std::string("{\"loaded\": false, \"path\": null, \"version\": null}");
+    std::vector<std::string> decoders;
+    for (const DecodingLibrary& library : report.decoders) {
+        decoders.push_back(Quoted(library.name) + ": {\"loaded\": " + Bool(!library.path.empty()) +
+                           ", \"path\": " + OrNull(library.path) +
+                           ", \"version\": " + OrNull(library.version) + "}");
+    }
+    std::string libraries = "{";
+    for (std::size_t i = 0; i < decoders.size(); ++i)
+        libraries += (i > 0 ? ", " : "") + decoders[i];
+    libraries += "}";
     std::printf(
         "{\"ostrel\": {\"version\": %s, \"vendor\": %s},\n \"device\": %s,\n \"openal\": %s,\n"
         " \"hrtf\": %s,\n \"efx\": %s,\n \"sample_formats\": %s,\n \"file_kinds\": %s,\n"
-        " \"libsndfile\": %s}\n",
+        " \"libsndfile\": %s,\n \"decoding_libraries\": %s}\n",
         Quoted(report.version).c_str(), Quoted(report.vendor).c_str(), device.c_str(),
         openal.c_str(), hrtf.c_str(), efx.c_str(), Array(formats).c_str(), Array(kinds).c_str(),
-        sndFile.c_str());
+        sndFile.c_str(), libraries.c_str());
 }
 
 int GiveUp() {
@@ -429,7 +543,10 @@ int RerunOnTheNullBackend(char** argv, bool json) {
     setenv(FallbackVariable, WhyNoOutput().c_str(), 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
     // The re-run keeps OpenAL's log: what it says is all the user will learn.
-    if (!OpenAlLogWanted()) unsetenv("ALSOFT_LOGLEVEL");
+    if (!OpenAlLogWanted()) {
+        unsetenv("ALSOFT_LOGLEVEL");
+        unsetenv("ALSOFT_LOGFILE");
+    }
     execv("/proc/self/exe", argv);
     std::fprintf(stderr, "ostrel-info: cannot run itself again: %s\n", std::strerror(errno));
     return ExitFailed;
@@ -452,12 +569,33 @@ int main(int argc, char** argv) {
     // The re-run keeps standard error: whatever OpenAL says there is all
     // the user will learn.
     startUp.quiet = !fallback;
+    // The backend shows only in OpenAL Soft's log: unless the user wants
+    // that log, it goes to a private file read after the open. The re-run
+    // chose the null backend itself.
+    std::string logPath;
     startUp.noDevice = [&] {
+        if (!logPath.empty()) unlink(logPath.c_str());
         return fallback ? GiveUp() : RerunOnTheNullBackend(argv, options.json);
     };
+    if (!fallback && !OpenAlLogWanted()) {
+        const char* tmp = getenv("TMPDIR");
+        logPath = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+                  "/ostrel-info-log-XXXXXX";
+        const int fd = mkstemp(logPath.data());
+        if (fd >= 0) {
+            close(fd);
+            startUp.openAlLogFile = logPath;
+        } else {
+            logPath.clear();
+        }
+    }
     // A report is over at once: Ctrl-C may end it the usual way.
     return RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
-        const Report report = Gather(device, fallback, reason);
+        const std::string backend = fallback          ? "null"
+                                    : logPath.empty() ? ""
+                                                      : BackendFromLog(logPath);
+        if (!logPath.empty()) unlink(logPath.c_str());
+        const Report report = Gather(device, fallback, reason, backend);
         if (options.json) {
             PrintJson(report);
         } else {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,7 @@
 #include "common/interrupts.h"
 #include "common/keyboard.h"
 #include "common/library_decoding.h"
+#include "common/loopback_render.h"
 #include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
@@ -82,6 +84,8 @@ struct Options {
     std::optional<std::string> render;
     std::optional<std::string> as;
     MonoChoice mono = MonoChoice::Auto;
+    HrtfChoice hrtf = HrtfChoice::Auto;
+    bool realtime = false;
 
     // The first option given that places the sound, for messages.
     std::string placing;
@@ -169,6 +173,20 @@ CommandLine PlayCommandLine(Options& options) {
              options.time = *seconds;
              return {};
          }},
+        {"--hrtf", "on|off",
+         "mix binaurally for headphones (HRTF) or not,\n"
+         "through OpenAL Soft's configuration; without it,\n"
+         "OpenAL Soft chooses (renders: off)",
+         [&](const std::string& value) -> Refusal {
+             if (value == "on") {
+                 options.hrtf = HrtfChoice::On;
+             } else if (value == "off") {
+                 options.hrtf = HrtfChoice::Off;
+             } else {
+                 return "--hrtf takes on or off, not '" + value + "'";
+             }
+             return {};
+         }},
         {"--as", "EXT",
          "read FILE with the decoder for files named .EXT\n"
          "(wav, ogg, mp3, xm, it, mod, s3m; any other\n"
@@ -185,12 +203,28 @@ CommandLine PlayCommandLine(Options& options) {
              options.as = extension;
              return {};
          }},
+        {"--realtime", "",
+         "with --render: render in real time through OpenAL\n"
+         "Soft's wave backend, so that keys act as it plays",
+         [&](const std::string&) -> Refusal {
+             options.realtime = true;
+             return {};
+         }},
         {"--render", "OUT.wav",
          "render 16-bit stereo 44.1 kHz into OUT.wav instead\n"
-         "of playing; OUT.wav is replaced only once the\n"
-         "render is complete",
+         "of playing, as fast as it mixes; OUT.wav is replaced\n"
+         "only once the render is complete",
          [&](const std::string& value) -> Refusal {
              if (value.empty()) return std::string("--render needs a file name");
+             if (options.render) {
+                 return "--render given twice ('" + *options.render + "' and '" + value +
+                        "'): one render a run";
+             }
+             // What OpenAL's wave backend writes is WAVE, whatever the name
+             // says; a name that promises another format would lie.
+             if (LowerExtension(value) != "wav") {
+                 return "--render writes WAVE: '" + value + "' must end in .wav";
+             }
              options.render = value;
              return {};
          }},
@@ -201,8 +235,10 @@ CommandLine PlayCommandLine(Options& options) {
         "arrows move the source (left, right, up away from you, down nearer).\n" +
         EffectParameterHelp() +
         "Exit status: 0 played (or ended with q), 1 the file or an effect could not\n"
-        "be played, 2 bad command line (--render naming the file played, too), 3 no\n"
-        "sound output could be opened, 128+N ended by signal N (130 for Ctrl-C).\n";
+        "be played, or a render ended with q, 2 bad command line (--render naming the\n"
+        "file played, not ending in .wav, or given twice, too), 3 no sound output\n"
+        "could be opened, 128+N ended by signal N (130 for Ctrl-C). A render cut\n"
+        "short leaves an existing OUT.wav as it was.\n";
     line.operand = [&](const std::string& word) -> Refusal {
         if (!options.file.empty()) return "only one file can be played, got '" + word + "' too";
         options.file = word;
@@ -213,6 +249,8 @@ CommandLine PlayCommandLine(Options& options) {
         if (options.position && options.orbitRadius) {
             return std::string("--pos and --orbit cannot be combined");
         }
+        if (options.realtime && !options.render)
+            return std::string("--realtime goes with --render");
         return {};
     };
     return line;
@@ -360,15 +398,18 @@ struct PlayResult {
     bool sndFileLoaded = false;
     bool refused = false;  // Play() said no
     std::string reason;    // and the decoder's reason for it
+    bool quit = false;     // ended by q
     std::string failure;   // the message, when it failed after Play()
 };
 
 class Player {
 public:
     Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
-           const std::string& played, bool placed, Keyboard& keys, std::string renderPath)
+           const std::string& played, bool placed, Keyboard& keys, std::string renderPath,
+           LoopbackRender* loopback)
         : options_(options),
           renderPath_(std::move(renderPath)),
+          loopback_(loopback),
           device_(device),
           source_(source),
           played_(played),
@@ -377,6 +418,16 @@ public:
           status_(StdoutIsTerminal()),
           gain_(options.gain.value_or(1.0f)) {
         if (options.position) at_ = *options.position;
+        // What OpenAL made of --hrtf, not what was asked: a device that
+        // cannot mix binaurally says so here.
+        if (options.hrtf != HrtfChoice::Auto) {
+            const OpenAlReport report = ReadOpenAlReport();
+            hrtf_ = report.hrtfEnabled ? "on" : "off";
+            if (options.hrtf == HrtfChoice::On && !report.hrtfEnabled) {
+                Say("warning: --hrtf on: OpenAL mixes without HRTF (" +
+                    (report.hrtfKnown ? report.hrtfStatus : std::string("no ALC_SOFT_HRTF")) + ")");
+            }
+        }
     }
 
     PlayResult Run() {
@@ -398,12 +449,12 @@ public:
         result.sawPlaying = source_.IsPlaying();
         double duration = source_.GetDuration();
         DevicePause pause;
-        started_ = MonotonicSeconds();
+        started_ = Clock();
         int silentTicks = 0;
         bool interrupted = false;
         bool quit = false;
         for (;;) {
-            const double now = MonotonicSeconds();
+            const double now = Clock();
             const double played = PlayedSeconds(now);
             if (Interrupted()) {
                 interrupted = true;
@@ -436,10 +487,13 @@ public:
             // and the tool says why.
             if (result.sawPlaying || duration > 0.0)
                 ShowStatus(PlayedSeconds(now), duration, now, false);
-            SleepSeconds(TickSeconds);
+            if (!Tick()) {
+                result.failure = LostOutput();
+                break;
+            }
         }
         const bool ended = silentTicks >= 2;
-        const double now = MonotonicSeconds();
+        const double now = Clock();
         if (paused_) {
             pause.Resume();
             paused_ = false;
@@ -452,15 +506,23 @@ public:
         if (ended && result.failure.empty() && options_.effect.effect != nullptr) {
             // The effect keeps sounding after the source has stopped; let its
             // tail reach the speakers (or the rendered file) before closing.
-            const double until = MonotonicSeconds() + options_.effect.effect->ringSeconds;
-            while (!Interrupted() && MonotonicSeconds() < until) SleepSeconds(TickSeconds);
+            const double until = Clock() + options_.effect.effect->ringSeconds;
+            while (!Interrupted() && Clock() < until) {
+                if (!Tick()) {
+                    result.failure = LostOutput();
+                    break;
+                }
+            }
             interrupted = Interrupted();
         }
         source_.Stop();
         result.duration = duration;
+        result.quit = quit;
         if (interrupted) {
             result.status = InterruptedStatus();
-        } else if (!result.failure.empty()) {
+        } else if (!result.failure.empty() || (quit && options_.render)) {
+            // A render ended with q is not the whole render: a script must
+            // be able to tell.
             result.status = ExitFailed;
         } else {
             result.status = ExitOk;
@@ -469,6 +531,22 @@ public:
     }
 
 private:
+    // The time the scene is at: the wall clock while OpenAL plays in real
+    // time, the mix rendered so far on a loopback device.
+    double Clock() const {
+        return loopback_ != nullptr ? loopback_->RenderedSeconds() : MonotonicSeconds();
+    }
+
+    // One step of the scene: a tick of real time, or a tick's worth of mix.
+    // False when the render cannot be written on.
+    bool Tick() {
+        if (loopback_ == nullptr) {
+            SleepSeconds(TickSeconds);
+            return true;
+        }
+        return loopback_->Advance(TickSeconds, &source_);
+    }
+
     // The wave backend disconnects the device when it cannot write on.
     std::string LostOutput() const {
         if (!options_.render) return "the sound output went away";
@@ -496,7 +574,7 @@ private:
         switch (key) {
         case Key::Quit: return;
         case Key::PauseResume:
-            if (!pause.Available()) {
+            if (options_.render || !pause.Available()) {
                 Note(options_.render ? "no pause while rendering"
                                      : "this sound output cannot pause",
                      now);
@@ -573,6 +651,7 @@ private:
         shown.gain = gain_;
         shown.placed = placed_;
         source_.GetPosition(shown.at.x, shown.at.y, shown.at.z);
+        shown.hrtf = hrtf_;
         if (now < noteUntil_) shown.note = note_;
         const int width = StdoutIsTerminal() ? TerminalColumns() - 1 : 79;
         status_.Show(PlayStatusText(shown, width), force);
@@ -580,6 +659,7 @@ private:
 
     const Options& options_;
     const std::string renderPath_;
+    LoopbackRender* const loopback_;
     ostrel::AudioDevice& device_;
     ostrel::SoundSource& source_;
     const std::string& played_;
@@ -594,12 +674,13 @@ private:
     double pausedTotal_ = 0.0;
     std::string note_;
     double noteUntil_ = 0.0;
+    std::string hrtf_;
     bool forceStatus_ = false;
 };
 
 PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
                         const std::string& played, bool placed, Keyboard& keys,
-                        const std::string& renderPath) {
+                        const std::string& renderPath, LoopbackRender* loopback) {
     PlayResult result;
     if (options.distanceModel) device.SetDistanceModel(*options.distanceModel);
     device.GetListener(0.0f, 0.0f, 0.0f);
@@ -629,7 +710,7 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
                          " filter is not available on this OpenAL device";
         return result;
     }
-    return Player(options, device, *source, played, placed, keys, renderPath).Run();
+    return Player(options, device, *source, played, placed, keys, renderPath, loopback).Run();
 }
 
 // The tool's one look at the user's file before the library plays it: one
@@ -719,6 +800,58 @@ int ChooseChannels(const Options& options, const ContentInfo& content, PlayedFil
     return -1;
 }
 
+// A render with samples at full scale was clipped by OpenAL's mixer: says
+// how much, and a gain that would likely have fitted. The estimate takes
+// the sound for a sine: one of peak A above full scale spends the share
+// 1 - (2/pi) asin(1/A) of its time clipped, so A follows from the share;
+// a tenth below that leaves room for music's sharper peaks.
+void WarnOfClipping(const Options& options, const WaveSummary& summary) {
+    if (summary.fullScale == 0 || summary.samples == 0) return;
+    const double share = static_cast<double>(summary.fullScale) /
+                         static_cast<double>(summary.samples);
+    const double over = 1.0 / std::sin(Pi / 2.0 * std::max(1.0 - share, 0.05));
+    const double gain = options.gain.value_or(1.0f);
+    const double suggested = std::max(0.01, std::floor(gain / over * 0.9 * 100.0) / 100.0);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  share >= 0.01 ? "%.1f%% of the samples are clipped; try --gain %.2f"
+                                : "%.2g%% of the samples are clipped; try --gain %.2f",
+                  share * 100.0, suggested);
+    Say("warning: " + *options.render + ": " + text);
+}
+
+// Ended by a signal rather than by the file or a failure.
+bool StoppedBySignal(int status) { return status != ExitOk && status != ExitFailed; }
+
+// A render stopped before its end (Ctrl-C or q): an existing output stays as
+// it was, byte for byte; where there was none, what was rendered is kept,
+// and the tool says which. The status is the run's own (130, or 1 for q).
+int EndCutShortRender(const Options& options, PendingOutput& output, int status) {
+    const std::string& target = *options.render;
+    if (output.TargetExists()) {
+        output.Discard();
+        Say(target + ": the render was cut short; " + target + " is left as it was");
+        return status;
+    }
+    const WaveSummary summary = SummariseWave(output.Path());
+    std::string error;
+    if (!summary.valid || summary.frames == 0) {
+        output.Discard();
+        Say(target + ": the render was cut short before any sound; no file was written");
+        return status;
+    }
+    if (!output.Commit(error)) {
+        Say(error);
+        return status;
+    }
+    std::printf("Rendered into %s\n", target.c_str());
+    std::fflush(stdout);
+    const double seconds = static_cast<double>(summary.frames) / summary.rate;
+    Say(target + ": the render was cut short after " + FormatTime(seconds) +
+        "; the file holds what was rendered");
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -740,14 +873,24 @@ int main(int argc, char** argv) {
     PlayedFile played(options.file);
 
     PendingOutput output;
-    WaveRender render;
+    OpenAlConfig config;
+    // A render mixes as fast as it can, unless real time was asked for; the
+    // configuration applies all the same (its HRTF, limiter and dither).
+    std::unique_ptr<LoopbackRender> loopback;
+    if (options.render && !options.realtime) {
+        loopback = std::make_unique<LoopbackRender>();
+        LoopbackRender::Choose(options.hrtf == HrtfChoice::On);
+    }
     if (options.render) {
         std::string error;
         if (!output.Prepare(*options.render, "render.wav", error) ||
-            !render.Prepare(output.Path(), error)) {
+            !config.PrepareRender(output.Path(), options.hrtf, error)) {
             Say(error);
             return ExitFailed;
         }
+    } else if (std::string error; !config.PrepareHrtf(options.hrtf, error)) {
+        Say(error);
+        return ExitFailed;
     }
 
     // On before the device opens, so that a second Ctrl-C during a hang in
@@ -762,7 +905,10 @@ int main(int argc, char** argv) {
                                        ? "OpenAL could not render into " + *options.render
                                        : "no sound output could be opened (try --render OUT.wav)");
     const int status = RunOnAudioDevice(startUp, [&](ostrel::AudioDevice& device) {
-        output.KeepOnSecondInterrupt();
+        // An output the user already has is never replaced by a part of a
+        // render; where there was none, a second Ctrl-C keeps what was
+        // rendered, as the first does.
+        if (options.render && !output.TargetExists()) output.KeepOnSecondInterrupt();
         bool placed = true;
         unprepared = ChooseChannels(options, content, played, placed);
         if (unprepared < 0 && options.as && played.Path() == options.file) {
@@ -773,17 +919,33 @@ int main(int argc, char** argv) {
             }
         }
         if (unprepared >= 0) return unprepared;
-        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path());
+        if (loopback) {
+            std::string error;
+            if (!loopback->Open(output.Path(), error)) {
+                Say(error);
+                unprepared = ExitFailed;
+                return unprepared;
+            }
+        }
+        result = PlayOnDevice(options, device, played.Path(), placed, keys, output.Path(),
+                              loopback.get());
         // Asked of the library's own decoder while the device is open: what
         // it refuses depends on the formats OpenAL offers.
         if (result.refused) result.reason = DecoderRefusal(played.Path(), played.Path());
+        // The file is complete before the device goes, and before it is
+        // committed.
+        if (loopback) loopback->Close();
         return result.status;
     });
     if (status == ExitNoDevice || unprepared >= 0) return status;
 
     // Terminating the device has completed the rendered file.
     const ostrel::SoundFormatKind decoder = FileKindOf(played.Path());
-    const bool stoppedEarly = status != ExitOk && status != ExitFailed;
+    if (options.render && !result.refused && result.failure.empty() &&
+        (StoppedBySignal(status) || result.quit)) {
+        return EndCutShortRender(options, output, status);
+    }
+    const bool stoppedEarly = StoppedBySignal(status);
     if (result.refused) {
         Say(RefusalMessage(options.file, decoder, content, result.sndFileLoaded, false,
                            result.reason));
@@ -794,8 +956,9 @@ int main(int argc, char** argv) {
         return ExitFailed;
     }
     bool noSound = !result.sawPlaying && result.duration <= 0.0;
+    WaveSummary summary;
     if (options.render) {
-        const WaveSummary summary = SummariseWave(output.Path());
+        summary = SummariseWave(output.Path());
         if (!summary.valid) {
             Say(*options.render + ": OpenAL wrote no WAVE file");
             return ExitFailed;
@@ -814,6 +977,8 @@ int main(int argc, char** argv) {
             return ExitFailed;
         }
         std::printf("Rendered into %s\n", options.render->c_str());
+        std::fflush(stdout);
+        WarnOfClipping(options, summary);
     }
     return status;
 }

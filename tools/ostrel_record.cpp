@@ -19,6 +19,7 @@
 #include "common/command_line.h"
 #include "common/exit_status.h"
 #include "common/interrupts.h"
+#include "common/openal_state.h"
 #include "common/option_table.h"
 #include "common/pending_output.h"
 #include "common/quiet_stderr.h"
@@ -40,10 +41,18 @@ constexpr long MeterBytes = BlockBytes;  // the last tenth of a second
 // The 32-bit size fields of WAVE end a recording short of 4 GiB.
 constexpr std::uint64_t LargestWave = 0xFFFFFFFFull - HeaderBytes;
 constexpr std::size_t MaxBaseName = 251;
-// With no data after this long, the capture device is not delivering; a
-// recording whose file stops growing this long has been cut short.
-constexpr double NoDataSeconds = 2.0;
-constexpr double TickSeconds = 0.05;
+constexpr int CaptureRate = 22050;
+constexpr int CaptureBufferFrames = 4410;
+// A sound server on a loaded machine can deliver nothing for a second or
+// more and then catch up: after this long without a new block the status
+// line says the tool is waiting, and only after the longer span is the
+// capture device taken to have stopped for good.
+constexpr double WaitingSeconds = 1.0;
+constexpr double GiveUpSeconds = 10.0;
+// A file that stopped growing because it cannot grow (a full disk, a size
+// limit) is cut short as soon as that shows.
+constexpr double WriteFailureSeconds = 2.0;
+constexpr double TickSeconds = 0.02;
 
 long FileSize(FILE* file) {
     if (file == nullptr || std::fseek(file, 0, SEEK_END) != 0) return -1;
@@ -85,13 +94,21 @@ std::string Meter(double db, int width) {
     return bar + level;
 }
 
-// The meter line, narrowed to the terminal: the meter shrinks first.
-std::string MeterLine(double elapsed, const std::optional<double>& seconds, double db, int width) {
-    std::string text = "REC " + FormatTime(elapsed);
+// The meter line, narrowed to the terminal: the meter shrinks first. While
+// no sound arrives the meter gives way to a word on why the count stands.
+std::string MeterLine(double recorded, const std::optional<double>& seconds, double db,
+                      bool waiting, int width) {
+    std::string text = "REC " + FormatTime(recorded);
     if (seconds) text += " / " + FormatTime(*seconds);
+    if (waiting) text += "  waiting for the capture device...";
     const int room = width - static_cast<int>(text.size()) - 2 - 2 - 9;
-    if (room >= 5) return text + "  " + Meter(db, std::min(room, 30));
-    return text.substr(0, static_cast<std::size_t>(std::max(width, 1)));
+    if (!waiting && room >= 5) return text + "  " + Meter(db, std::min(room, 30));
+    // Narrower, the words go before the times, and below the time recorded
+    // nothing is shown: a line cut anywhere would wrap or say nothing.
+    for (std::string form : {text, "REC " + FormatTime(recorded), FormatTime(recorded)}) {
+        if (static_cast<int>(form.size()) <= width) return form;
+    }
+    return {};
 }
 
 // Enter on standard input ends the recording; a closed input is ignored, so
@@ -127,12 +144,14 @@ CommandLine RecordCommandLine(Options& options) {
     line.synopsis = "[options] NAME [SECONDS]";
     line.description =
         "Records the default capture device into NAME.wav (16-bit mono, 22050 Hz)\n"
-        "for SECONDS, or until Enter or Ctrl-C. NAME.wav is replaced only once the\n"
-        "recording is complete; a recording cut short keeps what was captured.\n";
+        "until it holds SECONDS of sound (counted in samples, however late they\n"
+        "arrive), or until Enter or Ctrl-C. NAME.wav is replaced only once the\n"
+        "recording is complete; a recording cut short keeps every sample captured.\n";
     line.helpRow = "show this help";
     line.footer =
-        "Exit status: 0 recorded, 1 nothing could be recorded (no file is left then)\n"
-        "or the recording was cut short (the file holds what was captured), 2 bad\n"
+        "Exit status: 0 recorded, 1 nothing could be recorded (no capture device or\n"
+        "no sound from it; no file is left then) or the recording was cut short (the\n"
+        "file holds what was captured), 2 bad\n"
         "command line, 3 OpenAL could not be opened, 128+N ended by signal N (130 for\n"
         "Ctrl-C; the file is finished all the same).\n";
     // No option takes a value, so "--help=x" stays one unknown word.
@@ -198,6 +217,10 @@ int KeepCutShort(PendingOutput& output, long size, FILE* watch) {
     return ExitFailed;
 }
 
+// The bytes of sound a timed take holds: whole frames, as near the time
+// asked for as a frame allows.
+long TakeBytes(double seconds) { return 2 * std::lround(seconds * CaptureRate); }
+
 int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& output) {
     ostrel::Recorder* recorder = nullptr;
     {
@@ -216,38 +239,49 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
         std::printf("Recording into %s; press Enter or Ctrl-C to stop.\n", output.Target().c_str());
         std::fflush(stdout);
     }
+    // A timed take ends when the file holds its length, not when the clock
+    // says so: a sound server that stalls for a while delivers late, and
+    // every sample it delivers counts.
+    const long wanted = options.seconds ? TakeBytes(*options.seconds) : -1;
     EnterKey enter;
-    const double started = MonotonicSeconds();
-    double lastGrowth = started;
+    double lastGrowth = MonotonicSeconds();
     long lastSize = 0;
     bool interrupted = false;
     bool noData = false;
     bool stalled = false;
+    bool waiting = false;
     for (;;) {
         const double now = MonotonicSeconds();
-        const double elapsed = now - started;
         if (Interrupted()) {
             interrupted = true;
             break;
         }
-        if (options.seconds && elapsed >= *options.seconds) break;
-        if (enter.Pressed()) break;
         const long size = FileSize(watch);
+        const long data = std::max(size - HeaderBytes, 0L);
         if (size > lastSize) {
             lastSize = size;
             lastGrowth = now;
         }
-        if (size <= HeaderBytes && elapsed >= NoDataSeconds) {
-            noData = true;
+        if (wanted >= 0 && data >= wanted) break;
+        if (enter.Pressed()) break;
+        const double quiet = now - lastGrowth;
+        if (quiet >= GiveUpSeconds ||
+            (quiet >= WriteFailureSeconds &&
+             !WhyWritingStopped(output.Folder(), static_cast<std::uint64_t>(std::max(size, 0L)),
+                                BlockBytes)
+                  .empty())) {
+            (data == 0 ? noData : stalled) = true;
             break;
         }
-        if (size > HeaderBytes && now - lastGrowth >= NoDataSeconds) {
-            stalled = true;
-            break;
-        }
-        if (status.Due()) {
+        const bool wasWaiting = waiting;
+        waiting = quiet >= WaitingSeconds;
+        if (status.Due() || waiting != wasWaiting) {
             const int width = StdoutIsTerminal() ? TerminalColumns() - 1 : 79;
-            status.Show(MeterLine(elapsed, options.seconds, RecentPeakDb(watch, size), width));
+            const double recorded = static_cast<double>(data) / BytesPerSecond;
+            // The line on waiting shows as it begins, also when piped.
+            status.Show(MeterLine(recorded, options.seconds, RecentPeakDb(watch, size), waiting,
+                                  width),
+                        waiting && !wasWaiting);
         }
         SleepSeconds(TickSeconds);
     }
@@ -261,8 +295,14 @@ int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& o
         return KeepCutShort(output, FileSize(watch), watch);
     }
     recorder->StopRecording();
-    const long size = FileSize(watch);
+    long size = FileSize(watch);
     if (watch != nullptr) std::fclose(watch);
+    // Stopping drains what the capture device still held, which runs past a
+    // timed take's length by up to its buffer: cut to the length asked for.
+    if (wanted >= 0 && size > HeaderBytes + wanted && !interrupted &&
+        truncate(output.Path().c_str(), HeaderBytes + wanted) == 0) {
+        size = HeaderBytes + wanted;
+    }
     const long data = size > HeaderBytes ? size - HeaderBytes : 0;
     if (noData) {
         Say(output.Target() +
@@ -300,6 +340,20 @@ int main(int argc, char** argv) {
     std::string error;
     if (!output.Prepare(options.baseName + ".wav", "recording.wav", error)) {
         Say(error);
+        return ExitFailed;
+    }
+    // Without a capture device there is nothing to record, whatever the
+    // output does: asked first, so that a machine with no sound at all is
+    // told what a recorder lacks.
+    SilenceOpenAlLog();
+    bool capture = false;
+    {
+        const SlowOpenNotice notice;
+        const QuietStderr quiet;
+        capture = CaptureDeviceOpens(CaptureRate, CaptureBufferFrames);
+    }
+    if (!capture) {
+        Say("no capture device (microphone) found");
         return ExitFailed;
     }
     DeviceStartUp startUp;

@@ -4,8 +4,8 @@
 #include <AL/efx.h>
 
 #include "decoders/sndfile/sndfile_library.h"
+#include "device/output_choice.h"
 #include "openal/al_capabilities.h"
-#include "platform/output_device.h"
 #include "runtime/make_unique_or_null.h"
 
 namespace ostrel {
@@ -115,8 +115,9 @@ bool OpenAlDevice::Open() {
     LockGuard guard(*lock_);
     if (open_) return false;
 
-    const ALCint attributes[] = {ALC_MAX_AUXILIARY_SENDS, 4, 0};
-    device_ = platform::OpenOutputDevice();
+    const ALCint base[] = {ALC_MAX_AUXILIARY_SENDS, 4, 0};
+    ALCint attributes[16] = {};
+    device_ = OpenChosenOutput(base, attributes, 16);
     if (device_ == nullptr) return false;
     context_ = alcCreateContext(device_, attributes);
     if (context_ == nullptr) {

@@ -1,7 +1,7 @@
 """Checks the shape of `ostrel-info --json`, with python3's own json module.
 
-Usage: check_info_json.py FILE [--device NAME] [--fallback] [--no-libsndfile]
-                              [--capture-device]
+Usage: check_info_json.py FILE [--device NAME] [--backend NAME] [--fallback]
+                              [--no-libsndfile] [--capture-device]
 Exits 0 when FILE holds one JSON object of the report's shape (and what the
 options ask for); otherwise prints each problem on standard error and exits 1.
 """
@@ -39,7 +39,7 @@ def keys(obj, where, expected):
 
 def check(report, options):
     keys(report, "the report", ["ostrel", "device", "openal", "hrtf", "efx", "sample_formats", "file_kinds",
-                                "libsndfile"])
+                                "libsndfile", "decoding_libraries"])
 
     ostrel = report.get("ostrel", {})
     keys(ostrel, "ostrel", ["version", "vendor"])
@@ -63,7 +63,8 @@ def check(report, options):
 
     openal = report.get("openal", {})
     keys(openal, "openal", ["vendor", "version", "renderer", "alc_version", "frequency", "mono_sources",
-                            "stereo_sources", "extensions"])
+                            "stereo_sources", "backend", "extensions"])
+    need(is_text_or_null(openal.get("backend")), "openal.backend")
     for name in ("vendor", "version", "renderer"):
         need(is_text(openal.get(name)), f"openal.{name}")
     alc = openal.get("alc_version", "")
@@ -135,6 +136,20 @@ def check(report, options):
     need(sndfile.get("loaded") == (kinds[7].get("supported") if len(kinds) == 8 else None),
          "libsndfile.loaded agrees with file kind 7")
 
+    # The library links all three; each is in the process, from a real file,
+    # with the version text the library itself gives.
+    decoders = report.get("decoding_libraries", {})
+    keys(decoders, "decoding_libraries", ["vorbisfile", "libmad", "libopenmpt"])
+    for name, entry in decoders.items() if isinstance(decoders, dict) else []:
+        keys(entry, f"decoding_libraries.{name}", ["loaded", "path", "version"])
+        need(entry.get("loaded") is True, f"decoding_libraries.{name}.loaded")
+        need(is_text(entry.get("path")) and os.path.isfile(entry["path"]), f"decoding_libraries.{name}.path")
+        need(is_text(entry.get("version")) and any(c.isdigit() for c in entry["version"]),
+             f"decoding_libraries.{name}.version")
+
+    if options.get("backend") is not None:
+        need(openal.get("backend") == options["backend"],
+             f"openal.backend is {openal.get('backend')!r}, not {options['backend']!r}")
     if options.get("device") is not None:
         need(device.get("opened") == options["device"],
              f"device.opened is {device.get('opened')!r}, not {options['device']!r}")
@@ -151,8 +166,8 @@ def main(argv):
     words = argv[2:]
     while words:
         word = words.pop(0)
-        if word == "--device":
-            options["device"] = words.pop(0)
+        if word in ("--device", "--backend"):
+            options[word[2:]] = words.pop(0)
         else:
             options[word[2:]] = True
     with open(path, encoding="utf-8") as text:

@@ -120,16 +120,18 @@ std::map<std::string, std::string> WaveOutput(const TempDir& dir) {
 TEST(OstrelInfo, JsonIsOneObjectOfTheWholeReport) {
     OSTREL_REQUIRE_PROGRAM("python3", "python3");
     TempDir dir;
-    EXPECT_TRUE(JsonReportIsGood(WaveOutput(dir), {"--device", "Wave File Writer"}));
+    EXPECT_TRUE(JsonReportIsGood(WaveOutput(dir),
+                                 {"--device", "Wave File Writer", "--backend", "wave"}));
     EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}},
-                                 {"--device", "No Output"}));
+                                 {"--device", "No Output", "--backend", "null"}));
 }
 
 TEST(OstrelInfo, JsonStaysOneObjectWhenItFallsBack) {
     OSTREL_REQUIRE_PROGRAM("python3", "python3");
     ToolResult result;
     EXPECT_TRUE(JsonReportIsGood({{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", "/dev/null"}},
-                                 {"--fallback", "--device", "No Output"}, &result));
+                                 {"--fallback", "--device", "No Output", "--backend", "null"},
+                                 &result));
     EXPECT_EQ(result.out.find(FallbackLine), std::string::npos) << "the fallback line is no JSON";
     EXPECT_NE(
         result.out.find(
@@ -145,7 +147,9 @@ TEST(OstrelInfo, SaysWhichDeviceOpenedAndWhatOpenAlIsBehindIt) {
     for (const char* line :
          {"\nDevice opened: 'Wave File Writer', OpenAL's default output\n",
           "\nOpenAL: OpenAL Community, version 1.1 ALSOFT 1.19.1, renderer OpenAL Soft (ALC 1.1)\n",
-          "\nMixing: 44100 Hz, ", "\nHRTF: off (disabled)\n", "\nEFX: version 1.0, ",
+          "\nMixing: 44100 Hz, ", "\nOpenAL Soft backend: wave\n",
+          "\nHRTF: off (disabled); ostrel-play --hrtf on mixes binaurally for headphones\n",
+          "\nEFX: version 1.0, ", "\nvorbisfile: /", "\nlibmad: /", "\nlibopenmpt: /",
           "\nOutput devices:\n  Wave File Writer  (default)\n", "\nCapture devices:\n  (none)\n",
           "\nSample formats:\n  AL_FORMAT_MONO8                yes\n",
           "\n  AL_FORMAT_STEREO_FLOAT32       yes  (AL_EXT_FLOAT32)\n"}) {
@@ -205,7 +209,7 @@ TEST_F(OstrelInfoWithASoundServer, ListsItsOutputAndCaptureDevices) {
         << "the sink's monitor is a capture device\n"
         << result.out;
     if (!FindProgram("python3").empty()) {
-        EXPECT_TRUE(JsonReportIsGood(environment, {"--capture-device"}));
+        EXPECT_TRUE(JsonReportIsGood(environment, {"--capture-device", "--backend", "pulse"}));
     }
 }
 

@@ -126,6 +126,109 @@ TEST_F(OstrelPlay, GainScalesTheRenderedLevel) {
         << "--gain=0.25 is --gain 0.25";
 }
 
+// A render whose mix reaches full scale says so, and the gain it proposes
+// renders without clipping; one that stays below says nothing.
+TEST_F(OstrelPlay, AClippedRenderWarnsAndProposesAGainThatFits) {
+    const std::string tone = Tone("tone.wav", 0.6);
+    const Played quiet = Render({"--gain", "0.5"}, tone);
+    EXPECT_EQ(quiet.result.err, "");
+
+    const Played loud = Render({"--gain", "8"}, tone);
+    const std::string warning = "ostrel-play: warning: ";
+    ASSERT_EQ(loud.result.ErrLines().size(), 1u) << Transcript(loud.result);
+    EXPECT_EQ(loud.result.err.rfind(warning, 0), 0u) << loud.result.err;
+    EXPECT_NE(loud.result.err.find("% of the samples are clipped; try --gain "), std::string::npos)
+        << loud.result.err;
+    const double share = std::stod(loud.result.err.substr(loud.result.err.rfind(": ") + 2));
+    EXPECT_GT(share, 10.0) << "a sine eight times too loud is clipped most of the time";
+    const std::string proposed = loud.result.err.substr(loud.result.err.rfind(' ') + 1);
+    ASSERT_GT(std::stod(proposed), 0.0) << loud.result.err;
+    ASSERT_LT(std::stod(proposed), 8.0) << loud.result.err;
+
+    const Played fitted = Render({"--gain", proposed.substr(0, proposed.size() - 1)}, tone);
+    EXPECT_EQ(fitted.result.err, "") << "the proposed gain still clips";
+    EXPECT_GT(Rms(fitted.render, 0), 0.3) << "the proposed gain is far quieter than needed";
+}
+
+// The first frame at which channel `channel` exceeds `threshold`; -1 if none.
+long ChannelOnset(const Pcm& pcm, int channel, double threshold) {
+    for (std::size_t frame = 0; frame * pcm.channels < pcm.samples.size(); ++frame) {
+        if (std::abs(pcm.samples[frame * pcm.channels + channel]) > threshold)
+            return static_cast<long>(frame);
+    }
+    return -1;
+}
+
+// With HRTF a sound ahead on the left reaches the right ear later, as a head
+// delays it (some 0.3 to 0.8 ms); panned without it, both channels start
+// together. Piped, the status line says which mix it is.
+TEST_F(OstrelPlay, HrtfOnDelaysTheFarEarAndOffDoesNot) {
+    const std::string tone = Tone("tone.wav", 0.4, 1000.0);
+    struct Case {
+        const char* hrtf;
+        long minDelay, maxDelay;  // frames at 44.1 kHz by which the right ear lags
+    };
+    for (const Case& mix : {Case{"on", 5, 40}, Case{"off", 0, 1}}) {
+        SCOPED_TRACE(mix.hrtf);
+        const Played played = Render({"--hrtf", mix.hrtf, "--pos", "-1,0,-1"}, tone);
+        EXPECT_EQ(played.result.err, "");
+        EXPECT_NE(played.result.out.find(std::string("hrtf ") + mix.hrtf), std::string::npos)
+            << played.result.out;
+        const long left = ChannelOnset(played.render, 0, 0.005);
+        const long right = ChannelOnset(played.render, 1, 0.005);
+        ASSERT_GE(left, 0);
+        ASSERT_GE(right, 0);
+        EXPECT_GE(right - left, mix.minDelay);
+        EXPECT_LE(right - left, mix.maxDelay);
+    }
+}
+
+TEST_F(OstrelPlay, HrtfTakesOnOrOff) {
+    ToolCommand command;
+    command.args = {Player, "--hrtf", "yes", Tone("tone.wav", 0.1)};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 2) << Transcript(result);
+    EXPECT_EQ(result.err.rfind("ostrel-play: --hrtf takes on or off, not 'yes'", 0), 0u)
+        << result.err;
+}
+
+// A render through the loopback device mixes the same scene as one through
+// the wave backend in real time: the same levels on each channel (to 0.1 dB)
+// and the same length of sound (to 10 ms), placed and through an effect too.
+TEST_F(OstrelPlay, AFastRenderHoldsTheSoundOfARealTimeRender) {
+    const std::string tone = Tone("tone.wav", 1.5, 440.0, 0.3);
+    const std::vector<std::vector<std::string>> scenes = {
+        {}, {"--pos", "1,0,-2"}, {"--effect", "reverb", "--pos", "-1,0,-2"}};
+    for (const std::vector<std::string>& scene : scenes) {
+        SCOPED_TRACE(scene.empty() ? std::string("dry") : scene.front());
+        std::vector<std::string> realtime = scene;
+        realtime.insert(realtime.begin(), "--realtime");
+        const Played fast = Render(scene, tone);
+        const Played slow = Render(realtime, tone);
+        ASSERT_GT(fast.render.Frames(), 0u);
+        ASSERT_GT(slow.render.Frames(), 0u);
+        // The wave backend starts writing when the device opens, before the
+        // sound starts: each render is measured from its own first sound.
+        const double threshold = 0.002;
+        const auto span = [&](const Pcm& pcm) {
+            const double first = static_cast<double>(FirstAbove(pcm, threshold)) / pcm.rate;
+            const double last = static_cast<double>(LastAbove(pcm, threshold)) / pcm.rate;
+            return std::make_pair(first, last);
+        };
+        const auto [fastStart, fastEnd] = span(fast.render);
+        const auto [slowStart, slowEnd] = span(slow.render);
+        EXPECT_NEAR(fastEnd - fastStart, slowEnd - slowStart, 0.010);
+        for (int channel = 0; channel < 2; ++channel) {
+            SCOPED_TRACE(channel);
+            const double length = std::min(fastEnd - fastStart, slowEnd - slowStart);
+            const double fastLevel = Rms(fast.render, channel, {fastStart, fastStart + length});
+            const double slowLevel = Rms(slow.render, channel, {slowStart, slowStart + length});
+            ASSERT_GT(slowLevel, 0.001);
+            EXPECT_NEAR(Decibels(fastLevel / slowLevel), 0.0, 0.1);
+        }
+    }
+}
+
 struct FilterCase {
     const char* filter;
     bool cutsLow;
@@ -503,8 +606,8 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
     for (const char* option :
          {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
-          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--as EXT",
-          "--render OUT.wav", "-h, --help"}) {
+          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--hrtf on|off",
+          "--as EXT", "--realtime", "--render OUT.wav", "-h, --help"}) {
         EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos)
             << option;
     }
@@ -514,7 +617,7 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
-    ASSERT_EQ(columns.size(), 29u) << "thirteen rows on twenty-nine lines\n" << result.out;
+    ASSERT_EQ(columns.size(), 34u) << "fifteen rows on thirty-four lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
     EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos)
         << result.out;
@@ -546,7 +649,8 @@ TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
     OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     const std::string out = dir_.File("interrupted.wav");
     ToolCommand command;
-    command.args = {Player, "--render", out, "--loop", Tone("loop.wav", 0.3)};
+    // In real time: the status comes by the clock, and the loop is counted.
+    command.args = {Player, "--realtime", "--render", out, "--loop", Tone("loop.wav", 0.3)};
     ToolProcess process(command);
     // Piped, the status comes once a second: a second line means the file
     // has looped a few times.
@@ -561,7 +665,11 @@ TEST_F(OstrelPlay, InterruptStopsCleanlyAndFinishesTheRender) {
     process.Signal(SIGINT);
     const ToolResult result = process.Wait(std::chrono::seconds(20));
     EXPECT_EQ(result.exitCode, 130) << Transcript(result);
-    EXPECT_EQ(result.err, "");
+    // No file was there, so what was rendered is kept, and said to be cut short.
+    ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
+    EXPECT_EQ(result.err.rfind("ostrel-play: " + out + ": the render was cut short after 0:0", 0),
+              0u)
+        << result.err;
     EXPECT_NE(result.out.find("Rendered into " + out), std::string::npos) << result.out;
 
     // TerminateAudioDevice closed the wave device, which completes the header.
@@ -580,7 +688,7 @@ TEST_F(OstrelPlay, StatusLineRedrawsInPlaceOnATerminal) {
     // writes there to its own standard output.
     const std::string tone = Tone("loop.wav", 0.4);
     const std::string out = dir_.File("pty.wav");
-    const std::string line = "exec '" + Player + "' --render '" + out +
+    const std::string line = "exec '" + Player + "' --realtime --render '" + out +
                              "' --loop --time 1.5 --pos 1,0,-2 '" + tone + "'";
     ToolCommand command;
     command.args = {"/usr/bin/script", "-q", "-e", "-c", line, "/dev/null"};

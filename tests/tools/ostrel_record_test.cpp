@@ -13,6 +13,8 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
+#include <thread>
 
 #include "support/pulse_server.h"
 #include "support/recording_checks.h"
@@ -72,7 +74,7 @@ TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
     EXPECT_EQ(FileSize(path + ".wav"), 0u) << "take.wav.wav was made";
 
     const double seconds = FinishedSeconds(path);
-    EXPECT_NEAR(seconds, 3.0, 0.4);
+    EXPECT_NEAR(seconds, 3.0, 0.05);
     const Pcm pcm = ReadWav(path);
     ASSERT_EQ(pcm.rate, CaptureRate);
     const long first = FirstAbove(pcm, 0.05);
@@ -95,6 +97,70 @@ TEST_F(OstrelRecord, RecordsForTheGivenTimeWithALevelMeter) {
     }
     EXPECT_GE(lines, 2u) << result.out;
     EXPECT_TRUE(heard) << "the meter never showed the tone\n" << result.out;
+}
+
+// The length asked for is counted in samples: the file holds it to within
+// 50 ms (in fact to the frame), also for a take shorter than the capture
+// device's buffer.
+TEST_F(OstrelRecord, TakesHoldTheLengthAskedFor) {
+    for (const double seconds : {0.5, 1.0, 3.0}) {
+        SCOPED_TRACE(seconds);
+        const std::string name = dir.File("take-" + std::to_string(seconds));
+        std::ostringstream asked;
+        asked << seconds;
+        const ToolResult result = RunTool(Command({name, asked.str()}), std::chrono::seconds(30));
+        ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+        EXPECT_NEAR(FinishedSeconds(name + ".wav"), seconds, 0.05);
+        // The status counts what is in the file, never past the length.
+        const auto last = result.out.rfind("REC ");
+        ASSERT_NE(last, std::string::npos) << result.out;
+        const std::string shown = result.out.substr(last + 4,
+                                                    result.out.find(' ', last + 4) - last - 4);
+        EXPECT_LE(std::stod(shown.substr(shown.find(':') + 1)), seconds) << result.out;
+    }
+}
+
+// Keeps a server stopped (SIGSTOP) until it goes, whatever the test does.
+class ServerStop {
+public:
+    explicit ServerStop(pid_t pid) : pid_(pid) { kill(pid_, SIGSTOP); }
+    ~ServerStop() { Continue(); }
+    ServerStop(const ServerStop&) = delete;
+    ServerStop& operator=(const ServerStop&) = delete;
+    void Continue() {
+        if (pid_ > 0) kill(pid_, SIGCONT);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// A sound server that stalls during a take delivers late; the take still
+// ends with the length asked for, and a stall longer than a second is told.
+TEST_F(OstrelRecord, AServerThatStallsStillGivesTheLengthAskedFor) {
+    struct Stall {
+        double seconds;
+        bool told;
+    };
+    for (const Stall stall : {Stall{1.2, false}, Stall{2.5, true}}) {
+        SCOPED_TRACE(stall.seconds);
+        ToolProcess process(Command({base, "3"}));
+        ASSERT_TRUE(RecordingUnderWay()) << process.OutSoFar();
+        {
+            ServerStop stopped(server->Pid());
+            // The stall itself: how long the server is held, not a wait for
+            // anything to happen.
+            std::this_thread::sleep_for(std::chrono::duration<double>(stall.seconds));
+        }
+        const ToolResult result = process.Wait(std::chrono::seconds(30));
+        ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+        EXPECT_NEAR(FinishedSeconds(path), 3.0, 0.05);
+        if (stall.told) {
+            EXPECT_NE(result.out.find("waiting for the capture device..."), std::string::npos)
+                << result.out;
+        }
+    }
 }
 
 TEST_F(OstrelRecord, EnterEndsTheRecording) {
@@ -134,7 +200,7 @@ TEST_F(OstrelRecord, AnExistingFileIsReplacedOnlyOnceTheRecordingIsComplete) {
     EXPECT_EQ(ReadFile(path), old) << "take.wav changed while the recording was still going";
     const ToolResult result = process.Wait(std::chrono::seconds(30));
     ASSERT_EQ(result.exitCode, 0) << Transcript(result);
-    EXPECT_NEAR(FinishedSeconds(path), 2.0, 0.4);
+    EXPECT_NEAR(FinishedSeconds(path), 2.0, 0.05);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
 }
 
@@ -236,10 +302,7 @@ TEST(OstrelRecordWithoutCapture, SaysSoAndLeavesNoFile) {
     const ToolResult result = RunTool(command, std::chrono::seconds(30));
     EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     ASSERT_EQ(result.ErrLines().size(), 1u) << result.err;
-    EXPECT_EQ(
-        result.err,
-        "ostrel-record: " + dir.File("silence.wav") +
-            ": no sound arrived from the capture device (is there a microphone or a sound server?)\n");
+    EXPECT_EQ(result.err, "ostrel-record: no capture device (microphone) found\n");
     EXPECT_EQ(result.out.find("Wrote"), std::string::npos) << result.out;
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{})
         << "nothing recorded, nothing left";
@@ -279,11 +342,13 @@ INSTANTIATE_TEST_SUITE_P(Causes, OstrelRecordFails,
                              NoRecording{"NoCaptureDevice",
                                          {{"ALSOFT_DRIVERS", "null"}},
                                          1,
-                                         "no sound arrived from the capture device"},
+                                         "ostrel-record: no capture device (microphone) found"},
+                             // No backend at all: what a recorder lacks first
+                             // is the microphone.
                              NoRecording{"NoOpenAL",
                                          {{"ALSOFT_DRIVERS", "nonexistent"}},
-                                         3,
-                                         "ostrel-record: OpenAL could not be opened"}),
+                                         1,
+                                         "ostrel-record: no capture device (microphone) found"}),
                          [](const auto& named) { return std::string(named.param.name); });
 
 TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
@@ -292,8 +357,8 @@ TEST(OstrelRecordWithoutOpenAL, LeavesNoFile) {
     command.args = {RecorderTool, dir.File("take")};
     command.environment = {{"ALSOFT_DRIVERS", "nonexistent"}, {"ALSOFT_CONF", "/dev/null"}};
     const ToolResult result = RunTool(command);
-    EXPECT_EQ(result.exitCode, 3) << Transcript(result);
-    EXPECT_EQ(result.err, "ostrel-record: OpenAL could not be opened\n");
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
+    EXPECT_EQ(result.err, "ostrel-record: no capture device (microphone) found\n");
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{})
         << "a file no program can open was left";
 }
@@ -316,13 +381,17 @@ TEST(OstrelRecordHanging, ASecondInterruptEndsItAtOnceAndLeavesNoFile) {
     command.environment = server.ClientEnvironment(home.Path());
     ToolProcess process(command);
     ASSERT_TRUE(server.Connected()) << process.OutSoFar();
+    // About two seconds on, the user is told what the tool waits for.
+    const std::string waiting = "ostrel-record: waiting for the sound server...\n";
+    EXPECT_TRUE(WaitFor([&] { return process.ErrSoFar() == waiting; }, std::chrono::seconds(10)))
+        << process.ErrSoFar();
     // The first asks for an orderly stop that the hanging call never lets
     // come; sent before it is taken, a second one would merge with it.
     ASSERT_TRUE(SignalAndWaitTaken(process.Pid(), SIGINT));
     process.Signal(SIGINT);
     const ToolResult result = process.Wait(std::chrono::seconds(10));
     EXPECT_EQ(result.exitCode, 130) << Transcript(result);
-    EXPECT_EQ(result.err, "ostrel-record: interrupted again: stopping at once\n");
+    EXPECT_EQ(result.err, waiting + "ostrel-record: interrupted again: stopping at once\n");
     EXPECT_EQ(ReadFile(path), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"take.wav"});
 }

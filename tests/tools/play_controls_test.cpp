@@ -466,7 +466,7 @@ TEST_P(OstrelPlayTemporaries, GoWhenCtrlCEndsIt) {
     TempDir tmp;
     const std::string song = TwoSided("song.wav", 0.5);
     ToolCommand command;
-    command.args = {Player, "--render", dir_.File("out.wav"), "--loop"};
+    command.args = {Player, "--realtime", "--render", dir_.File("out.wav"), "--loop"};
     command.args.insert(command.args.end(), GetParam().options.begin(), GetParam().options.end());
     command.args.push_back(song);
     command.environment = {{"TMPDIR", tmp.Path()}};

@@ -64,7 +64,8 @@ protected:
 
     ToolCommand RenderCommand(const std::vector<std::string>& args) const {
         ToolCommand command;
-        command.args = {Player, "--render", out_};
+        // Keys act as the sound plays only in a real-time render.
+        command.args = {Player, "--realtime", "--render", out_};
         command.args.insert(command.args.end(), args.begin(), args.end());
         command.environment["TERM"] = "xterm";
         return command;
@@ -104,8 +105,12 @@ TEST_F(OstrelPlayKeys, QQuitsAtOnceAndKeepsWhatWasRendered) {
     ASSERT_TRUE(PlayedFor(session, 0.5)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait(std::chrono::seconds(20));
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    // A render ended with q is no whole render; where there was no file,
+    // what was rendered is kept, and the tool says so.
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_NE(result.out.find("Rendered into " + out_), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(out_ + ": the render was cut short after 0:0"), std::string::npos)
+        << result.out;
     const Pcm pcm = ReadWav(out_);
     EXPECT_GT(Rms(pcm, 0), 0.02);
     EXPECT_LT(pcm.Seconds(), 6.0) << "q did not stop the playback";
@@ -124,7 +129,7 @@ TEST_F(OstrelPlayKeys, PlusAndMinusChangeTheGainAsItPlays) {
     ASSERT_TRUE(PlayedFor(session, softer + 1.0)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    ASSERT_EQ(result.exitCode, 1) << Transcript(result);
 
     const Pcm pcm = ReadWav(out_);
     const double start = LevelAfterOnset(pcm, 0, 0.1, 0.6);
@@ -149,7 +154,7 @@ TEST_F(OstrelPlayKeys, ArrowsMoveTheSource) {
     ASSERT_TRUE(PlayedFor(session, left + 1.0)) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    ASSERT_EQ(result.exitCode, 1) << Transcript(result);
 
     const Pcm pcm = ReadWav(out_);
     const auto balance = [&](double from) {
@@ -169,7 +174,7 @@ TEST_F(OstrelPlayKeys, SpaceWhileRenderingSaysThatARenderDoesNotPause) {
     EXPECT_TRUE(session.WaitForText("no pause while rendering")) << session.Screen();
     session.Type("q");
     const ToolResult result = session.Wait();
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_EQ(result.out.find("paused"), std::string::npos) << result.out;
 }
 
@@ -214,6 +219,29 @@ INSTANTIATE_TEST_SUITE_P(Terminals, OstrelPlayStatusWidth,
                              return std::to_string(named.param.columns) + "Columns";
                          });
 
+// Below twenty columns the status shrinks to what fits, down to the time
+// alone, and on a terminal too narrow even for that it is not drawn: it
+// never wraps into a scroll of lines.
+TEST_F(OstrelPlayKeys, ANarrowTerminalShrinksTheStatusOrStopsIt) {
+    for (const int columns : {19, 12, 8, 5}) {
+        SCOPED_TRACE(columns);
+        PtySession session(RenderCommand({"--time", "1.0", Tone("tone.wav", 3.0)}), columns);
+        const ToolResult result = session.Wait();
+        ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+        const std::vector<std::string> shown = Redraws(result.out);
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i) {
+            EXPECT_LT(static_cast<int>(shown[i].size()), columns) << shown[i];
+            EXPECT_EQ(shown[i].rfind("0:0", 0), 0u) << shown[i];
+        }
+        if (columns > 6) {
+            EXPECT_GE(shown.size(), 3u) << result.out;
+        } else {
+            // Only the closing message, a line of its own.
+            EXPECT_LE(shown.size(), 1u) << result.out;
+        }
+    }
+}
+
 TEST_F(OstrelPlayKeys, CtrlCGivesTheTerminalBack) {
     OSTREL_SKIP_SIGNALS_UNDER_TSAN();
     PtySession session(RenderCommand({Tone("long.wav", 8.0)}));
@@ -240,7 +268,7 @@ TEST_F(OstrelPlayKeys, CtrlZGivesTheTerminalBackUntilItGoesOn) {
     EXPECT_TRUE(WaitFor([&] { return !session.Cooked(); }, std::chrono::seconds(10)));
     session.Type("q");
     const ToolResult result = session.Wait();
-    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    EXPECT_EQ(result.exitCode, 1) << Transcript(result);
     EXPECT_TRUE(session.Cooked());
 }
 
@@ -259,6 +287,9 @@ TEST_F(OstrelPlayKeys, ASecondCtrlCEndsItWhileTheLibraryHangsAndGivesTheTerminal
     PtySession session(command);
     ASSERT_TRUE(server.Connected()) << session.Screen();
     ASSERT_FALSE(session.Cooked()) << "keys are taken from the start";
+    // About two seconds on, the user is told what the tool waits for.
+    EXPECT_TRUE(session.WaitForText("ostrel-play: waiting for the sound server..."))
+        << session.Screen();
     // The first asks for an orderly stop, which the hanging call never lets
     // come; the second ends the tool at once. Sent before the first is taken,
     // the second would merge with it, and a typed Ctrl-C cannot be watched

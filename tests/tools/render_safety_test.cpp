@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
 #include "support/wav_file.h"
+#include "tools/pty_session.h"
 #include "tools/tool_process.h"
 
 namespace ostrel::test {
@@ -203,7 +205,8 @@ TEST_F(RenderSafety, ARenderIntoALinkWritesWhereTheLinkPoints) {
 TEST_F(RenderSafety, TheOutputChangesOnlyOnceTheRenderIsComplete) {
     const std::string output = Existing("out.wav");
     ToolCommand command;
-    command.args = {Player, "--render", output, Tone("tone.wav", 2.0)};
+    // In real time, so that the render is seen under way.
+    command.args = {Player, "--realtime", "--render", output, Tone("tone.wav", 2.0)};
     ToolProcess process(command);
     // Piped, a status line a second: one shown means the render is under
     // way, growing beside the output.
@@ -236,32 +239,140 @@ TEST_F(RenderSafety, ARenderThatCannotBeWrittenToItsEndLeavesTheOutputAsItWas) {
     EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.wav", "tone.wav"}));
 }
 
-TEST_F(RenderSafety, TwoInterruptsInARowStillLeaveAValidWave) {
-    OSTREL_SKIP_SIGNALS_UNDER_TSAN();
-    // However the two fall (the second during the orderly stop or after
-    // it), what was rendered ends as a valid WAVE file in place.
-    const std::string output = Existing("out.wav");
+// The md5 sum of a file, by md5sum.
+std::string Md5(const std::string& path) {
     ToolCommand command;
-    command.args = {Player, "--render", output, "--loop", Tone("tone.wav", 0.5)};
-    ToolProcess process(command);
-    ASSERT_TRUE(WaitFor(
-        [&] { return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44100 * 4; },
-        std::chrono::seconds(20)));
-    process.Signal(SIGINT);
-    process.Signal(SIGINT);
-    const ToolResult result = process.Wait(std::chrono::seconds(20));
-    EXPECT_EQ(result.exitCode, 130) << Transcript(result);
+    command.args = {FindProgram("md5sum"), path};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    return result.out.substr(0, result.out.find(' '));
+}
+
+// One way to cut a render short: signals in a row, or a key on a terminal.
+struct CutShort {
+    const char* name;
+    std::vector<int> signals;
+    std::string key;
+    int exitCode;
+};
+
+void PrintTo(const CutShort& cut, std::ostream* out) { *out << cut.name; }
+
+class RenderCutShort : public RenderSafety, public ::testing::WithParamInterface<CutShort> {
+protected:
+    // Starts the render into out.wav, waits until a second of it is
+    // rendered beside it, cuts it short and gives what came of it.
+    ToolResult RenderAndCut(const std::string& output) {
+        std::vector<std::string> args = {Player, "--render", output, "--loop",
+                                         Tone("tone.wav", 0.5)};
+        const auto underWay = [&] {
+            return WaitFor(
+                [&] {
+                    return FileSize(PendingFile(dir_.Path(), "out.wav", "render.wav")) > 44100 * 4;
+                },
+                std::chrono::seconds(20));
+        };
+        if (!GetParam().key.empty()) {
+            ToolCommand command;
+            command.args = args;
+            command.environment["TERM"] = "xterm";
+            PtySession session(command);
+            EXPECT_TRUE(underWay()) << session.Screen();
+            session.Type(GetParam().key);
+            return session.Wait(std::chrono::seconds(20));
+        }
+        ToolCommand command;
+        command.args = args;
+        ToolProcess process(command);
+        EXPECT_TRUE(underWay()) << process.OutSoFar();
+        for (const int signal : GetParam().signals) process.Signal(signal);
+        return process.Wait(std::chrono::seconds(20));
+    }
+};
+
+TEST_P(RenderCutShort, LeavesAnExistingOutputByteForByteAsItWas) {
+    if (!GetParam().signals.empty()) OSTREL_SKIP_SIGNALS_UNDER_TSAN();
+    // An earlier render of the user's, say.
+    const std::string output = dir_.File("out.wav");
+    WriteWav(output, Sine(880.0, 0.3, Rate, 2, 0.2), 2, Rate);
+    const std::string before = Md5(output);
+    ASSERT_EQ(before.size(), 32u);
+
+    const ToolResult result = RenderAndCut(output);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << Transcript(result);
+    EXPECT_EQ(Md5(output), before) << "an interrupted render changed the output";
+    EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.wav", "tone.wav"}));
+    // A second interrupt ends the tool at once, before the line.
+    if (GetParam().signals.size() < 2) {
+        EXPECT_NE((result.out + result.err)
+                      .find(output + ": the render was cut short; " + output +
+                            " is left as it was"),
+                  std::string::npos)
+            << Transcript(result);
+        EXPECT_EQ(result.out.find("Rendered into"), std::string::npos) << result.out;
+    }
+}
+
+TEST_P(RenderCutShort, WithNoOutputThereKeepsWhatWasRenderedAndSaysSo) {
+    if (!GetParam().signals.empty()) OSTREL_SKIP_SIGNALS_UNDER_TSAN();
+    const std::string output = dir_.File("out.wav");
+    const ToolResult result = RenderAndCut(output);
+    EXPECT_EQ(result.exitCode, GetParam().exitCode) << Transcript(result);
     const std::vector<std::uint8_t> bytes = ReadFile(output);
     ASSERT_GT(bytes.size(), 68u);
-    // A second interrupt ends the tool at once, after the header is made
-    // right: OpenAL's mixer may still append a block or two before the
-    // process is gone (on a slow machine, or under a sanitizer), which a
-    // reader passes over as bytes after the declared chunks.
+    // However a second interrupt falls (during the orderly stop or after
+    // it), the header is made right before the tool ends; OpenAL's mixer may
+    // still append a block or two before the process is gone (on a slow
+    // machine, or under a sanitizer), which a reader passes over as bytes
+    // after the declared chunks.
     EXPECT_LE(ReadLe32(bytes, 4) + 8u, bytes.size())
         << "the RIFF size claims more than the file holds";
     EXPECT_GT(ReadLe32(bytes, 4), 36u + 44100u * 4u) << "the header counts less than was rendered";
     EXPECT_GT(Rms(ReadWav(output), 0), 0.05);
     EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.wav", "tone.wav"}));
+    if (GetParam().signals.size() < 2) {
+        EXPECT_NE((result.out + result.err).find(output + ": the render was cut short after 0:0"),
+                  std::string::npos)
+            << Transcript(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RenderCutShort,
+                         ::testing::Values(CutShort{"CtrlC", {SIGINT}, "", 130},
+                                           CutShort{"TwoCtrlCs", {SIGINT, SIGINT}, "", 130},
+                                           CutShort{"Sigterm", {SIGTERM}, "", 128 + SIGTERM},
+                                           CutShort{"QOnTheTerminal", {}, "q", 1}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(RenderSafety, TheRenderNamesAWaveFileOnceOnly) {
+    const std::string tone = Tone("tone.wav", 0.3);
+    const std::string existing = Existing("out.ogg");
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {{"--render", existing, tone},
+         "ostrel-play: --render writes WAVE: '" + existing + "' must end in .wav (try --help)\n"},
+        {{"--render", dir_.File("out"), tone},
+         "ostrel-play: --render writes WAVE: '" + dir_.File("out") +
+             "' must end in .wav (try --help)\n"},
+        {{"--render", dir_.File("a.wav"), "--render", dir_.File("b.wav"), tone},
+         "ostrel-play: --render given twice ('" + dir_.File("a.wav") + "' and '" +
+             dir_.File("b.wav") + "'): one render a run (try --help)\n"},
+    };
+    for (const Case& bad : cases) {
+        SCOPED_TRACE(bad.says);
+        const ToolResult result = Play(bad.args);
+        EXPECT_EQ(result.exitCode, 2) << Transcript(result);
+        EXPECT_EQ(result.err, bad.says);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(ReadFile(existing), OldBytes());
+    EXPECT_EQ(FolderEntries(dir_.Path()), (std::vector<std::string>{"out.ogg", "tone.wav"}));
+    // The extension is read as the decoders read it, in any case.
+    const ToolResult upper = Play({"--render", dir_.File("LOUD.WAV"), tone});
+    EXPECT_EQ(upper.exitCode, 0) << Transcript(upper);
 }
 
 }  // namespace

@@ -87,8 +87,12 @@ TEST_P(PlayStatusWidth, NeverExceedsTheWidthAndKeepsTheTimeWhereItFits) {
     for (int width = 1; width <= 200; ++width) {
         const std::string text = PlayStatusText(status, width);
         ASSERT_LE(static_cast<int>(text.size()), width) << text;
-        if (width >= 40) {
+        // However narrow, a line shown starts with the time played; below
+        // its width, none is shown rather than a part of it.
+        if (width >= static_cast<int>(time.size())) {
             EXPECT_EQ(text.rfind(time, 0), 0u) << width << ": " << text;
+        } else {
+            EXPECT_EQ(text, "") << width;
         }
     }
     EXPECT_NE(PlayStatusText(status, 120).find("["), std::string::npos) << "a wide line has a bar";

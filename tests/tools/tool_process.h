@@ -149,6 +149,7 @@ public:
         if (pid_ > 0) kill(pid_, signal);
     }
     std::string OutSoFar() const { return FileText(outPath_); }
+    std::string ErrSoFar() const { return FileText(errPath_); }
     pid_t Pid() const { return pid_; }
 
     /// Waits for the end; kills the child and fails the test at the deadline.

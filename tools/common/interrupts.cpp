@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "common/exit_status.h"
@@ -162,6 +163,14 @@ void EndNow(int status, const char* text) {
     Say(messageFd, text, std::strlen(text));
     Say(messageFd, "\n", 1);
     _exit(status);
+}
+
+void Notice(const char* text) {
+    std::fflush(stdout);
+    Say(messageFd, programName, std::strlen(programName));
+    Say(messageFd, ": ", 2);
+    Say(messageFd, text, std::strlen(text));
+    Say(messageFd, "\n", 1);
 }
 
 LastResort& LastResort::operator=(LastResort&& other) noexcept {

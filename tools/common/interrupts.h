@@ -33,6 +33,10 @@ int InterruptedStatus();
 /// a library call will not let go of; any thread may call it.
 [[noreturn]] void EndNow(int status, const char* text);
 
+/// Prints "PROGRAM: TEXT" on the standard error the tool started with (also
+/// while QuietStderr holds fd 2), on a line of its own. Any thread may call it.
+void Notice(const char* text);
+
 /// A cleanup the second signal runs, armed while the object lives. It keeps
 /// its own copies of the paths in storage fixed in advance, and runs only
 /// system calls that are safe in a signal handler. Cleanups run newest first.

@@ -150,6 +150,16 @@ DeviceList ListDevices() {
     return list;
 }
 
+bool CaptureDeviceOpens(int rate, int bufferFrames) {
+    // The default by name, as the library's recorder opens it.
+    const ALCchar* name = alcGetString(nullptr, ALC_CAPTURE_DEFAULT_DEVICE_SPECIFIER);
+    ALCdevice* capture = alcCaptureOpenDevice(name, static_cast<ALCuint>(rate), AL_FORMAT_MONO16,
+                                              bufferFrames);
+    if (capture == nullptr) return false;
+    alcCaptureCloseDevice(capture);
+    return true;
+}
+
 bool DeviceConnected() {
     ALCdevice* device = CurrentDevice();
     if (device == nullptr || alcIsExtensionPresent(device, "ALC_EXT_disconnect") != ALC_TRUE)

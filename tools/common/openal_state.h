@@ -51,6 +51,12 @@ struct DeviceList {
 };
 DeviceList ListDevices();
 
+/// Whether the system's default capture device opens for 16-bit mono at
+/// `rate` frames a second with a buffer of `bufferFrames`; it is closed again
+/// at once. Needs no open output device. A system with no microphone (or a
+/// backend that cannot capture) answers false.
+bool CaptureDeviceOpens(int rate, int bufferFrames);
+
 /// The device of the current context is still connected (ALC_EXT_disconnect);
 /// true when the driver cannot tell. The wave backend disconnects when it
 /// cannot write its file any more.

@@ -100,6 +100,12 @@ bool PendingOutput::Prepare(const std::string& target, const std::string& fileNa
     return true;
 }
 
+bool PendingOutput::TargetExists() const {
+    struct stat info {};
+    return !target_.empty() &&
+           (lstat(target_.c_str(), &info) == 0 || lstat(resolved_.c_str(), &info) == 0);
+}
+
 void PendingOutput::KeepOnSecondInterrupt() {
     if (folder_.empty()) return;
     lastResort_ = LastResort::FinishWave(path_, resolved_, folder_);

@@ -39,6 +39,9 @@ public:
     const std::string& Target() const { return target_; }
     const std::string& Path() const { return path_; }
     const std::string& Folder() const { return folder_; }
+    /// Whether something is there now under the target's name (a file, or
+    /// a link to one): a run cut short must leave it as it is.
+    bool TargetExists() const;
 
     /// From now on a second interrupt keeps what was written: the file is
     /// made a valid WAVE file and renamed into place (when it holds any

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "formats/wave_render_config.h"
 
@@ -34,12 +36,12 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-WaveRender::~WaveRender() {
+OpenAlConfig::~OpenAlConfig() {
     lastResort_.Disarm();
     if (!configPath_.empty()) unlink(configPath_.c_str());
 }
 
-bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
+bool OpenAlConfig::Write(const std::string& config, std::string& error) {
     const char* tmp = getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
                           "/ostrel-render-XXXXXX";
@@ -52,7 +54,6 @@ bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
     }
     configPath_ = pattern;
     lastResort_ = LastResort::Remove(configPath_, "");
-    const std::string config = formats::WaveRenderConfig(std::string("${") + PathVariable + "}");
     const bool written = WriteAll(fd, config.data(), config.size());
     const int savedErrno = errno;
     close(fd);
@@ -60,11 +61,33 @@ bool WaveRender::Prepare(const std::string& outputPath, std::string& error) {
         error = "cannot write " + configPath_ + ": " + std::strerror(savedErrno);
         return false;
     }
-    setenv(PathVariable, outputPath.c_str(), 1);
     setenv("ALSOFT_CONF", configPath_.c_str(), 1);
+    return true;
+}
+
+bool OpenAlConfig::PrepareRender(const std::string& outputPath, formats::HrtfChoice hrtf,
+                                 std::string& error) {
+    if (!Write(formats::WaveRenderConfig(std::string("${") + PathVariable + "}", hrtf), error))
+        return false;
+    setenv(PathVariable, outputPath.c_str(), 1);
     // The variable outranks the configuration's driver list.
     unsetenv("ALSOFT_DRIVERS");
     return true;
+}
+
+bool OpenAlConfig::PrepareHrtf(formats::HrtfChoice hrtf, std::string& error) {
+    if (hrtf == formats::HrtfChoice::Auto) return true;
+    // ALSOFT_CONF names one file; the user's own goes first, so that only
+    // the HRTF setting changes.
+    std::string config;
+    if (const char* own = getenv("ALSOFT_CONF"); own != nullptr && *own != '\0') {
+        std::ifstream in(own, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        config = text.str();
+        if (!config.empty() && config.back() != '\n') config += '\n';
+    }
+    return Write(config + formats::HrtfConfig(hrtf), error);
 }
 
 }  // namespace ostrel::tools

@@ -23,6 +23,11 @@ ostrel::AudioDevice* InitAudioDeviceQuietly() {
     return InitAudioDevice();
 }
 
+ostrel::AudioDevice* OpenDevice(bool quiet) {
+    const SlowOpenNotice notice;
+    return quiet ? InitAudioDeviceQuietly() : InitAudioDevice();
+}
+
 // Terminates the device on this thread while a watchdog waits; should the
 // call not return in time, the watchdog ends the process.
 void TerminateWithin(double seconds, int status) {
@@ -47,13 +52,49 @@ void TerminateWithin(double seconds, int status) {
 
 }  // namespace
 
-int RunOnAudioDevice(const DeviceStartUp& startUp,
-                     const std::function<int(ostrel::AudioDevice&)>& work) {
+struct SlowOpenNotice::State {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread watcher;
+};
+
+SlowOpenNotice::SlowOpenNotice(double seconds) : state_(std::make_unique<State>()) {
+    State& state = *state_;
+    state.watcher = std::thread([&state, seconds] {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        if (!state.finished.wait_for(lock, std::chrono::duration<double>(seconds),
+                                     [&] { return state.done; })) {
+            Notice("waiting for the sound server...");
+        }
+    });
+}
+
+SlowOpenNotice::~SlowOpenNotice() {
+    {
+        const std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->done = true;
+    }
+    state_->finished.notify_one();
+    state_->watcher.join();
+}
+
+void SilenceOpenAlLog() {
     // OpenAL Soft logs its errors on standard error by default, also long
     // after the open (a wave file it cannot write, say); the tools report
     // what went wrong themselves, in one line.
-    if (startUp.quiet && !OpenAlLogWanted()) setenv("ALSOFT_LOGLEVEL", "0", 1);
-    ostrel::AudioDevice* device = startUp.quiet ? InitAudioDeviceQuietly() : InitAudioDevice();
+    if (!OpenAlLogWanted()) setenv("ALSOFT_LOGLEVEL", "0", 1);
+}
+
+int RunOnAudioDevice(const DeviceStartUp& startUp,
+                     const std::function<int(ostrel::AudioDevice&)>& work) {
+    if (startUp.quiet && !startUp.openAlLogFile.empty() && !OpenAlLogWanted()) {
+        setenv("ALSOFT_LOGLEVEL", "3", 1);
+        setenv("ALSOFT_LOGFILE", startUp.openAlLogFile.c_str(), 1);
+    } else if (startUp.quiet) {
+        SilenceOpenAlLog();
+    }
+    ostrel::AudioDevice* device = OpenDevice(startUp.quiet);
     if (device == nullptr) {
         // A failed open leaves the library's run-time state (its threads,
         // libsndfile) in place.

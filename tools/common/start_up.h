@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ostrel {
@@ -18,6 +19,10 @@ struct DeviceStartUp {
     /// OpenAL Soft print screens of diagnostics; the tools say in one line
     /// what happened instead.
     bool quiet = true;
+    /// With `quiet` and no log asked for: OpenAL Soft's log at its trace
+    /// level goes into this file instead of nowhere (for what OpenAL tells
+    /// only there, such as the backend it chose).
+    std::string openAlLogFile;
     /// Runs when no device opened, after the library has shut down again:
     /// says why and gives the exit status.
     std::function<int()> noDevice;
@@ -26,6 +31,27 @@ struct DeviceStartUp {
     /// OpenAL from ever letting go of it. Past that the tool ends at once
     /// with work's status (see EndNow()).
     double terminateSeconds = 5.0;
+};
+
+/// Turns OpenAL Soft's log off unless the user asked for it (see
+/// DeviceStartUp::quiet). OpenAL Soft reads the setting at its first call, so
+/// a tool that asks OpenAL anything before RunOnAudioDevice() calls this
+/// first.
+void SilenceOpenAlLog();
+
+/// Says "waiting for the sound server..." (see Notice()) when it lives
+/// longer than `seconds`: wraps a call that opens a device, which a sound
+/// server that does not answer can hold for a minute or for ever.
+class SlowOpenNotice {
+public:
+    explicit SlowOpenNotice(double seconds = 2.0);
+    ~SlowOpenNotice();
+    SlowOpenNotice(const SlowOpenNotice&) = delete;
+    SlowOpenNotice& operator=(const SlowOpenNotice&) = delete;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 /// The tools' one start-up: opens the device as `startUp` says, runs `work`

@@ -69,8 +69,9 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
     if (!status.note.empty()) {
         forms = {wide + "  " + status.note, narrow + " " + status.note};
     } else {
+        const std::string hrtf = status.hrtf.empty() ? std::string() : "hrtf " + status.hrtf;
         const std::string tail = "  " + status.state + "  " + Gain(status.gain, false) + "  " +
-                                 Position(status, false);
+                                 Position(status, false) + (hrtf.empty() ? "" : "  " + hrtf);
         // The bar takes the room that is left, within its limits.
         const int room = width - Length(wide) - Length(tail) - 2 - 2;
         if (room >= MinBar) {
@@ -79,16 +80,22 @@ std::string PlayStatusText(const PlayStatus& status, int width) {
         }
         forms.push_back(wide + tail);
         forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, false) + " " +
+                        Position(status, true) + (hrtf.empty() ? "" : " " + hrtf));
+        forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, false) + " " +
                         Position(status, true));
         forms.push_back(narrow + " " + status.state + " " + Gain(status.gain, true) + " " +
                         Position(status, true));
         forms.push_back(narrow + (paused ? " || " : " ") + Gain(status.gain, true) + " " +
                         Position(status, true));
     }
+    // On a terminal narrower than all of that, the time alone, then nothing:
+    // a line cut in the middle of a word says less than none.
+    forms.push_back(narrow);
+    forms.push_back(FormatTime(status.elapsed));
     for (const std::string& form : forms) {
         if (Length(form) <= width) return form;
     }
-    return forms.back().substr(0, static_cast<std::size_t>(width));
+    return {};
 }
 
 }  // namespace ostrel::tools

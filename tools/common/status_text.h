@@ -17,12 +17,13 @@ struct PlayStatus {
     float gain = 1.0f;
     bool placed = true;  ///< false for a sound OpenAL does not position
     Vector3 at;
+    std::string hrtf;  ///< "on" or "off" when HRTF was asked about; empty otherwise
     std::string note;  ///< a passing remark that replaces the gauges while it lasts
 };
 
 /// The status line in at most `width` characters: as much of it as fits,
-/// dropping the progress bar first, then spacing and words, and cutting the
-/// rest only when even the shortest form does not fit.
+/// dropping the progress bar first, then spacing and words, then all but the
+/// times; empty when not even the time played fits.
 std::string PlayStatusText(const PlayStatus& status, int width);
 
 }  // namespace ostrel::tools

@@ -16,7 +16,7 @@ bool StdoutIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
 
 int TerminalColumns() {
     struct winsize size {};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20) return size.ws_col;
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
 }
 
@@ -29,6 +29,8 @@ bool StatusLine::Due() const { return MonotonicSeconds() - lastShown_ >= (termin
 
 void StatusLine::Show(const std::string& text, bool force) {
     if (!force && !Due()) return;
+    // Too narrow a terminal for any status: none is drawn.
+    if (text.empty()) return;
     lastShown_ = MonotonicSeconds();
     if (terminal_ && dumb_) {
         const std::size_t pad = lastLength_ > text.size() ? lastLength_ - text.size() : 0;

@@ -6,7 +6,8 @@ namespace ostrel::tools {
 
 /// Standard output is a terminal, so a status line may be redrawn in place.
 bool StdoutIsTerminal();
-/// Columns of the terminal on standard output; 80 when it does not say.
+/// Columns of the terminal on standard output, however few; 80 when it does
+/// not say.
 int TerminalColumns();
 
 /// One status line: on a terminal it is redrawn in place ("\r", then the
@@ -21,7 +22,8 @@ public:
     /// Whether an unforced Show() now would draw: callers whose text costs
     /// something to gather ask first.
     bool Due() const;
-    /// Shows `text` when it is due or `force` is set.
+    /// Shows `text` when it is due or `force` is set; an empty text (a
+    /// terminal too narrow for any) shows nothing.
     void Show(const std::string& text, bool force = false);
     /// Ends the line in place (a newline on a terminal), once.
     void Finish();

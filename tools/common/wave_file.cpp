@@ -167,6 +167,14 @@ WaveSummary SummariseWave(const std::string& path) {
             summary.holdsSound = std::any_of(block.begin(), block.begin() + static_cast<long>(n),
                                              [&](unsigned char b) { return b != silence; });
         }
+        // Reads are of an even size, so samples never straddle two.
+        if (integerPcm && layout.bits == 16) {
+            for (std::size_t i = 0; i + 1 < n; i += 2) {
+                const int sample = static_cast<std::int16_t>(block[i] | (block[i + 1] << 8));
+                if (sample >= 32767 || sample <= -32767) ++summary.fullScale;
+            }
+            summary.samples += n / 2;
+        }
     }
     std::fclose(file);
     // A writer that was stopped may not have counted its data; the file's

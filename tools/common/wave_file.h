@@ -24,7 +24,9 @@ struct WaveSummary {
     int rate = 0;
     int bits = 0;
     std::uint64_t frames = 0;
-    bool holdsSound = false;  ///< a sample other than zero (integer PCM only)
+    bool holdsSound = false;      ///< a sample other than zero (integer PCM only)
+    std::uint64_t samples = 0;    ///< samples in all channels (16-bit PCM only)
+    std::uint64_t fullScale = 0;  ///< of those, samples at full scale: clipped, likely
 };
 
 /// Reads the whole file. A file that is no WAVE file gives `valid` false.

@@ -46,6 +46,9 @@ _ostrel_play() {
     --as)
         mapfile -t COMPREPLY < <(compgen -W 'wav ogg mp3 xm it mod s3m flac aiff au' -- "$cur")
         return ;;
+    --hrtf)
+        mapfile -t COMPREPLY < <(compgen -W 'on off' -- "$cur")
+        return ;;
     --render)
         _ostrel_complete_files "$cur" '*.[wW][aA][vV]'
         return ;;
@@ -55,7 +58,7 @@ _ostrel_play() {
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W '--loop --gain --pos --orbit --mono --no-mono --effect --filter
-            --distance-model --time --as --render --help -h' -- "$cur")
+            --distance-model --time --hrtf --as --realtime --render --help -h' -- "$cur")
         return
     fi
     _ostrel_complete_files "$cur"
