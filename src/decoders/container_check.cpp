@@ -1,7 +1,9 @@
 #include "decoders/container_check.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/positioned_read.h"
 
@@ -69,10 +71,8 @@ bool IsBufferedItem(const unsigned char* id) {
     static const char* const Names[] = {"ISFT", "ICOP", "IARL", "IART", "ICMT", "ICRD",
                                         "IENG", "IGNR", "INAM", "IPRD", "ISBJ", "ISRC",
                                         "IAUT", "ITRK", "labl", "DISP", "ltxt", "note"};
-    for (const char* name : Names) {
-        if (Is(id, name)) return true;
-    }
-    return false;
+    return std::any_of(std::begin(Names), std::end(Names),
+                       [id](const char* name) { return Is(id, name); });
 }
 
 // A LIST's contents walked as libsndfile 1.2.0's WAVE parser walks them,
