@@ -33,6 +33,7 @@ double TimeRender(const std::string& player, const std::string& input, const std
     if (realtime) words.emplace_back("--realtime");
     words.push_back(input);
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     // The child must not write out what this process has buffered.
