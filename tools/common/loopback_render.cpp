@@ -12,6 +12,8 @@
 #include <cstring>
 #include <thread>
 
+#include "common/wave_file.h"
+#include "common/write_all.h"
 #include "device/output_choice.h"
 #include "playback/streaming_engine.h"
 #include "playback/streaming_source.h"
@@ -29,23 +31,6 @@ constexpr ALint MinUnplayed = 2;
 // A queue that has not grown for this long while short of sound is the
 // tail of its file: nothing more is coming, and it plays out.
 constexpr auto TailWait = std::chrono::milliseconds(250);
-
-void PutLe(unsigned char* at, std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 // How many of the source's queued buffers are still to play, and how many
 // are queued in all (which grows only when the streaming worker queues
@@ -94,17 +79,8 @@ bool LoopbackRender::Open(const std::string& path, std::string& error) {
         return false;
     }
     // Sizes stay 0 until the file is committed: they are set from its length.
-    unsigned char header[44] = {};
-    std::memcpy(header, "RIFF", 4);
-    std::memcpy(header + 8, "WAVEfmt ", 8);
-    PutLe(header + 16, 16, 4);
-    PutLe(header + 20, 1, 2);
-    PutLe(header + 22, Channels, 2);
-    PutLe(header + 24, Frequency, 4);
-    PutLe(header + 28, Frequency * BytesPerFrame, 4);
-    PutLe(header + 32, BytesPerFrame, 2);
-    PutLe(header + 34, 16, 2);
-    std::memcpy(header + 36, "data", 4);
+    unsigned char header[PcmWaveHeaderBytes];
+    FillPcmWaveHeader(header, Channels, Frequency);
     if (!WriteAll(fd_, header, sizeof header)) {
         error = path + ": " + std::strerror(errno);
         return false;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/write_all.h"
 #include "formats/wave_render_config.h"
 
 namespace ostrel::tools {
@@ -20,19 +21,6 @@ namespace {
 // characters and expands '$' in them, but inserts a variable's value as it
 // stands. So any path a user can type reaches the wave backend unchanged.
 constexpr const char* PathVariable = "OSTREL_RENDER_FILE";
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 
 }  // namespace
 

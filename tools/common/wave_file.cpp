@@ -10,13 +10,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/write_all.h"
+
 namespace ostrel::tools {
 namespace {
 
 // Far enough to pass the "fmt " chunk of any writer the tools use (OpenAL
 // Soft's extensible header, the library's 46 bytes) and a LIST chunk or two.
 constexpr std::size_t HeadBytes = 1024;
-constexpr unsigned PcmHeaderBytes = 44;
 
 std::uint32_t Le32(const unsigned char* p) {
     return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -89,17 +90,6 @@ bool ReadAt(int fd, off_t offset, unsigned char* data, std::size_t size, std::si
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n == 0;
         got += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const unsigned char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
     }
     return true;
 }
@@ -187,11 +177,8 @@ WaveWriter::~WaveWriter() {
     if (fd_ >= 0) close(fd_);
 }
 
-bool WaveWriter::Open(const std::string& path, int channels, int rate) {
-    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd_ < 0) return false;
-    path_ = path;
-    unsigned char header[PcmHeaderBytes] = {};
+void FillPcmWaveHeader(unsigned char (&header)[PcmWaveHeaderBytes], int channels, int rate) {
+    std::memset(header, 0, sizeof header);
     std::memcpy(header, "RIFF", 4);
     std::memcpy(header + 8, "WAVEfmt ", 8);
     PutLe32(header + 16, 16);
@@ -202,6 +189,14 @@ bool WaveWriter::Open(const std::string& path, int channels, int rate) {
     PutLe16(header + 32, static_cast<unsigned>(channels * 2));
     PutLe16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
+}
+
+bool WaveWriter::Open(const std::string& path, int channels, int rate) {
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ < 0) return false;
+    path_ = path;
+    unsigned char header[PcmWaveHeaderBytes];
+    FillPcmWaveHeader(header, channels, rate);
     return WriteAll(fd_, header, sizeof header);
 }
 

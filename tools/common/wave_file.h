@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ struct WaveSummary {
 
 /// Reads the whole file. A file that is no WAVE file gives `valid` false.
 WaveSummary SummariseWave(const std::string& path);
+
+/// The 44-byte header of a 16-bit PCM WAVE file with its two sizes left 0:
+/// WaveWriter::Close, or FinishWaveFile, sets them from what was written.
+constexpr std::size_t PcmWaveHeaderBytes = 44;
+void FillPcmWaveHeader(unsigned char (&header)[PcmWaveHeaderBytes], int channels, int rate);
 
 /// Writes a 16-bit PCM WAVE file, samples interleaved as given. Used for the
 /// tool's own mono downmix.
