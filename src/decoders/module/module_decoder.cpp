@@ -127,7 +127,8 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     if (kind == 0) return Refuse("a module of another format than IT, XM, S3M or MOD");
 
     // Scream Tracker plays an S3M whose stereo bit is clear in mono, whatever
-    // its channels' pan settings say; libopenmpt pans it as in stereo.
+    // its channels' pan settings and its patterns' pan commands say;
+    // libopenmpt centres the channels but still follows the commands.
     S3mHeader header;
     mono_ = kind == SoundKindS3m && ParseS3mHeader(bytes_.data(), bytes_.size(), header) &&
             !header.stereo;
@@ -138,7 +139,8 @@ bool ModuleDecoder::Open(const char* path) noexcept {
     // up afresh, at another level.
     Render(nullptr, 0);
     const double seconds = openmpt_module_get_duration_seconds(module_.get());
-    if (!(seconds >= 0.0) || seconds > static_cast<double>(MaxSeconds))
+    if (!(seconds >= 0.0)) return Refuse("a module whose length libopenmpt cannot tell");
+    if (seconds > static_cast<double>(MaxSeconds))
         return Refuse("plays for more than an hour before it ends or loops back");
     lengthFrames_ = std::llround(seconds * Frequency);
     if (lengthFrames_ <= 0) return Refuse("a module that plays nothing");

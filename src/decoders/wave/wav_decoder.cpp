@@ -33,11 +33,10 @@ bool WavDecoder::Open(const char* path) noexcept {
     if (layout_.encoding == WaveEncoding::Compressed) {
         file_.Reset();
         if (OpenThroughSndFile(path)) return true;
-        const char* why = compressed_ ? compressed_->GetRefusal() : nullptr;
-        const bool tried = compressed_ != nullptr;
-        Fail();
-        if (!tried)
+        if (!compressed_)
             return Refuse("a WAVE encoding read only through libsndfile, which is not installed");
+        // Refusals are literals: the reason outlives the decoder that gave it.
+        const char* why = compressed_->GetRefusal();
         return Refuse(why != nullptr ? why : "a WAVE encoding libsndfile does not read");
     }
     // The format's answer cannot change while the file is open: the
