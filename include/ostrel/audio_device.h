@@ -4,6 +4,7 @@
 
 #include <ostrel/audio_listener.h>
 #include <ostrel/distance_model.h>
+#include <ostrel/effect_environment.h>
 #include <ostrel/effect_index.h>
 #include <ostrel/recorder.h>
 #include <ostrel/sound_format_kind.h>
@@ -72,6 +73,14 @@ public:
     /// answer was taken when the device opened. Thread safety: the device's
     /// thread.
     virtual bool IsEffectSupported(unsigned effectIndex) noexcept = 0;
+    /// A new shared environment: one effect of the given kind (see
+    /// EffectIndex; any kind the driver supports) in an auxiliary effect slot
+    /// of its own, owned by the device until TerminateAudioDevice(). The
+    /// effect starts with the library's settings for the kinds a source can
+    /// attach and with EFX's own defaults for the others. Null without EFX,
+    /// for a kind the driver lacks, when OpenAL has no effect slot left, or
+    /// when memory runs out. Thread safety: the device's thread.
+    virtual EffectEnvironment* CreateEnvironment(unsigned effectIndex) noexcept = 0;
 };
 
 }  // namespace ostrel

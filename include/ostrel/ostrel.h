@@ -11,9 +11,12 @@
 #include <ostrel/audio_device.h>
 #include <ostrel/audio_listener.h>
 #include <ostrel/distance_model.h>
+#include <ostrel/effect_environment.h>
 #include <ostrel/effect_index.h>
+#include <ostrel/effect_parameter.h>
 #include <ostrel/filter_kind.h>
 #include <ostrel/recorder.h>
+#include <ostrel/reverb_preset.h>
 #include <ostrel/sound_format_kind.h>
 #include <ostrel/sound_source.h>
 #include <ostrel/spatial_object.h>

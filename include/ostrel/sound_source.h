@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include <ostrel/effect_environment.h>
 #include <ostrel/effect_index.h>
+#include <ostrel/effect_parameter.h>
 #include <ostrel/filter_kind.h>
+#include <ostrel/reverb_preset.h>
 #include <ostrel/spatial_object.h>
 
 namespace ostrel {
@@ -101,8 +104,11 @@ public:
     /// Routes the source through a new effect of the given kind (see
     /// EffectIndex; IsAttachableEffect() tells the kinds that can be attached:
     /// 0 reverb, 1 EAX reverb, 2 chorus, 3 distortion, 4 echo, 8 pitch shifter),
-    /// replacing any attached effect. Returns false without EFX or for a kind
-    /// the driver does not support (nothing changes then), and when the
+    /// replacing any attached effect. The source takes an auxiliary effect
+    /// slot of OpenAL's the first time it attaches an effect and gives it
+    /// back at DetachEffect(). Returns false without EFX, for a kind the
+    /// driver does not support or when OpenAL has no effect slot left
+    /// (nothing changes then), and when the
     /// effect cannot be made or has no parameters to set (any effect attached
     /// before has then been removed). The effect stays through later Play()
     /// calls. Thread safety: any thread.
@@ -120,6 +126,38 @@ public:
     /// without EFX, when the driver lacks the filter kind or OpenAL refuses
     /// the filter. Thread safety: any thread.
     virtual bool SetDirectFilter(int filterKind) noexcept = 0;
+    /// Sets one parameter of the attached effect (see the parameter enums of
+    /// effect_parameter.h for its kind; integer parameters take a whole
+    /// number), heard at once. The value lasts through later Play() calls,
+    /// until the next AttachEffect() or DetachEffect(). False, changing
+    /// nothing, when no effect is attached, the number is no single-valued
+    /// parameter of its kind or the value is outside EFX's range for it.
+    /// Thread safety: any thread.
+    virtual bool SetEffectParameter(int parameter, float value) noexcept = 0;
+    /// Sets a vector parameter (the EAX reverb's pans) of the attached
+    /// effect, as SetEffectParameter() does. False, changing nothing, when no
+    /// effect is attached, the number is no vector parameter of its kind or
+    /// the vector is longer than 1. Thread safety: any thread.
+    virtual bool SetEffectParameterVector(int parameter, float x, float y, float z) noexcept = 0;
+    /// Loads a reverb preset (see ReverbPresetNames) into the attached
+    /// reverb or EAX reverb, as SetEffectParameter() sets one value. False,
+    /// changing nothing, for an unknown name, without an effect, or when the
+    /// effect is no reverb. Thread safety: any thread.
+    virtual bool LoadEffectPreset(const std::string& name) noexcept = 0;
+    /// Sets the gains of the filter SetDirectFilter() applied, heard at once:
+    /// for a low-pass filter the gain and the high-frequency gain, for a
+    /// high-pass one the gain and the low-frequency gain, for a band-pass one
+    /// the gain, the low- and the high-frequency gain (`third` is ignored by
+    /// the first two). False, changing nothing, when no filter was applied or
+    /// a value is outside 0 to 1. Thread safety: any thread.
+    virtual bool SetDirectFilterGains(float gain, float second, float third) noexcept = 0;
+    /// Routes the source's sound to a shared environment as well, through an
+    /// auxiliary send of its own (the attached effect keeps its send), or,
+    /// given null, takes it out of the environment it was in. Lasts through
+    /// later Play() calls. False, changing nothing, without EFX or when the
+    /// driver gives sources a single auxiliary send. Thread safety: any
+    /// thread.
+    virtual bool SetEnvironment(EffectEnvironment* environment) noexcept = 0;
 };
 
 }  // namespace ostrel

@@ -102,6 +102,8 @@ bool OpenAlDevice::IsEffectSupported(unsigned effectIndex) noexcept {
     return IsEffectIndexSupported(effectIndex);
 }
 
+EffectEnvironment* OpenAlDevice::CreateEnvironment(unsigned) noexcept { return nullptr; }
+
 void OpenAlDevice::ReleaseOpenAl() {
     alcMakeContextCurrent(nullptr);
     if (context_ != nullptr) alcDestroyContext(context_);

@@ -39,6 +39,7 @@ public:
     void SetDoppler(float factor, float velocity) noexcept override;
     void SetDistanceModel(const int& model) noexcept override;
     bool IsEffectSupported(unsigned effectIndex) noexcept override;
+    EffectEnvironment* CreateEnvironment(unsigned effectIndex) noexcept override;
 
     /// Opens OpenAL and makes the context current; false when that fails or
     /// the device is already open.

@@ -46,10 +46,10 @@ constexpr EfxParameter EaxReverb[] = {
     {0x0008, "decay-lf-ratio", Float, 1.0f, 0.1f, 2.0f, ""},
     {0x0009, "reflections-gain", Float, 0.05f, 0.0f, 3.16f, ""},
     {0x000A, "reflections-delay", Float, 0.007f, 0.0f, 0.3f, "s"},
-    {0x000B, "reflections-pan", Vector, 0.0f, 0.0f, 0.0f, ""},
+    {0x000B, "reflections-pan", Vector, 0.0f, 0.0f, 1.0f, ""},
     {0x000C, "late-gain", Float, 1.26f, 0.0f, 10.0f, ""},
     {0x000D, "late-delay", Float, 0.011f, 0.0f, 0.1f, "s"},
-    {0x000E, "late-pan", Vector, 0.0f, 0.0f, 0.0f, ""},
+    {0x000E, "late-pan", Vector, 0.0f, 0.0f, 1.0f, ""},
     {0x000F, "echo-time", Float, 0.25f, 0.075f, 0.25f, "s"},
     {0x0010, "echo-depth", Float, 0.0f, 0.0f, 1.0f, ""},
     {0x0011, "modulation-time", Float, 0.25f, 0.04f, 4.0f, "s"},
@@ -91,35 +91,93 @@ constexpr EfxParameter PitchShifter[] = {
     {0x0002, "fine", Integer, 0.0f, -50.0f, 50.0f, "cents"},
 };
 
-template <std::size_t N>
-constexpr EffectDefaults Kind(unsigned index, const EfxParameter (&parameters)[N]) {
-    return {index, parameters, N};
-}
+// The kinds below have no settings of the library's: an effect of theirs
+// keeps what OpenAL gives a new one, EFX's defaults, which are their values.
 
-// The kinds in the order of their numbers; those missing have no defaults.
-constexpr EffectDefaults Effects[] = {
-    Kind(EffectReverb, Reverb), Kind(EffectEaxReverb, EaxReverb),
-    Kind(EffectChorus, Chorus), Kind(EffectDistortion, Distortion),
-    Kind(EffectEcho, Echo),     Kind(EffectPitchShifter, PitchShifter),
+constexpr EfxParameter Flanger[] = {
+    {0x0001, "waveform", Integer, 1.0f, 0.0f, 1.0f, ""},
+    {0x0002, "phase", Integer, 0.0f, -180.0f, 180.0f, "deg"},
+    {0x0003, "rate", Float, 0.27f, 0.0f, 10.0f, "Hz"},
+    {0x0004, "depth", Float, 1.0f, 0.0f, 1.0f, ""},
+    {0x0005, "feedback", Float, -0.5f, -1.0f, 1.0f, ""},
+    {0x0006, "delay", Float, 0.002f, 0.0f, 0.004f, "s"},
 };
 
-// The public header says which kinds can be attached; exactly those must
-// have defaults here, each once.
-constexpr int KindsWithIndex(unsigned index) {
-    int count = 0;
-    for (const EffectDefaults& kind : Effects) count += kind.effectIndex == index ? 1 : 0;
-    return count;
+constexpr EfxParameter FrequencyShifter[] = {
+    {0x0001, "frequency", Float, 0.0f, 0.0f, 24000.0f, "Hz"},
+    {0x0002, "left-direction", Integer, 0.0f, 0.0f, 2.0f, ""},
+    {0x0003, "right-direction", Integer, 0.0f, 0.0f, 2.0f, ""},
+};
+
+constexpr EfxParameter VocalMorpher[] = {
+    {0x0001, "phoneme-a", Integer, 0.0f, 0.0f, 29.0f, ""},
+    {0x0002, "phoneme-a-tuning", Integer, 0.0f, -24.0f, 24.0f, "semitones"},
+    {0x0003, "phoneme-b", Integer, 10.0f, 0.0f, 29.0f, ""},
+    {0x0004, "phoneme-b-tuning", Integer, 0.0f, -24.0f, 24.0f, "semitones"},
+    {0x0005, "waveform", Integer, 0.0f, 0.0f, 2.0f, ""},
+    {0x0006, "rate", Float, 1.41f, 0.0f, 10.0f, "Hz"},
+};
+
+constexpr EfxParameter RingModulator[] = {
+    {0x0001, "frequency", Float, 440.0f, 0.0f, 8000.0f, "Hz"},
+    {0x0002, "highpass-cutoff", Float, 800.0f, 0.0f, 24000.0f, "Hz"},
+    {0x0003, "waveform", Integer, 0.0f, 0.0f, 2.0f, ""},
+};
+
+constexpr EfxParameter Autowah[] = {
+    {0x0001, "attack", Float, 0.06f, 0.0001f, 1.0f, "s"},
+    {0x0002, "release", Float, 0.06f, 0.0001f, 1.0f, "s"},
+    {0x0003, "resonance", Float, 1000.0f, 2.0f, 1000.0f, ""},
+    {0x0004, "peak-gain", Float, 11.22f, 0.00003f, 31621.0f, ""},
+};
+
+constexpr EfxParameter Compressor[] = {
+    {0x0001, "on", Integer, 1.0f, 0.0f, 1.0f, ""},
+};
+
+constexpr EfxParameter Equalizer[] = {
+    {0x0001, "low-gain", Float, 1.0f, 0.126f, 7.943f, ""},
+    {0x0002, "low-cutoff", Float, 200.0f, 50.0f, 800.0f, "Hz"},
+    {0x0003, "mid1-gain", Float, 1.0f, 0.126f, 7.943f, ""},
+    {0x0004, "mid1-center", Float, 500.0f, 200.0f, 3000.0f, "Hz"},
+    {0x0005, "mid1-width", Float, 1.0f, 0.01f, 1.0f, "octaves"},
+    {0x0006, "mid2-gain", Float, 1.0f, 0.126f, 7.943f, ""},
+    {0x0007, "mid2-center", Float, 3000.0f, 1000.0f, 8000.0f, "Hz"},
+    {0x0008, "mid2-width", Float, 1.0f, 0.01f, 1.0f, "octaves"},
+    {0x0009, "high-gain", Float, 1.0f, 0.126f, 7.943f, ""},
+    {0x000A, "high-cutoff", Float, 6000.0f, 4000.0f, 16000.0f, "Hz"},
+};
+
+template <std::size_t N>
+constexpr EffectDefaults Kind(unsigned index, const EfxParameter (&parameters)[N]) {
+    return {index, parameters, N, IsAttachableEffect(index)};
 }
 
-constexpr bool DefaultsMatchAttachableKinds() {
-    for (unsigned index = 0; index <= EffectIndexCount; ++index) {
-        if (KindsWithIndex(index) != (IsAttachableEffect(index) ? 1 : 0)) return false;
+// Every kind, in the order of their numbers.
+constexpr EffectDefaults Effects[EffectIndexCount] = {
+    Kind(EffectReverb, Reverb),
+    Kind(EffectEaxReverb, EaxReverb),
+    Kind(EffectChorus, Chorus),
+    Kind(EffectDistortion, Distortion),
+    Kind(EffectEcho, Echo),
+    Kind(EffectFlanger, Flanger),
+    Kind(EffectFrequencyShifter, FrequencyShifter),
+    Kind(EffectVocalMorpher, VocalMorpher),
+    Kind(EffectPitchShifter, PitchShifter),
+    Kind(EffectRingModulator, RingModulator),
+    Kind(EffectAutowah, Autowah),
+    Kind(EffectCompressor, Compressor),
+    Kind(EffectEqualizer, Equalizer),
+};
+
+constexpr bool EveryKindInItsPlace() {
+    for (unsigned index = 0; index < EffectIndexCount; ++index) {
+        if (Effects[index].effectIndex != index) return false;
     }
     return true;
 }
 
-static_assert(DefaultsMatchAttachableKinds(),
-              "IsAttachableEffect() and the effect defaults disagree");
+static_assert(EveryKindInItsPlace(), "the effect kinds are out of order");
 
 // Each filter cuts one band (both, for the band-pass) to half its gain and
 // passes the rest as it is.
@@ -147,9 +205,20 @@ constexpr FilterDefaults Filters[FilterKindCount] = {
 
 }  // namespace
 
+const EffectDefaults* ParametersOfEffect(unsigned index) {
+    return index < EffectIndexCount ? &Effects[index] : nullptr;
+}
+
 const EffectDefaults* DefaultsForEffect(unsigned index) {
-    for (const EffectDefaults& kind : Effects) {
-        if (kind.effectIndex == index) return &kind;
+    const EffectDefaults* kind = ParametersOfEffect(index);
+    return kind != nullptr && kind->librarySettings ? kind : nullptr;
+}
+
+const EfxParameter* FindEffectParameter(unsigned index, int number) {
+    const EffectDefaults* kind = ParametersOfEffect(index);
+    if (kind == nullptr) return nullptr;
+    for (std::size_t i = 0; i < kind->parameterCount; ++i) {
+        if (kind->parameters[i].number == number) return &kind->parameters[i];
     }
     return nullptr;
 }

@@ -22,23 +22,38 @@ struct EfxParameter {
     /// given it in each of its three components, as EFX writes its pan
     /// defaults.
     float value;
-    float minimum;  ///< EFX's range; a Vector has none (0 to 0)
+    /// EFX's range; for a Vector, the range of its length (0 to 1).
+    float minimum;
     float maximum;
     const char* unit;  ///< "s", "Hz", ...; empty for a plain number
 };
 
-/// The parameters a new effect of one kind is given.
+/// Every parameter of one effect kind, and what a new effect of the kind
+/// holds in each.
 struct EffectDefaults {
     unsigned effectIndex;  ///< an EffectIndex
     /// In the order the library sets them, which is EFX's order but for the
     /// reverb's room rolloff and the echo's spread (each one place earlier).
     const EfxParameter* parameters;
     std::size_t parameterCount;
+    /// The library sets the values on every new effect of the kind; the
+    /// kinds a source can attach (IsAttachableEffect()). For the others the
+    /// values are EFX's defaults, which OpenAL gives a new effect, and the
+    /// library sets nothing.
+    bool librarySettings;
 };
 
-/// The defaults of the effect kind `index`; null for a kind that has none,
+/// The parameters of the effect kind `index`; null for a number that is no
+/// kind. Thread safety: any thread.
+const EffectDefaults* ParametersOfEffect(unsigned index);
+
+/// The settings of the effect kind `index`; null for a kind that has none,
 /// which is a kind the library cannot attach. Thread safety: any thread.
 const EffectDefaults* DefaultsForEffect(unsigned index);
+
+/// The parameter `number` of the kind `index`; null when the kind has no
+/// such parameter. Thread safety: any thread.
+const EfxParameter* FindEffectParameter(unsigned index, int number);
 
 /// The gains a source's direct filter of one kind is given.
 struct FilterDefaults {

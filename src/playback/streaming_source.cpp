@@ -273,4 +273,14 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     return true;
 }
 
+bool StreamingSource::SetEffectParameter(int, float) noexcept { return false; }
+
+bool StreamingSource::SetEffectParameterVector(int, float, float, float) noexcept { return false; }
+
+bool StreamingSource::LoadEffectPreset(const std::string&) noexcept { return false; }
+
+bool StreamingSource::SetDirectFilterGains(float, float, float) noexcept { return false; }
+
+bool StreamingSource::SetEnvironment(EffectEnvironment*) noexcept { return false; }
+
 }  // namespace ostrel

@@ -61,6 +61,11 @@ public:
     void DetachEffect() noexcept override;
     bool HasEffect() noexcept override;
     bool SetDirectFilter(int filterKind) noexcept override;
+    bool SetEffectParameter(int parameter, float value) noexcept override;
+    bool SetEffectParameterVector(int parameter, float x, float y, float z) noexcept override;
+    bool LoadEffectPreset(const std::string& name) noexcept override;
+    bool SetDirectFilterGains(float gain, float second, float third) noexcept override;
+    bool SetEnvironment(EffectEnvironment* environment) noexcept override;
 
     void SetRelative(bool relative);
     void SetRolloffFactor(float factor);

@@ -64,11 +64,20 @@ struct SourceProbe : SoundSource {
 struct RecorderProbe : Recorder {
     virtual void Extra() {}
 };
+struct EnvironmentProbe : EffectEnvironment {
+    virtual void Extra() {}
+
+protected:
+    ~EnvironmentProbe() = default;
+};
 
 // Ownership as the tables fix it: the host can delete none of these objects.
 static_assert(std::is_abstract_v<AudioDevice> && !std::is_destructible_v<AudioDevice>);
 static_assert(!std::has_virtual_destructor_v<AudioDevice>,
               "the device's table has no destroy operation, so slot 0 is GetVersion");
+static_assert(std::is_abstract_v<EffectEnvironment> && !std::is_destructible_v<EffectEnvironment>);
+static_assert(!std::has_virtual_destructor_v<EffectEnvironment>,
+              "an environment's table has no destroy operation, so slot 0 is GetEffectIndex");
 static_assert(std::has_virtual_destructor_v<SpatialObject>);
 static_assert(std::has_virtual_destructor_v<AudioListener>);
 static_assert(std::has_virtual_destructor_v<SoundSource>);
@@ -78,7 +87,7 @@ static_assert(!std::is_destructible_v<SpatialObject> && !std::is_destructible_v<
 static_assert(std::is_base_of_v<SpatialObject, AudioListener> &&
               std::is_base_of_v<SpatialObject, SoundSource>);
 
-TEST(AbiSlotOrder, AudioDeviceHasTwelveSlotsStartingWithGetVersion) {
+TEST(AbiSlotOrder, AudioDeviceHasThirteenSlotsStartingWithGetVersion) {
     EXPECT_EQ(EntryOf(&AudioDevice::GetVersion), 0);
     EXPECT_EQ(EntryOf(&AudioDevice::GetVendor), 1);
     EXPECT_EQ(EntryOf(&AudioDevice::IsFormatSupported), 2);
@@ -91,7 +100,8 @@ TEST(AbiSlotOrder, AudioDeviceHasTwelveSlotsStartingWithGetVersion) {
     EXPECT_EQ(EntryOf(&AudioDevice::SetDoppler), 9);
     EXPECT_EQ(EntryOf(&AudioDevice::SetDistanceModel), 10);
     EXPECT_EQ(EntryOf(&AudioDevice::IsEffectSupported), 11);
-    EXPECT_EQ(EntryOf(&DeviceProbe::Extra), 12);
+    EXPECT_EQ(EntryOf(&AudioDevice::CreateEnvironment), 12);
+    EXPECT_EQ(EntryOf(&DeviceProbe::Extra), 13);
 }
 
 TEST(AbiSlotOrder, SpatialObjectHasDestructorThenSevenOperations) {
@@ -112,7 +122,7 @@ TEST(AbiSlotOrder, AudioListenerAddsGainAfterTheSpatialSlots) {
     EXPECT_EQ(EntryOf(&ListenerProbe::Extra), AfterDestructor(10));
 }
 
-TEST(AbiSlotOrder, SoundSourceHasThirtyThreeSlots) {
+TEST(AbiSlotOrder, SoundSourceHasThirtyEightSlots) {
     struct Expected {
         std::ptrdiff_t entry;
         int slot;
@@ -151,7 +161,12 @@ TEST(AbiSlotOrder, SoundSourceHasThirtyThreeSlots) {
         {EntryOf(&SoundSource::DetachEffect), 30, "DetachEffect"},
         {EntryOf(&SoundSource::HasEffect), 31, "HasEffect"},
         {EntryOf(&SoundSource::SetDirectFilter), 32, "SetDirectFilter"},
-        {EntryOf(&SourceProbe::Extra), 33, "(end of table)"},
+        {EntryOf(&SoundSource::SetEffectParameter), 33, "SetEffectParameter"},
+        {EntryOf(&SoundSource::SetEffectParameterVector), 34, "SetEffectParameterVector"},
+        {EntryOf(&SoundSource::LoadEffectPreset), 35, "LoadEffectPreset"},
+        {EntryOf(&SoundSource::SetDirectFilterGains), 36, "SetDirectFilterGains"},
+        {EntryOf(&SoundSource::SetEnvironment), 37, "SetEnvironment"},
+        {EntryOf(&SourceProbe::Extra), 38, "(end of table)"},
     };
     for (const Expected& row : table) {
         EXPECT_EQ(row.entry, AfterDestructor(row.slot)) << row.name << " is not slot " << row.slot;
@@ -162,6 +177,17 @@ TEST(AbiSlotOrder, RecorderHasDestructorStartAndStop) {
     EXPECT_EQ(EntryOf(&Recorder::StartRecording), AfterDestructor(1));
     EXPECT_EQ(EntryOf(&Recorder::StopRecording), AfterDestructor(2));
     EXPECT_EQ(EntryOf(&RecorderProbe::Extra), AfterDestructor(3));
+}
+
+TEST(AbiSlotOrder, EffectEnvironmentHasSevenSlotsStartingWithGetEffectIndex) {
+    EXPECT_EQ(EntryOf(&EffectEnvironment::GetEffectIndex), 0);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::SetParameter), 1);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::SetParameterVector), 2);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::GetParameter), 3);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::LoadPreset), 4);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::SetGain), 5);
+    EXPECT_EQ(EntryOf(&EffectEnvironment::GetGain), 6);
+    EXPECT_EQ(EntryOf(&EnvironmentProbe::Extra), 7);
 }
 
 // A host written in another language knows only the entry numbers. Calling

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <ostrel/effect_index.h>
+#include <ostrel/effect_parameter.h>
 #include <ostrel/filter_kind.h>
 
 #include "formats/efx_defaults.h"
@@ -28,6 +29,95 @@ using test::Output;
 using test::RunScenario;
 using test::WithEfx;
 using test::WithOutput;
+
+// The public parameter numbers are EFX's, so a host needs no EFX header.
+static_assert(ReverbDensity == AL_REVERB_DENSITY);
+static_assert(ReverbDiffusion == AL_REVERB_DIFFUSION);
+static_assert(ReverbGain == AL_REVERB_GAIN);
+static_assert(ReverbGainHf == AL_REVERB_GAINHF);
+static_assert(ReverbDecayTime == AL_REVERB_DECAY_TIME);
+static_assert(ReverbDecayHfRatio == AL_REVERB_DECAY_HFRATIO);
+static_assert(ReverbReflectionsGain == AL_REVERB_REFLECTIONS_GAIN);
+static_assert(ReverbReflectionsDelay == AL_REVERB_REFLECTIONS_DELAY);
+static_assert(ReverbLateReverbGain == AL_REVERB_LATE_REVERB_GAIN);
+static_assert(ReverbLateReverbDelay == AL_REVERB_LATE_REVERB_DELAY);
+static_assert(ReverbAirAbsorptionGainHf == AL_REVERB_AIR_ABSORPTION_GAINHF);
+static_assert(ReverbRoomRolloffFactor == AL_REVERB_ROOM_ROLLOFF_FACTOR);
+static_assert(ReverbDecayHfLimit == AL_REVERB_DECAY_HFLIMIT);
+static_assert(EaxReverbDensity == AL_EAXREVERB_DENSITY);
+static_assert(EaxReverbDiffusion == AL_EAXREVERB_DIFFUSION);
+static_assert(EaxReverbGain == AL_EAXREVERB_GAIN);
+static_assert(EaxReverbGainHf == AL_EAXREVERB_GAINHF);
+static_assert(EaxReverbGainLf == AL_EAXREVERB_GAINLF);
+static_assert(EaxReverbDecayTime == AL_EAXREVERB_DECAY_TIME);
+static_assert(EaxReverbDecayHfRatio == AL_EAXREVERB_DECAY_HFRATIO);
+static_assert(EaxReverbDecayLfRatio == AL_EAXREVERB_DECAY_LFRATIO);
+static_assert(EaxReverbReflectionsGain == AL_EAXREVERB_REFLECTIONS_GAIN);
+static_assert(EaxReverbReflectionsDelay == AL_EAXREVERB_REFLECTIONS_DELAY);
+static_assert(EaxReverbReflectionsPan == AL_EAXREVERB_REFLECTIONS_PAN);
+static_assert(EaxReverbLateReverbGain == AL_EAXREVERB_LATE_REVERB_GAIN);
+static_assert(EaxReverbLateReverbDelay == AL_EAXREVERB_LATE_REVERB_DELAY);
+static_assert(EaxReverbLateReverbPan == AL_EAXREVERB_LATE_REVERB_PAN);
+static_assert(EaxReverbEchoTime == AL_EAXREVERB_ECHO_TIME);
+static_assert(EaxReverbEchoDepth == AL_EAXREVERB_ECHO_DEPTH);
+static_assert(EaxReverbModulationTime == AL_EAXREVERB_MODULATION_TIME);
+static_assert(EaxReverbModulationDepth == AL_EAXREVERB_MODULATION_DEPTH);
+static_assert(EaxReverbAirAbsorptionGainHf == AL_EAXREVERB_AIR_ABSORPTION_GAINHF);
+static_assert(EaxReverbHfReference == AL_EAXREVERB_HFREFERENCE);
+static_assert(EaxReverbLfReference == AL_EAXREVERB_LFREFERENCE);
+static_assert(EaxReverbRoomRolloffFactor == AL_EAXREVERB_ROOM_ROLLOFF_FACTOR);
+static_assert(EaxReverbDecayHfLimit == AL_EAXREVERB_DECAY_HFLIMIT);
+static_assert(ChorusWaveform == AL_CHORUS_WAVEFORM);
+static_assert(ChorusPhase == AL_CHORUS_PHASE);
+static_assert(ChorusRate == AL_CHORUS_RATE);
+static_assert(ChorusDepth == AL_CHORUS_DEPTH);
+static_assert(ChorusFeedback == AL_CHORUS_FEEDBACK);
+static_assert(ChorusDelay == AL_CHORUS_DELAY);
+static_assert(DistortionEdge == AL_DISTORTION_EDGE);
+static_assert(DistortionGain == AL_DISTORTION_GAIN);
+static_assert(DistortionLowpassCutoff == AL_DISTORTION_LOWPASS_CUTOFF);
+static_assert(DistortionEqCenter == AL_DISTORTION_EQCENTER);
+static_assert(DistortionEqBandwidth == AL_DISTORTION_EQBANDWIDTH);
+static_assert(EchoDelay == AL_ECHO_DELAY);
+static_assert(EchoLrDelay == AL_ECHO_LRDELAY);
+static_assert(EchoDamping == AL_ECHO_DAMPING);
+static_assert(EchoFeedback == AL_ECHO_FEEDBACK);
+static_assert(EchoSpread == AL_ECHO_SPREAD);
+static_assert(FlangerWaveform == AL_FLANGER_WAVEFORM);
+static_assert(FlangerPhase == AL_FLANGER_PHASE);
+static_assert(FlangerRate == AL_FLANGER_RATE);
+static_assert(FlangerDepth == AL_FLANGER_DEPTH);
+static_assert(FlangerFeedback == AL_FLANGER_FEEDBACK);
+static_assert(FlangerDelay == AL_FLANGER_DELAY);
+static_assert(FrequencyShifterFrequency == AL_FREQUENCY_SHIFTER_FREQUENCY);
+static_assert(FrequencyShifterLeftDirection == AL_FREQUENCY_SHIFTER_LEFT_DIRECTION);
+static_assert(FrequencyShifterRightDirection == AL_FREQUENCY_SHIFTER_RIGHT_DIRECTION);
+static_assert(VocalMorpherPhonemeA == AL_VOCAL_MORPHER_PHONEMEA);
+static_assert(VocalMorpherPhonemeACoarseTuning == AL_VOCAL_MORPHER_PHONEMEA_COARSE_TUNING);
+static_assert(VocalMorpherPhonemeB == AL_VOCAL_MORPHER_PHONEMEB);
+static_assert(VocalMorpherPhonemeBCoarseTuning == AL_VOCAL_MORPHER_PHONEMEB_COARSE_TUNING);
+static_assert(VocalMorpherWaveform == AL_VOCAL_MORPHER_WAVEFORM);
+static_assert(VocalMorpherRate == AL_VOCAL_MORPHER_RATE);
+static_assert(PitchShifterCoarseTune == AL_PITCH_SHIFTER_COARSE_TUNE);
+static_assert(PitchShifterFineTune == AL_PITCH_SHIFTER_FINE_TUNE);
+static_assert(RingModulatorFrequency == AL_RING_MODULATOR_FREQUENCY);
+static_assert(RingModulatorHighpassCutoff == AL_RING_MODULATOR_HIGHPASS_CUTOFF);
+static_assert(RingModulatorWaveform == AL_RING_MODULATOR_WAVEFORM);
+static_assert(AutowahAttackTime == AL_AUTOWAH_ATTACK_TIME);
+static_assert(AutowahReleaseTime == AL_AUTOWAH_RELEASE_TIME);
+static_assert(AutowahResonance == AL_AUTOWAH_RESONANCE);
+static_assert(AutowahPeakGain == AL_AUTOWAH_PEAK_GAIN);
+static_assert(CompressorOnOff == AL_COMPRESSOR_ONOFF);
+static_assert(EqualizerLowGain == AL_EQUALIZER_LOW_GAIN);
+static_assert(EqualizerLowCutoff == AL_EQUALIZER_LOW_CUTOFF);
+static_assert(EqualizerMid1Gain == AL_EQUALIZER_MID1_GAIN);
+static_assert(EqualizerMid1Center == AL_EQUALIZER_MID1_CENTER);
+static_assert(EqualizerMid1Width == AL_EQUALIZER_MID1_WIDTH);
+static_assert(EqualizerMid2Gain == AL_EQUALIZER_MID2_GAIN);
+static_assert(EqualizerMid2Center == AL_EQUALIZER_MID2_CENTER);
+static_assert(EqualizerMid2Width == AL_EQUALIZER_MID2_WIDTH);
+static_assert(EqualizerHighGain == AL_EQUALIZER_HIGH_GAIN);
+static_assert(EqualizerHighCutoff == AL_EQUALIZER_HIGH_CUTOFF);
 
 enum class Kind { Float, Int, Vector };
 
@@ -181,20 +271,23 @@ struct EfxRow {
     formats::EfxValueType type;
     float minimum;
     float maximum;
+    float efxDefault;
 };
 
 #define EFX_FLOAT(name, KIND, FIELD)                                                      \
     EfxRow {                                                                              \
         name, AL_##KIND##_##FIELD, formats::EfxValueType::Float, AL_##KIND##_MIN_##FIELD, \
-            AL_##KIND##_MAX_##FIELD                                                       \
+            AL_##KIND##_MAX_##FIELD, AL_##KIND##_DEFAULT_##FIELD                          \
     }
 #define EFX_INTEGER(name, KIND, FIELD)                                                      \
     EfxRow {                                                                                \
         name, AL_##KIND##_##FIELD, formats::EfxValueType::Integer, AL_##KIND##_MIN_##FIELD, \
-            AL_##KIND##_MAX_##FIELD                                                         \
+            AL_##KIND##_MAX_##FIELD, AL_##KIND##_DEFAULT_##FIELD                            \
     }
+// EFX gives a pan no range: its length is 0 to 1, and EFX's default is the
+// zero vector.
 #define EFX_VECTOR(name, KIND, FIELD) \
-    EfxRow { name, AL_##KIND##_##FIELD, formats::EfxValueType::Vector, 0.0f, 0.0f }
+    EfxRow { name, AL_##KIND##_##FIELD, formats::EfxValueType::Vector, 0.0f, 1.0f, 0.0f }
 
 const std::vector<EfxRow> ReverbRows = {
     EFX_FLOAT("density", REVERB, DENSITY),
@@ -271,12 +364,61 @@ const std::vector<EfxRow> BandpassRows = {EFX_FLOAT("gain", BANDPASS, GAIN),
                                           EFX_FLOAT("gain-hf", BANDPASS, GAINHF),
                                           EFX_FLOAT("gain-lf", BANDPASS, GAINLF)};
 
+const std::vector<EfxRow> FlangerRows = {
+    EFX_INTEGER("waveform", FLANGER, WAVEFORM), EFX_INTEGER("phase", FLANGER, PHASE),
+    EFX_FLOAT("rate", FLANGER, RATE),           EFX_FLOAT("depth", FLANGER, DEPTH),
+    EFX_FLOAT("feedback", FLANGER, FEEDBACK),   EFX_FLOAT("delay", FLANGER, DELAY),
+};
+
+const std::vector<EfxRow> FrequencyShifterRows = {
+    EFX_FLOAT("frequency", FREQUENCY_SHIFTER, FREQUENCY),
+    EFX_INTEGER("left-direction", FREQUENCY_SHIFTER, LEFT_DIRECTION),
+    EFX_INTEGER("right-direction", FREQUENCY_SHIFTER, RIGHT_DIRECTION),
+};
+
+const std::vector<EfxRow> VocalMorpherRows = {
+    EFX_INTEGER("phoneme-a", VOCAL_MORPHER, PHONEMEA),
+    EFX_INTEGER("phoneme-a-tuning", VOCAL_MORPHER, PHONEMEA_COARSE_TUNING),
+    EFX_INTEGER("phoneme-b", VOCAL_MORPHER, PHONEMEB),
+    EFX_INTEGER("phoneme-b-tuning", VOCAL_MORPHER, PHONEMEB_COARSE_TUNING),
+    EFX_INTEGER("waveform", VOCAL_MORPHER, WAVEFORM),
+    EFX_FLOAT("rate", VOCAL_MORPHER, RATE),
+};
+
+const std::vector<EfxRow> RingModulatorRows = {
+    EFX_FLOAT("frequency", RING_MODULATOR, FREQUENCY),
+    EFX_FLOAT("highpass-cutoff", RING_MODULATOR, HIGHPASS_CUTOFF),
+    EFX_INTEGER("waveform", RING_MODULATOR, WAVEFORM),
+};
+
+const std::vector<EfxRow> AutowahRows = {
+    EFX_FLOAT("attack", AUTOWAH, ATTACK_TIME),
+    EFX_FLOAT("release", AUTOWAH, RELEASE_TIME),
+    EFX_FLOAT("resonance", AUTOWAH, RESONANCE),
+    EFX_FLOAT("peak-gain", AUTOWAH, PEAK_GAIN),
+};
+
+const std::vector<EfxRow> CompressorRows = {EFX_INTEGER("on", COMPRESSOR, ONOFF)};
+
+const std::vector<EfxRow> EqualizerRows = {
+    EFX_FLOAT("low-gain", EQUALIZER, LOW_GAIN),
+    EFX_FLOAT("low-cutoff", EQUALIZER, LOW_CUTOFF),
+    EFX_FLOAT("mid1-gain", EQUALIZER, MID1_GAIN),
+    EFX_FLOAT("mid1-center", EQUALIZER, MID1_CENTER),
+    EFX_FLOAT("mid1-width", EQUALIZER, MID1_WIDTH),
+    EFX_FLOAT("mid2-gain", EQUALIZER, MID2_GAIN),
+    EFX_FLOAT("mid2-center", EQUALIZER, MID2_CENTER),
+    EFX_FLOAT("mid2-width", EQUALIZER, MID2_WIDTH),
+    EFX_FLOAT("high-gain", EQUALIZER, HIGH_GAIN),
+    EFX_FLOAT("high-cutoff", EQUALIZER, HIGH_CUTOFF),
+};
+
 #undef EFX_FLOAT
 #undef EFX_INTEGER
 #undef EFX_VECTOR
 
 void ExpectRows(const formats::EfxParameter* parameters, std::size_t count,
-                const std::vector<EfxRow>& rows) {
+                const std::vector<EfxRow>& rows, bool efxDefaults = false) {
     ASSERT_EQ(count, rows.size());
     for (std::size_t i = 0; i < count; ++i) {
         const formats::EfxParameter& p = parameters[i];
@@ -294,6 +436,9 @@ void ExpectRows(const formats::EfxParameter* parameters, std::size_t count,
         if (p.type == formats::EfxValueType::Integer) {
             EXPECT_EQ(p.value, static_cast<float>(static_cast<int>(p.value)));
         }
+        if (efxDefaults) {
+            EXPECT_FLOAT_EQ(p.value, row.efxDefault);
+        }
     }
 }
 
@@ -302,17 +447,40 @@ TEST(EffectDefaults, TheTableHoldsEfxsNumbersSettersAndRanges) {
         unsigned index;
         const std::vector<EfxRow>* rows;
     } kinds[] = {
-        {EffectReverb, &ReverbRows}, {EffectEaxReverb, &EaxReverbRows},
-        {EffectChorus, &ChorusRows}, {EffectDistortion, &DistortionRows},
-        {EffectEcho, &EchoRows},     {EffectPitchShifter, &PitchShifterRows},
+        {EffectReverb, &ReverbRows},
+        {EffectEaxReverb, &EaxReverbRows},
+        {EffectChorus, &ChorusRows},
+        {EffectDistortion, &DistortionRows},
+        {EffectEcho, &EchoRows},
+        {EffectFlanger, &FlangerRows},
+        {EffectFrequencyShifter, &FrequencyShifterRows},
+        {EffectVocalMorpher, &VocalMorpherRows},
+        {EffectPitchShifter, &PitchShifterRows},
+        {EffectRingModulator, &RingModulatorRows},
+        {EffectAutowah, &AutowahRows},
+        {EffectCompressor, &CompressorRows},
+        {EffectEqualizer, &EqualizerRows},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(EffectIndexName(kind.index));
-        const formats::EffectDefaults* defaults = formats::DefaultsForEffect(kind.index);
-        ASSERT_NE(defaults, nullptr);
-        EXPECT_EQ(defaults->effectIndex, kind.index);
-        ExpectRows(defaults->parameters, defaults->parameterCount, *kind.rows);
+        const formats::EffectDefaults* parameters = formats::ParametersOfEffect(kind.index);
+        ASSERT_NE(parameters, nullptr);
+        EXPECT_EQ(parameters->effectIndex, kind.index);
+        EXPECT_EQ(parameters->librarySettings, IsAttachableEffect(kind.index));
+        // Kinds without settings of the library's keep what OpenAL gives a
+        // new effect, so the table must state EFX's defaults for them.
+        ExpectRows(parameters->parameters, parameters->parameterCount, *kind.rows,
+                   !parameters->librarySettings);
+        for (const EfxRow& row : *kind.rows) {
+            const formats::EfxParameter* found =
+                formats::FindEffectParameter(kind.index, static_cast<int>(row.number));
+            ASSERT_NE(found, nullptr) << row.name;
+            EXPECT_STREQ(found->name, row.name);
+        }
+        EXPECT_EQ(formats::FindEffectParameter(kind.index, 0), nullptr);
+        EXPECT_EQ(formats::FindEffectParameter(kind.index, 0x18), nullptr);
     }
+    EXPECT_EQ(formats::ParametersOfEffect(EffectIndexCount), nullptr);
     for (unsigned index = 0; index <= EffectIndexCount; ++index) {
         EXPECT_EQ(formats::DefaultsForEffect(index) != nullptr, IsAttachableEffect(index))
             << "index " << index;
