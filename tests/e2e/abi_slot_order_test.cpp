@@ -241,6 +241,33 @@ TEST(AbiSlotOrder, HostCallsByEntryNumberReachTheRightOperations) {
         auto hasEffect = TableEntry<bool (*)(SoundSource*)>(source, AfterDestructor(31));
         EXPECT_FALSE(hasEffect(source));
 
+        // The appended slots.
+        auto createEnvironment = TableEntry<EffectEnvironment* (*)(AudioDevice*, unsigned)>(device,
+                                                                                            12);
+        EffectEnvironment* room = createEnvironment(device, EffectReverb);
+        ASSERT_NE(room, nullptr);
+        auto getEffectIndex = TableEntry<unsigned (*)(EffectEnvironment*)>(room, 0);
+        EXPECT_EQ(getEffectIndex(room), static_cast<unsigned>(EffectReverb));
+        auto setParameter = TableEntry<bool (*)(EffectEnvironment*, int, float)>(room, 1);
+        auto getParameter = TableEntry<bool (*)(EffectEnvironment*, int, float&)>(room, 3);
+        EXPECT_TRUE(setParameter(room, ReverbDecayTime, 4.0f));
+        float decay = 0.0f;
+        EXPECT_TRUE(getParameter(room, ReverbDecayTime, decay));
+        EXPECT_FLOAT_EQ(decay, 4.0f);
+        auto setRoomGain = TableEntry<void (*)(EffectEnvironment*, float)>(room, 5);
+        auto getRoomGain = TableEntry<float (*)(EffectEnvironment*)>(room, 6);
+        setRoomGain(room, 0.5f);
+        EXPECT_FLOAT_EQ(getRoomGain(room), 0.5f);
+        auto setEffectParameter =
+            TableEntry<bool (*)(SoundSource*, int, float)>(source, AfterDestructor(33));
+        EXPECT_FALSE(setEffectParameter(source, ReverbDecayTime, 4.0f)) << "no effect attached";
+        auto setFilterGains =
+            TableEntry<bool (*)(SoundSource*, float, float, float)>(source, AfterDestructor(36));
+        EXPECT_FALSE(setFilterGains(source, 1.0f, 1.0f, 1.0f)) << "no filter applied";
+        auto setEnvironment =
+            TableEntry<bool (*)(SoundSource*, EffectEnvironment*)>(source, AfterDestructor(37));
+        EXPECT_TRUE(setEnvironment(source, room));
+
         TerminateAudioDevice();
     }));
 }
