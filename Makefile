@@ -18,7 +18,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check lint bench bench-under-load memory-budget fuzz
+        format format-check lint docs bench bench-under-load memory-budget fuzz
 
 all: build
 
@@ -50,6 +50,17 @@ format-check: deps
 # fails on any warning.
 lint: configure
 	@./scripts/lint.sh $(BUILD_DIR)
+
+# The HTML reference of include/ostrel/ by docs/Doxyfile, in
+# $(BUILD_DIR)/docs/html/ (open index.html); fails on any Doxygen warning (an
+# undocumented type, operation or constant) and on an undocumented enum
+# value, which Doxygen lets pass. Installs doxygen first where it is missing.
+docs:
+	@./scripts/install-deps.sh docs
+	@rm -rf $(BUILD_DIR)/docs && mkdir -p $(BUILD_DIR)/docs
+	@OSTREL_DOCS_DIR=$(BUILD_DIR)/docs doxygen docs/Doxyfile
+	@./docs/check_enum_values.sh $(BUILD_DIR)/docs/xml
+	@echo "docs: $(BUILD_DIR)/docs/html/index.html"
 
 # The yardstick: this library beside ALURE and SFML and the floor of its
 # design, with its plot, then each decoder against the library it wraps
