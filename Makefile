@@ -64,18 +64,22 @@ docs:
 
 # The yardstick: this library beside ALURE and SFML and the floor of its
 # design, with its plot, then each decoder against the library it wraps
-# (ten samples each): every figure the README quotes, after the commit it
-# measures ("-dirty" when the tree has changes of its own). Installs the
-# peers and gnuplot first where it can.
+# (ten samples each), then a reverb per source against one shared reverb
+# (N = 8 and 64, against the same sources dry): every figure the README
+# quotes, after the commit it measures ("-dirty" when the tree has changes
+# of its own). Installs the peers and gnuplot first where it can.
 bench:
 	@./scripts/install-deps.sh bench
 	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick ostrel-bench-decoders
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick ostrel-bench-decoders \
+		ostrel-bench-effects
 	@echo "Measured: commit $$(git describe --always --dirty --abbrev=12 2>/dev/null || echo unknown)" \
 		"($$(git log -1 --format=%cs 2>/dev/null || echo 'no git'))"
 	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --plot $(BUILD_DIR)/bench/yardstick.png
 	@echo
 	@$(BUILD_DIR)/bench/ostrel-bench-decoders --repeat 10
+	@echo
+	@$(BUILD_DIR)/bench/ostrel-bench-effects
 
 # The memory account of 32 playing streams against the floor of the design
 # (a few seconds); fails when a playing stream takes more than the floor
