@@ -156,11 +156,11 @@ bool Print(const std::vector<int>& counts, const Cells& cells, int rounds) {
     table.Column("N", "", 3, bench::Align::Right)
         .Column("routing", "", 18, bench::Align::Left, "  ")
         .Column("playing", "", 7, bench::Align::Right)
-        .Column("silent", "% of a core", 20, bench::Align::Right)
-        .Column("playing", "% of a core", 20, bench::Align::Right)
-        .Column("playing / dry", "", 20, bench::Align::Right)
-        .Column("above dry, silent", "per source, % core", 20, bench::Align::Right)
-        .Column("above dry, playing", "per source, % core", 20, bench::Align::Right)
+        .Column("silent", "% of a core", 23, bench::Align::Right)
+        .Column("playing", "% of a core", 23, bench::Align::Right)
+        .Column("playing / dry", "", 21, bench::Align::Right)
+        .Column("above dry, silent", "per source, % core", 23, bench::Align::Right)
+        .Column("above dry, playing", "per source, % core", 23, bench::Align::Right)
         .Column("", "", 0, bench::Align::Left, "  ");
     table.PrintHeading();
     bool failed = false;
