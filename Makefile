@@ -18,7 +18,7 @@ FUZZ_SECONDS ?= 180
 FUZZ_TARGETS ?=
 
 .PHONY: all deps configure build test demo clean sanitize-address sanitize-thread \
-        format format-check lint bench bench-under-load memory-budget fuzz
+        format format-check lint docs bench bench-under-load memory-budget fuzz
 
 all: build
 
@@ -51,20 +51,35 @@ format-check: deps
 lint: configure
 	@./scripts/lint.sh $(BUILD_DIR)
 
+# The HTML reference of include/ostrel/ by docs/Doxyfile, in
+# $(BUILD_DIR)/docs/html/ (open index.html); fails on any Doxygen warning (an
+# undocumented type, operation or constant) and on an undocumented enum
+# value, which Doxygen lets pass. Installs doxygen first where it is missing.
+docs:
+	@./scripts/install-deps.sh docs
+	@rm -rf $(BUILD_DIR)/docs && mkdir -p $(BUILD_DIR)/docs
+	@OSTREL_DOCS_DIR=$(BUILD_DIR)/docs doxygen docs/Doxyfile
+	@./docs/check_enum_values.sh $(BUILD_DIR)/docs/xml
+	@echo "docs: $(BUILD_DIR)/docs/html/index.html"
+
 # The yardstick: this library beside ALURE and SFML and the floor of its
 # design, with its plot, then each decoder against the library it wraps
-# (ten samples each): every figure the README quotes, after the commit it
-# measures ("-dirty" when the tree has changes of its own). Installs the
-# peers and gnuplot first where it can.
+# (ten samples each), then a reverb per source against one shared reverb
+# (N = 8 and 64, against the same sources dry): every figure the README
+# quotes, after the commit it measures ("-dirty" when the tree has changes
+# of its own). Installs the peers and gnuplot first where it can.
 bench:
 	@./scripts/install-deps.sh bench
 	@cmake -S . -B $(BUILD_DIR) -DOSTREL_WERROR=ON $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick ostrel-bench-decoders
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ostrel-bench-yardstick ostrel-bench-decoders \
+		ostrel-bench-effects
 	@echo "Measured: commit $$(git describe --always --dirty --abbrev=12 2>/dev/null || echo unknown)" \
 		"($$(git log -1 --format=%cs 2>/dev/null || echo 'no git'))"
 	@$(BUILD_DIR)/bench/ostrel-bench-yardstick --plot $(BUILD_DIR)/bench/yardstick.png
 	@echo
 	@$(BUILD_DIR)/bench/ostrel-bench-decoders --repeat 10
+	@echo
+	@$(BUILD_DIR)/bench/ostrel-bench-effects
 
 # The memory account of 32 playing streams against the floor of the design
 # (a few seconds); fails when a playing stream takes more than the floor

@@ -12,6 +12,8 @@
 #   scripts/install-deps.sh fuzz     that, then clang and its libFuzzer
 #                                    runtime, which only the fuzz targets
 #                                    need (make fuzz).
+#   scripts/install-deps.sh docs     that, then doxygen, which builds the
+#                                    API reference (make docs).
 set -eu
 
 PACKAGES="build-essential cmake pkg-config binutils
@@ -23,6 +25,9 @@ pulseaudio pulseaudio-utils
 sound-theme-freedesktop tecnoballz-data pingus-data"
 if [ "${1:-}" = "fuzz" ]; then
     PACKAGES="$PACKAGES clang libclang-rt-dev"
+fi
+if [ "${1:-}" = "docs" ]; then
+    PACKAGES="$PACKAGES doxygen"
 fi
 
 BENCH_PACKAGES="libalure-dev libsfml-dev gnuplot-nox"

@@ -4,21 +4,23 @@ namespace ostrel {
 
 /// The kinds of EFX effect, numbered as SoundSource::AttachEffect() and
 /// AudioDevice::IsEffectSupported() take them. The numbers are part of the
-/// interface and never change.
+/// interface and never change. Each is EFX's effect of that name
+/// (AL_EFFECT_REVERB, AL_EFFECT_EAXREVERB, ...), with the parameters of the
+/// enum named after it in effect_parameter.h.
 enum EffectIndex : unsigned {
-    EffectReverb = 0,
-    EffectEaxReverb = 1,
-    EffectChorus = 2,
-    EffectDistortion = 3,
-    EffectEcho = 4,
-    EffectFlanger = 5,
-    EffectFrequencyShifter = 6,
-    EffectVocalMorpher = 7,
-    EffectPitchShifter = 8,
-    EffectRingModulator = 9,
-    EffectAutowah = 10,
-    EffectCompressor = 11,
-    EffectEqualizer = 12,
+    EffectReverb = 0,            ///< standard reverb; parameters: ReverbParameter
+    EffectEaxReverb = 1,         ///< EAX reverb; parameters: EaxReverbParameter
+    EffectChorus = 2,            ///< chorus; parameters: ChorusParameter
+    EffectDistortion = 3,        ///< distortion; parameters: DistortionParameter
+    EffectEcho = 4,              ///< echo; parameters: EchoParameter
+    EffectFlanger = 5,           ///< flanger; parameters: FlangerParameter
+    EffectFrequencyShifter = 6,  ///< frequency shifter; parameters: FrequencyShifterParameter
+    EffectVocalMorpher = 7,      ///< vocal morpher; parameters: VocalMorpherParameter
+    EffectPitchShifter = 8,      ///< pitch shifter; parameters: PitchShifterParameter
+    EffectRingModulator = 9,     ///< ring modulator; parameters: RingModulatorParameter
+    EffectAutowah = 10,          ///< auto-wah; parameters: AutowahParameter
+    EffectCompressor = 11,       ///< compressor; parameters: CompressorParameter
+    EffectEqualizer = 12,        ///< four-band equalizer; parameters: EqualizerParameter
 };
 
 /// How many effect kinds there are: the valid indices are 0 to EffectIndexCount - 1.

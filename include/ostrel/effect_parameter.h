@@ -2,6 +2,7 @@
 
 namespace ostrel {
 
+/// @file
 /// The parameters of each effect kind, by EFX's own numbers, as
 /// SoundSource::SetEffectParameter() and EffectEnvironment::SetParameter()
 /// take them. Each kind numbers its parameters from 1, so a number means

@@ -5,9 +5,9 @@ namespace ostrel {
 /// The kinds of direct filter, numbered as SoundSource::SetDirectFilter()
 /// takes them. The numbers are part of the interface and never change.
 enum FilterKind : int {
-    FilterLowpass = 0,
-    FilterHighpass = 1,
-    FilterBandpass = 2,
+    FilterLowpass = 0,   ///< low-pass (AL_FILTER_LOWPASS): gain and high-frequency gain
+    FilterHighpass = 1,  ///< high-pass (AL_FILTER_HIGHPASS): gain and low-frequency gain
+    FilterBandpass = 2,  ///< band-pass (AL_FILTER_BANDPASS): gain, low- and high-frequency gain
 };
 
 /// How many filter kinds there are: the valid kinds are 0 to FilterKindCount - 1.

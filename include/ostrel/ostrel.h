@@ -1,5 +1,6 @@
 #pragma once
 
+/// @file
 /// Ostrel: 3D positioned sound, streamed from disk, with EFX effects and
 /// recording, over OpenAL.
 ///
@@ -21,6 +22,14 @@
 #include <ostrel/sound_source.h>
 #include <ostrel/spatial_object.h>
 
+/// @namespace ostrel
+/// Everything the library declares apart from its two exported functions:
+/// the interfaces the device hands out and the numbers their operations take.
+
+/// @def OSTREL_API
+/// How the two exported functions are declared: C linkage, so that a host
+/// finds them by their plain names, and default visibility while the library
+/// itself is built (everything else in it stays hidden).
 #if defined(OSTREL_BUILDING_LIBRARY)
 #define OSTREL_API extern "C" __attribute__((visibility("default")))
 #else
