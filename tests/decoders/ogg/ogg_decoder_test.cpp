@@ -37,7 +37,13 @@ void EncodeOgg(const TempDir& dir, const std::string& path, const std::vector<fl
                int channels, int rate) {
     const std::string wav = dir.File("source.wav");
     test::WriteWav(wav, samples, channels, rate);
-    ASSERT_EQ(RunProgram({"oggenc", "-Q", "-q", "3", "-o", path, wav}), 0) << "oggenc failed";
+    // Links of a chain need serial numbers of their own; oggenc draws one
+    // from a seed two quick runs can share, so each file is given its own.
+    static int serial = 1000;
+    ASSERT_EQ(RunProgram({"oggenc", "-Q", "-q", "3", "-s", std::to_string(++serial), "-o", path,
+                          wav}),
+              0)
+        << "oggenc failed";
 }
 
 // What oggdec makes of the file: raw signed 16-bit little-endian PCM.
