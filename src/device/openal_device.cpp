@@ -102,7 +102,18 @@ bool OpenAlDevice::IsEffectSupported(unsigned effectIndex) noexcept {
     return IsEffectIndexSupported(effectIndex);
 }
 
-EffectEnvironment* OpenAlDevice::CreateEnvironment(unsigned) noexcept { return nullptr; }
+EffectEnvironment* OpenAlDevice::CreateEnvironment(unsigned effectIndex) noexcept {
+    if (!open_) return nullptr;
+    std::unique_ptr<OpenAlEnvironment> environment = OpenAlEnvironment::Create(effectIndex);
+    if (!environment) return nullptr;
+    try {
+        environments_.push_back(std::move(environment));
+    } catch (...) {
+        // Memory ran out for the list; the environment goes with its slot.
+        return nullptr;
+    }
+    return environments_.back().get();
+}
 
 void OpenAlDevice::ReleaseOpenAl() {
     alcMakeContextCurrent(nullptr);
@@ -153,7 +164,9 @@ void OpenAlDevice::Close() {
     // context that no longer exists, which OpenAL rejects harmlessly.
     ReleaseOpenAl();
 
+    // Sources go before the environments their sends point at.
     for (auto& source : sources_) source.reset();
+    for (auto& environment : environments_) environment.reset();
     open_ = false;
     for (auto& recorder : recorders_) recorder.reset();
     listener_.reset();

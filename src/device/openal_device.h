@@ -8,6 +8,7 @@
 
 #include <ostrel/audio_device.h>
 
+#include "playback/openal_environment.h"
 #include "playback/openal_listener.h"
 #include "playback/streaming_source.h"
 #include "record/capture_recorder.h"
@@ -61,6 +62,7 @@ private:
     std::vector<std::unique_ptr<CaptureRecorder>> recorders_;
     std::unique_ptr<OpenAlListener> listener_;
     std::vector<std::unique_ptr<StreamingSource>> sources_;
+    std::vector<std::unique_ptr<OpenAlEnvironment>> environments_;
 };
 
 /// The OpenAL distance model for the library's model number (see DistanceModel).

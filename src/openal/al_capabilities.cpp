@@ -61,8 +61,13 @@ int EfxFetchCount() { return fetchCount; }
 
 bool ProbeContext(ALCcontext* context) {
     if (context == nullptr) return false;
-    if (alcGetContextsDevice(context) == nullptr) return false;
+    ALCdevice* device = alcGetContextsDevice(context);
+    if (device == nullptr) return false;
     record.auxSendCountKnown = true;
+    ALCint sends = 0;
+    if (alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE)
+        alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &sends);
+    record.auxSendCount = sends;
     return true;
 }
 

@@ -65,6 +65,9 @@ struct XramEntryPoints {
 /// other threads read it without a lock.
 struct AlCapabilities {
     bool auxSendCountKnown = false;
+    /// The auxiliary sends each source of the context has (ALC_MAX_AUXILIARY_SENDS);
+    /// 0 without EFX.
+    int auxSendCount = 0;
     bool efxAvailable = false;
     EfxEntryPoints efx;
     std::array<bool, EffectIndexCount> effectSupported{};

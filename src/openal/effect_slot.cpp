@@ -5,8 +5,10 @@
 namespace ostrel {
 
 // A refused slot leaves the holder empty; the error is not the caller's.
-EffectSlot::EffectSlot() {
-    if (Capabilities().efxAvailable) name_ = EffectSlotName::Make();
+EffectSlot EffectSlot::Take() {
+    EffectSlot slot;
+    if (Capabilities().efxAvailable) slot.name_ = EffectSlotName::Make();
+    return slot;
 }
 
 }  // namespace ostrel

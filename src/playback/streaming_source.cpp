@@ -3,11 +3,12 @@
 #include <AL/efx.h>
 
 #include "decoders/decoder_choice.h"
+#include "formats/efx_defaults.h"
 #include "openal/al_capabilities.h"
 #include "openal/al_error.h"
-#include "openal/effect_defaults.h"
 #include "openal/filter_settings.h"
 #include "platform/regular_file.h"
+#include "playback/openal_environment.h"
 
 namespace ostrel {
 
@@ -21,7 +22,7 @@ StreamingSource::StreamingSource() : source_(engine_.Source()) {
 StreamingSource::~StreamingSource() {
     Stop();
     DetachEffect();
-    effect_.Reset();
+    SetEnvironment(nullptr);
     if (filter_) {
         alSourcei(source_, AL_DIRECT_FILTER, AL_FILTER_NULL);
         filter_.Reset();
@@ -215,19 +216,16 @@ bool StreamingSource::AttachEffect(int effectIndex) noexcept {
     const auto index = static_cast<unsigned>(effectIndex);
     const ALint type = EffectTypeForIndex(index);
     if (type == AL_EFFECT_NULL || !IsEffectIndexSupported(index)) return false;
-    if (effectAttached_) DetachEffectLocked();
-    // The replaced effect is not reachable any more; keeping it would leak
-    // one driver object per attach.
-    effect_.Reset();
-    effect_ = EffectObject::Create(type);
-    if (!effect_) return false;
-    if (!ApplyEffectDefaults(index, effect_.Name())) {
-        effect_.Reset();
+    // The slot comes first: when OpenAL has none left the answer is false
+    // and whatever was attached stays.
+    if (!effect_.TakeSlot()) return false;
+    alSource3i(source_, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
+    effectAttached_ = false;
+    if (!IsAttachableEffect(index) || !effect_.Load(index)) {
+        effect_.Clear();
         return false;
     }
-    caps.efx.auxiliaryEffectSloti(effectSlot_.Name(), AL_EFFECTSLOT_EFFECT,
-                                  static_cast<ALint>(effect_.Name()));
-    alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effectSlot_.Name()), 0,
+    alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effect_.SlotName()), 0,
                AL_FILTER_NULL);
     effectAttached_ = true;
     return true;
@@ -242,7 +240,8 @@ void StreamingSource::DetachEffectLocked() {
     const AlCapabilities& caps = Capabilities();
     if (!caps.efxAvailable) return;
     alSource3i(source_, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
-    caps.efx.auxiliaryEffectSloti(effectSlot_.Name(), AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+    // The slot goes back to OpenAL, where another source can take it.
+    effect_.Clear();
     effectAttached_ = false;
 }
 
@@ -268,19 +267,75 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     filter_ = FilterObject::Generate();
     if (!filter_ || !filter_.Configure(SettingsForFilterKind(filterKind))) return false;
     filterApplied_ = true;
+    filterKind_ = filterKind;
     alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_.Name()));
     DrainAlErrors();
     return true;
 }
 
-bool StreamingSource::SetEffectParameter(int, float) noexcept { return false; }
+bool StreamingSource::SetEffectParameter(int parameter, float value) noexcept {
+    LockGuard guard(lock_);
+    return effectAttached_ && effect_.SetParameter(parameter, value);
+}
 
-bool StreamingSource::SetEffectParameterVector(int, float, float, float) noexcept { return false; }
+bool StreamingSource::SetEffectParameterVector(int parameter, float x, float y, float z) noexcept {
+    LockGuard guard(lock_);
+    return effectAttached_ && effect_.SetParameterVector(parameter, x, y, z);
+}
 
-bool StreamingSource::LoadEffectPreset(const std::string&) noexcept { return false; }
+bool StreamingSource::LoadEffectPreset(const std::string& name) noexcept {
+    LockGuard guard(lock_);
+    return effectAttached_ && effect_.LoadPreset(name);
+}
 
-bool StreamingSource::SetDirectFilterGains(float, float, float) noexcept { return false; }
+bool StreamingSource::SetDirectFilterGains(float gain, float second, float third) noexcept {
+    const AlCapabilities& caps = Capabilities();
+    if (!caps.efxAvailable) return false;
+    LockGuard guard(lock_);
+    if (!filterApplied_) return false;
+    // A number that was no kind got a low-pass filter, and moves as one.
+    const int kind = formats::DefaultsForFilter(filterKind_) != nullptr ? filterKind_
+                                                                        : FilterLowpass;
+    const formats::FilterDefaults& defaults = *formats::DefaultsForFilter(kind);
+    const float values[3] = {gain, second, third};
+    // The gains are taken in EFX's order of their numbers (for the band-pass
+    // filter: gain, LF, HF), which is not the order the library sets them.
+    const formats::EfxParameter* ordered[3] = {};
+    for (std::size_t i = 0; i < defaults.gainCount; ++i) {
+        std::size_t place = 0;
+        for (std::size_t j = 0; j < defaults.gainCount; ++j)
+            place += defaults.gains[j].number < defaults.gains[i].number ? 1 : 0;
+        ordered[place] = &defaults.gains[i];
+    }
+    for (std::size_t i = 0; i < defaults.gainCount; ++i) {
+        if (!(values[i] >= ordered[i]->minimum && values[i] <= ordered[i]->maximum)) return false;
+    }
+    const ALuint filter = filter_.Name();
+    return AlSucceeds([&] {
+        for (std::size_t i = 0; i < defaults.gainCount; ++i)
+            caps.efx.filterf(filter, ordered[i]->number, values[i]);
+        // A source copies its filter's values when it is given the filter.
+        alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter));
+    });
+}
 
-bool StreamingSource::SetEnvironment(EffectEnvironment*) noexcept { return false; }
+bool StreamingSource::SetEnvironment(EffectEnvironment* environment) noexcept {
+    const AlCapabilities& caps = Capabilities();
+    if (!caps.efxAvailable || caps.auxSendCount < 2) return false;
+    LockGuard guard(lock_);
+    if (environment == environment_) return true;
+    // Every environment the host can hold was made by the device, as this type.
+    const ALuint slot = environment == nullptr
+                            ? 0
+                            : static_cast<OpenAlEnvironment*>(environment)->SlotName();
+    if (!AlSucceeds([&] {
+            alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(slot), 1,
+                       AL_FILTER_NULL);
+        })) {
+        return false;
+    }
+    environment_ = environment;
+    return true;
+}
 
 }  // namespace ostrel

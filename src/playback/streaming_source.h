@@ -6,9 +6,8 @@
 
 #include <ostrel/sound_source.h>
 
-#include "openal/effect_object.h"
-#include "openal/effect_slot.h"
 #include "openal/filter_object.h"
+#include "openal/slotted_effect.h"
 #include "playback/streaming_engine.h"
 #include "runtime/critical_lock.h"
 
@@ -73,8 +72,9 @@ public:
     /// The OpenAL names, for tests and tools that inspect what OpenAL holds.
     ALuint OpenAlSource() const { return source_; }
     ALuint OpenAlFilter() const { return filter_.Name(); }
-    ALuint OpenAlEffect() const { return effect_.Name(); }
-    ALuint OpenAlEffectSlot() const { return effectSlot_.Name(); }
+    ALuint OpenAlEffect() const { return effect_.EffectName(); }
+    /// 0 while no effect is attached: the slot is taken at the attach.
+    ALuint OpenAlEffectSlot() const { return effect_.SlotName(); }
     /// The worker of the current (or last) playback.
     int WorkerId() const { return engine_.WorkerId(); }
 
@@ -85,14 +85,17 @@ private:
     void ReadVector(ALenum property, float& x, float& y, float& z);
 
     CriticalLock lock_;
-    EffectSlot effectSlot_;
     StreamingEngine engine_;
     /// The engine's source, which every slot addresses.
     const ALuint source_;
-    EffectObject effect_;
+    /// The attached effect, fed by auxiliary send 0.
+    SlottedEffect effect_;
     bool effectAttached_ = false;
+    /// The shared environment fed by auxiliary send 1; null for none.
+    EffectEnvironment* environment_ = nullptr;
     FilterObject filter_;
     bool filterApplied_ = false;
+    int filterKind_ = 0;
 };
 
 }  // namespace ostrel

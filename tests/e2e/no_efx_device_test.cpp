@@ -88,11 +88,19 @@ TEST_P(WithoutEfx, EffectsAndFiltersAreRefusedAndPlaybackIsUnaffected) {
         EXPECT_FALSE(asking->HasEffect());
         EXPECT_EQ(asking->AttachEffect(0), efx);
         EXPECT_EQ(asking->HasEffect(), efx);
+        EXPECT_EQ(asking->SetEffectParameter(ReverbDecayTime, 3.0f), efx);
+        EXPECT_EQ(asking->LoadEffectPreset("cave"), efx);
         EXPECT_EQ(asking->SetDirectFilter(0), efx);
         // Without EFX every kind is refused; with it the first one stays
         // and later calls answer true.
         EXPECT_EQ(asking->SetDirectFilter(1), efx);
         EXPECT_EQ(asking->SetDirectFilter(2), efx);
+        // Gains the filter is made with, so the render is the one before.
+        EXPECT_EQ(asking->SetDirectFilterGains(1.0f, 0.5f, 0.0f), efx);
+        EffectEnvironment* room = device->CreateEnvironment(EffectReverb);
+        EXPECT_EQ(room != nullptr, efx);
+        EXPECT_EQ(plain->SetEnvironment(room), efx);
+        EXPECT_EQ(plain->SetEnvironment(nullptr), efx);
 
         for (SoundSource* source : {plain, asking}) {
             ASSERT_TRUE(source->Play(r.input, false));

@@ -27,8 +27,8 @@ static_assert(std::is_nothrow_destructible_v<EffectSlot>);
 
 TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
     test::WithEfx([](const test::EfxReadBack& efx) {
-        auto first = std::make_unique<EffectSlot>();
-        auto second = std::make_unique<EffectSlot>();
+        auto first = std::make_unique<EffectSlot>(EffectSlot::Take());
+        auto second = std::make_unique<EffectSlot>(EffectSlot::Take());
         const ALuint name = first->Name();
         ASSERT_NE(name, 0u);
         EXPECT_NE(second->Name(), name);
@@ -41,17 +41,26 @@ TEST(EffectSlot, HoldsALiveSlotUntilDestroyed) {
 }
 
 // The four sends limit what one source feeds, not how many slots a context
-// has: every source gets a slot of its own.
-TEST(EffectSlot, EverySourceCanHaveOne) {
+// has; OpenAL's own limit does, and past it Take answers with an empty slot
+// rather than a name that routes nothing.
+TEST(EffectSlot, TakeGivesSlotsUntilOpenAlHasNoneLeft) {
     ASSERT_TRUE(RunScenario(WithOutput(Output::NullDevice), [] {
         AlContext al;
         ASSERT_TRUE(al.Ready());
         ASSERT_TRUE(LoadEfx(al.Device()));
-        std::vector<std::unique_ptr<EffectSlot>> slots;
-        for (int i = 0; i < 16; ++i) {
-            slots.push_back(std::make_unique<EffectSlot>());
-            EXPECT_NE(slots.back()->Name(), 0u) << i;
+        std::vector<EffectSlot> slots;
+        for (int i = 0; i < 200; ++i) {
+            EffectSlot slot = EffectSlot::Take();
+            if (!slot) break;
+            slots.push_back(std::move(slot));
         }
+        EXPECT_GE(slots.size(), 16u);
+        EXPECT_LT(slots.size(), 200u) << "OpenAL Soft limits a context's slots";
+        EXPECT_FALSE(EffectSlot::Take());
+        EXPECT_EQ(alGetError(), AL_NO_ERROR) << "the refusal is not the caller's error";
+        // A slot given back can be taken again.
+        slots.pop_back();
+        EXPECT_TRUE(EffectSlot::Take());
     }));
 }
 
@@ -60,8 +69,7 @@ TEST(EffectSlot, IsEmptyWithoutEfx) {
         AlContext al;
         ASSERT_TRUE(al.Ready());
         ASSERT_FALSE(Capabilities().efxAvailable);
-        EffectSlot slot;
-        EXPECT_EQ(slot.Name(), 0u);
+        EXPECT_EQ(EffectSlot::Take().Name(), 0u);
     }));
 }
 
