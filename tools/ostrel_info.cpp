@@ -308,8 +308,8 @@ const char* TypeName(ostrel::formats::EfxValueType type) {
 // "0.1 to 20 s", "-12 to 12 semitones, whole", "vector of length 0 to 1".
 std::string RangeOf(const EffectParameter& parameter) {
     const std::string unit = parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
-    const std::string range = FormatValue(parameter.minimum) + " to " +
-                              FormatValue(parameter.maximum) + unit;
+    std::string range = FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) +
+                        unit;
     switch (parameter.type) {
     case ostrel::formats::EfxValueType::Integer: return range + ", whole";
     case ostrel::formats::EfxValueType::Vector: return "vector of length " + range;

@@ -39,6 +39,7 @@
 #include "common/terminal.h"
 #include "common/wave_file.h"
 #include "formats/sound_content.h"
+#include "openal/reverb_presets.h"
 
 namespace {
 
@@ -684,6 +685,36 @@ std::string ValueText(const char* owner, const EffectParameter& parameter, float
     return std::string(owner) + " " + parameter.name + "=" + FormatValue(value);
 }
 
+// What the reverb preset `name` sets, for the tail the player waits for:
+// the library's own table of the presets, the fields that say how long a
+// reverb of the kind `index` sounds on.
+HeldValue PresetValues(unsigned index, const char* name) {
+    struct Field {
+        int number;
+        float EFXEAXREVERBPROPERTIES::*value;
+    };
+    static const std::vector<Field> reverb = {
+        {ostrel::ReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
+        {ostrel::ReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
+        {ostrel::ReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
+        {ostrel::ReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
+    static const std::vector<Field> eaxReverb = {
+        {ostrel::EaxReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
+        {ostrel::EaxReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
+        {ostrel::EaxReverbDecayLfRatio, &EFXEAXREVERBPROPERTIES::flDecayLFRatio},
+        {ostrel::EaxReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
+        {ostrel::EaxReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
+    const EFXEAXREVERBPROPERTIES* preset = ostrel::FindReverbPreset(name);
+    if (preset == nullptr) return {};
+    const std::vector<Field>& fields = index == ostrel::EffectEaxReverb ? eaxReverb : reverb;
+    return [preset, &fields](const EffectParameter& parameter) -> std::optional<float> {
+        for (const Field& field : fields) {
+            if (field.number == parameter.number) return preset->*field.value;
+        }
+        return std::nullopt;
+    };
+}
+
 // Puts the source through the effect asked for: one of its own for the kinds
 // a source can attach (their renders are the ones the library has always
 // given), else a shared environment it alone feeds. The preset goes first,
@@ -695,16 +726,22 @@ bool ApplyEffect(const Options& options, ostrel::AudioDevice& device, ostrel::So
     const EffectChoice* effect = options.effect.effect;
     if (effect == nullptr) return true;
     const std::string what = std::string("the ") + effect->name + " effect";
-    const std::string lacking = what + " is not available on this OpenAL device";
+    if (!device.IsEffectSupported(effect->index)) {
+        failure = what + " is not available on this OpenAL device";
+        return false;
+    }
+    // The driver has the kind, so a refusal means every effect slot is taken.
+    const std::string noSlot = what + " could not be had: OpenAL has no effect slot left";
     const auto refusedValue = [&](const std::string& value) {
         failure = "the library refused " + value + " for " + what;
         return false;
     };
     const unsigned index = effect->index;
     HeldValue held;
+    if (options.effect.preset != nullptr) held = PresetValues(index, options.effect.preset);
     if (ostrel::IsAttachableEffect(index)) {
         if (!source.AttachEffect(static_cast<int>(index))) {
-            failure = lacking;
+            failure = noSlot;
             return false;
         }
         if (options.effect.preset != nullptr && !source.LoadEffectPreset(options.effect.preset))
@@ -714,13 +751,9 @@ bool ApplyEffect(const Options& options, ostrel::AudioDevice& device, ostrel::So
                 return refusedValue(ValueText(effect->name, *parameter, value));
         }
     } else {
-        if (!device.IsEffectSupported(index)) {
-            failure = lacking;
-            return false;
-        }
         ostrel::EffectEnvironment* environment = device.CreateEnvironment(index);
         if (environment == nullptr) {
-            failure = what + " could not be made: OpenAL has no effect slot left for it";
+            failure = noSlot;
             return false;
         }
         if (options.effect.preset != nullptr && !environment->LoadPreset(options.effect.preset))
