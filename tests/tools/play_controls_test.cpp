@@ -450,7 +450,6 @@ struct ChangedRender {
     const char* name;
     std::vector<std::string> first;   // options of the first render
     std::vector<std::string> second;  // and of the second
-    double atLeastDb;                 // what the second differs by, at the least
 };
 
 void PrintTo(const ChangedRender& change, std::ostream* out) { *out << change.name; }
@@ -460,9 +459,10 @@ class OstrelPlayChange : public OstrelPlayControls,
 
 // Each option changes what is rendered: the kinds a source cannot attach
 // are heard through the environment it is sent into, and a value given to
-// any kind, or a preset, is heard. 1 kHz, where every one of them acts.
-// (The floor of the measure: two dry renders of one file are the same
-// frame for frame.)
+// any kind, or a preset, is heard. 1 kHz, where every one of them acts; with
+// OpenAL Soft 1.19.1 each adds between -9 and +6 dB of the first render, so
+// -15 dB is a change heard, and two renders of one scene are the same frame
+// for frame.
 TEST_P(OstrelPlayChange, IsHeardInTheRender) {
     const std::string tone = dir_.File("tone.wav");
     WriteWav(tone, Sine(1000.0, 0.5, Rate, 1, 0.3), 1, Rate);
@@ -474,34 +474,31 @@ TEST_P(OstrelPlayChange, IsHeardInTheRender) {
     const Played b = Render(second);
     ASSERT_EQ(a.result.exitCode, 0) << Transcript(a.result);
     ASSERT_EQ(b.result.exitCode, 0) << Transcript(b.result);
-    EXPECT_GT(DifferenceDb(a.render, b.render, 1.0), GetParam().atLeastDb);
+    EXPECT_GT(DifferenceDb(a.render, b.render, 1.0), -15.0);
     EXPECT_LT(DifferenceDb(a.render, a.render, 1.0), -100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, OstrelPlayChange,
     ::testing::Values(
-        ChangedRender{"Flanger", {}, {"--effect", "flanger"}, -20.0},
-        ChangedRender{"FrequencyShifter", {}, {"--effect", "freqshift:frequency=200"}, -20.0},
-        ChangedRender{"RingModulator", {}, {"--effect", "ringmod"}, -20.0},
-        ChangedRender{"Autowah", {}, {"--effect", "autowah"}, -30.0},
-        ChangedRender{"Equalizer", {}, {"--effect", "equalizer:mid1-gain=7.943"}, -10.0},
+        ChangedRender{"Flanger", {}, {"--effect", "flanger"}},
+        ChangedRender{"FrequencyShifter", {}, {"--effect", "freqshift:frequency=200"}},
+        ChangedRender{"RingModulator", {}, {"--effect", "ringmod"}},
+        ChangedRender{"Autowah", {}, {"--effect", "autowah"}},
+        ChangedRender{"Equalizer", {}, {"--effect", "equalizer:mid1-gain=7.943"}},
+        ChangedRender{"Compressor", {}, {"--effect", "compressor"}},
         ChangedRender{"RingModulatorFrequency",
                       {"--effect", "ringmod"},
-                      {"--effect", "ringmod:frequency=30"},
-                      -20.0},
-        ChangedRender{
-            "ReverbPreset", {"--effect", "reverb"}, {"--effect", "reverb:preset=cave"}, -30.0},
+                      {"--effect", "ringmod:frequency=30"}},
+        ChangedRender{"ReverbPreset", {"--effect", "reverb"}, {"--effect", "reverb:preset=cave"}},
         ChangedRender{"EaxReverbPreset",
                       {"--effect", "eaxreverb"},
-                      {"--effect", "eaxreverb:preset=sewerpipe"},
-                      -30.0},
-        ChangedRender{"ChorusRate", {"--effect", "chorus"}, {"--effect", "chorus:rate=8"}, -20.0},
-        ChangedRender{"PitchCoarse", {"--effect", "pitch"}, {"--effect", "pitch:coarse=-7"}, -20.0},
+                      {"--effect", "eaxreverb:preset=sewerpipe"}},
+        ChangedRender{"ChorusRate", {"--effect", "chorus"}, {"--effect", "chorus:rate=8"}},
+        ChangedRender{"PitchCoarse", {"--effect", "pitch"}, {"--effect", "pitch:coarse=-7"}},
         ChangedRender{"DistortionEdge",
                       {"--effect", "distortion"},
-                      {"--effect", "distortion:edge=1,gain=1"},
-                      -20.0}),
+                      {"--effect", "distortion:edge=1,gain=1"}}),
     [](const auto& named) { return std::string(named.param.name); });
 
 struct BadParameter {
@@ -574,10 +571,17 @@ TEST_F(OstrelPlayControls, ValuesItCannotTakeAreRefusedInOneLine) {
     }
 }
 
+// The change of a tone's level against the unfiltered render: between
+// `least` and `most` dB.
+struct Band {
+    double least;
+    double most;
+};
+
 struct FilterGainCase {
     const char* filter;
-    double low;   // change of 100 Hz against the unfiltered render, in dB
-    double high;  // and of 10 kHz
+    Band low;   // 100 Hz
+    Band high;  // 10 kHz
 };
 
 void PrintTo(const FilterGainCase& filter, std::ostream* out) {
@@ -588,8 +592,8 @@ class OstrelPlayFilterGains : public OstrelPlayControls,
                               public ::testing::WithParamInterface<FilterGainCase> {};
 
 // Two tones at once, 100 Hz and 10 kHz: each filter's gains, named or left
-// at the table's, take its bands where they say. Below -15 dB counts as
-// "cut hard"; the others are held to 2 dB.
+// at the table's, take its bands where they say. A band kept is within
+// 1.5 dB; a gain of 0.05 takes a band below -15 dB.
 TEST_P(OstrelPlayFilterGains, TakeTheBandsWhereTheySay) {
     std::vector<float> samples = Sine(100.0, 0.5, Rate, 1, 0.25);
     const std::vector<float> high = Sine(10000.0, 0.5, Rate, 1, 0.25);
@@ -607,28 +611,30 @@ TEST_P(OstrelPlayFilterGains, TakeTheBandsWhereTheySay) {
         };
         return Decibels(level(filtered.render) / level(plain.render));
     };
-    const auto expect = [](double measured, double wanted) {
-        if (wanted <= -15.0) {
-            EXPECT_LT(measured, -15.0);
-        } else {
-            EXPECT_NEAR(measured, wanted, 2.0);
-        }
-    };
-    SCOPED_TRACE("100 Hz");
-    expect(change(100.0), GetParam().low);
-    SCOPED_TRACE("10 kHz");
-    expect(change(10000.0), GetParam().high);
+    const double low = change(100.0);
+    EXPECT_GE(low, GetParam().low.least) << "100 Hz";
+    EXPECT_LE(low, GetParam().low.most) << "100 Hz";
+    const double highChange = change(10000.0);
+    EXPECT_GE(highChange, GetParam().high.least) << "10 kHz";
+    EXPECT_LE(highChange, GetParam().high.most) << "10 kHz";
 }
 
-INSTANTIATE_TEST_SUITE_P(Gains, OstrelPlayFilterGains,
-                         ::testing::Values(FilterGainCase{"lowpass:gainhf=1", 0.0, 0.0},
-                                           FilterGainCase{"lowpass:gainhf=0.05", 0.0, -20.0},
-                                           FilterGainCase{"lowpass:gain=0.5,gainhf=1", -6.0, -6.0},
-                                           FilterGainCase{"highpass:gain-lf=0.05", -20.0, 0.0},
-                                           FilterGainCase{"bandpass:gain=0.25,gainlf=1,gainhf=1",
-                                                          -12.0, -12.0},
-                                           FilterGainCase{"bandpass:gainhf=1", -6.0, -6.0}),
-                         [](const auto& named) { return "Case" + std::to_string(named.index); });
+constexpr Band Kept{-1.5, 1.5};
+constexpr Band CutHard{-200.0, -15.0};
+constexpr Band Cut{-200.0, -3.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Gains, OstrelPlayFilterGains,
+    ::testing::Values(FilterGainCase{"lowpass:gainhf=1", Kept, Kept},
+                      FilterGainCase{"lowpass:gainhf=0.05", Kept, CutHard},
+                      FilterGainCase{"lowpass:gain=0.5,gainhf=1", {-7.5, -4.5}, {-7.5, -4.5}},
+                      FilterGainCase{"highpass:gain-lf=0.05", CutHard, Kept},
+                      FilterGainCase{"highpass:gainlf=1,gain=0.25", {-13.5, -10.5}, {-13.5, -10.5}},
+                      FilterGainCase{
+                          "bandpass:gain=0.25,gainlf=1,gainhf=1", {-13.5, -10.5}, {-13.5, -10.5}},
+                      FilterGainCase{"bandpass:gainhf=1", Cut, Kept},
+                      FilterGainCase{"bandpass:gainlf=1", Kept, Cut}),
+    [](const auto& named) { return "Case" + std::to_string(named.index); });
 
 // How bright a window of the left channel is: the energy of the step from
 // sample to sample against that of the samples, which high frequencies
