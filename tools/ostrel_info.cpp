@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -295,6 +296,78 @@ void PrintList(const char* title, const std::vector<std::string>& names,
     }
 }
 
+const char* TypeName(ostrel::formats::EfxValueType type) {
+    switch (type) {
+    case ostrel::formats::EfxValueType::Integer: return "integer";
+    case ostrel::formats::EfxValueType::Vector: return "vector";
+    case ostrel::formats::EfxValueType::Float: break;
+    }
+    return "float";
+}
+
+// "0.1 to 20 s", "-12 to 12 semitones, whole", "vector of length 0 to 1".
+std::string RangeOf(const EffectParameter& parameter) {
+    const std::string unit = parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
+    std::string range = FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) +
+                        unit;
+    switch (parameter.type) {
+    case ostrel::formats::EfxValueType::Integer: return range + ", whole";
+    case ostrel::formats::EfxValueType::Vector: return "vector of length " + range;
+    case ostrel::formats::EfxValueType::Float: break;
+    }
+    return range;
+}
+
+std::string DefaultOf(const EffectParameter& parameter) {
+    const std::string value = FormatValue(parameter.value);
+    return parameter.type == ostrel::formats::EfxValueType::Vector
+               ? value + "," + value + "," + value
+               : value;
+}
+
+// Every parameter of every kind, from the library's table: the ones
+// ostrel-play --effect takes by name, and the EAX reverb's two vectors,
+// which only a host sets.
+void PrintEffectParameters() {
+    std::printf(
+        "\nEFX effect parameters (ostrel-play --effect KIND:NAME=VALUE), with EFX's\n"
+        "ranges and what a new effect holds:\n");
+    for (const EffectChoice& choice : EffectChoices()) {
+        const ostrel::formats::EffectDefaults* kind =
+            ostrel::formats::ParametersOfEffect(choice.index);
+        std::printf("  %s (%s, %s):\n", choice.name, ostrel::EffectIndexName(choice.index),
+                    kind->librarySettings ? "the library's settings" : "EFX's defaults");
+        std::vector<const EffectParameter*> parameters;
+        for (std::size_t i = 0; i < kind->parameterCount; ++i)
+            parameters.push_back(&kind->parameters[i]);
+        std::stable_sort(parameters.begin(), parameters.end(),
+                         [](const EffectParameter* a, const EffectParameter* b) {
+                             return a->number < b->number;
+                         });
+        for (const EffectParameter* parameter : parameters) {
+            std::printf("    %-20s %-32s %s\n", parameter->name, RangeOf(*parameter).c_str(),
+                        DefaultOf(*parameter).c_str());
+        }
+    }
+}
+
+void PrintPresets() {
+    constexpr std::size_t Width = 78;
+    std::printf("\nReverb presets (ostrel-play --effect reverb:preset=NAME, or eaxreverb), %zu:\n",
+                ostrel::ReverbPresetCount);
+    std::string line = " ";
+    for (std::size_t i = 0; i < ostrel::ReverbPresetCount; ++i) {
+        const std::string name = std::string(ostrel::ReverbPresetNames[i]) +
+                                 (i + 1 < ostrel::ReverbPresetCount ? "," : "");
+        if (line.size() + 1 + name.size() > Width) {
+            std::printf("%s\n", line.c_str());
+            line = " ";
+        }
+        line += " " + name;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 void PrintText(const Report& report) {
     std::printf("Ostrel %s\n", report.version.c_str());
     std::printf("Vendor: %s\n", report.vendor.c_str());
@@ -352,6 +425,8 @@ void PrintText(const Report& report) {
                     YesNo(row.driver), YesNo(row.attachable),
                     choice != nullptr ? choice->name : "-");
     }
+    PrintEffectParameters();
+    PrintPresets();
     std::printf("\nEFX direct filters:                     ostrel-play --filter\n");
     for (const FilterRow& row : report.filters) {
         std::printf("  %d %-27s %-12s %s\n", row.kind, ostrel::FilterKindName(row.kind),
@@ -440,12 +515,29 @@ void PrintJson(const Report& report) {
     std::vector<std::string> effects;
     for (const EffectRow& row : report.effects) {
         const EffectChoice* choice = EffectChoiceOf(row.index);
+        const ostrel::formats::EffectDefaults* kind =
+            ostrel::formats::ParametersOfEffect(row.index);
+        std::vector<std::string> parameters;
+        for (std::size_t i = 0; i < kind->parameterCount; ++i) {
+            const EffectParameter& parameter = kind->parameters[i];
+            parameters.push_back("{\"number\": " + std::to_string(parameter.number) +
+                                 ", \"name\": " + Quoted(parameter.name) +
+                                 ", \"type\": " + Quoted(TypeName(parameter.type)) +
+                                 ", \"minimum\": " + FormatValue(parameter.minimum) +
+                                 ", \"maximum\": " + FormatValue(parameter.maximum) +
+                                 ", \"unit\": " + OrNull(parameter.unit) +
+                                 ", \"default\": " + FormatValue(parameter.value) + "}");
+        }
         effects.push_back("{\"index\": " + std::to_string(row.index) +
                           ", \"name\": " + Quoted(ostrel::EffectIndexName(row.index)) +
                           ", \"driver\": " + Bool(row.driver) +
                           ", \"attachable\": " + Bool(row.attachable) + ", \"play_name\": " +
-                          (choice != nullptr ? Quoted(choice->name) : "null") + "}");
+                          (choice != nullptr ? Quoted(choice->name) : "null") +
+                          ", \"library_settings\": " + Bool(kind->librarySettings) +
+                          ", \"parameters\": " + Array(parameters) + "}");
     }
+    std::vector<std::string> presets;
+    for (const char* preset : ostrel::ReverbPresetNames) presets.push_back(Quoted(preset));
     std::vector<std::string> filters;
     for (const FilterRow& row : report.filters) {
         filters.push_back("{\"kind\": " + std::to_string(row.kind) +
@@ -486,7 +578,8 @@ void PrintJson(const Report& report) {
         ", \"sends_per_source\": " + std::to_string(al.sendsPerSource) +
         ", \"aux_send_count_known\": " + Bool(report.auxSendCountKnown) +
         ", \"meters_per_unit\": " + Number(report.metersPerUnit) +
-        ", \"effects\": " + Array(effects) + ", \"filters\": " + Array(filters) + "}";
+        ", \"effects\": " + Array(effects) + ", \"reverb_presets\": " + Array(presets) +
+        ", \"filters\": " + Array(filters) + "}";
     const std::string sndFile =
         report.sndFile ? "{\"loaded\": true, \"path\": " + OrNull(report.sndFile->path) +
                              ", \"version\": " + OrNull(report.sndFile->version) + "}"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -38,6 +39,7 @@
 #include "common/terminal.h"
 #include "common/wave_file.h"
 #include "formats/sound_content.h"
+#include "openal/reverb_presets.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ struct Options {
     std::optional<Vector3> position;
     std::optional<float> orbitRadius;
     EffectRequest effect;
-    const FilterChoice* filter = nullptr;
+    FilterRequest filter;
     std::optional<int> distanceModel;
     std::optional<double> time;
     std::optional<std::string> render;
@@ -146,14 +148,12 @@ CommandLine PlayCommandLine(Options& options) {
              options.mono = MonoChoice::Never;
              return {};
          }},
-        {"--effect", "KIND[:P=V]", EffectNameList(" or ") + "\n(parameters P=V,... below)",
+        {"--effect", "KIND[:P=V]",
+         "an EFX effect, with parameters P=V,... (below):\n" + EffectNameList(" or ", 50),
          [&](const std::string& value) -> Refusal { return ParseEffect(value, options.effect); }},
-        {"--filter", "KIND", FilterNameList(" or ") + " on the direct path",
-         [&](const std::string& value) -> Refusal {
-             options.filter = FindFilter(value);
-             if (options.filter != nullptr) return {};
-             return "unknown filter '" + value + "' (" + FilterNameList(", ") + ")";
-         }},
+        {"--filter", "KIND[:G=V]",
+         FilterNameList(" or ") + " on the direct path,\nwith gains G=V,... (below)",
+         [&](const std::string& value) -> Refusal { return ParseFilter(value, options.filter); }},
         {"--distance-model", "N", DistanceModelList(),
          [&](const std::string& value) -> Refusal {
              const auto model = ParseInt(value);
@@ -233,7 +233,7 @@ CommandLine PlayCommandLine(Options& options) {
     line.footer =
         "Keys, on a terminal: space pause and resume, q quit, + and - gain,\n"
         "arrows move the source (left, right, up away from you, down nearer).\n" +
-        EffectParameterHelp() +
+        EffectParameterHelp() + FilterGainHelp() +
         "Exit status: 0 played (or ended with q), 1 the file or an effect could not\n"
         "be played, or a render ended with q, 2 bad command line (--render naming the\n"
         "file played, not ending in .wav, or given twice, too), 3 no sound output\n"
@@ -406,7 +406,7 @@ class Player {
 public:
     Player(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
            const std::string& played, bool placed, Keyboard& keys, std::string renderPath,
-           LoopbackRender* loopback)
+           LoopbackRender* loopback, double ringSeconds)
         : options_(options),
           renderPath_(std::move(renderPath)),
           loopback_(loopback),
@@ -416,7 +416,8 @@ public:
           placed_(placed),
           keys_(keys),
           status_(StdoutIsTerminal()),
-          gain_(options.gain.value_or(1.0f)) {
+          gain_(options.gain.value_or(1.0f)),
+          ringSeconds_(ringSeconds) {
         if (options.position) at_ = *options.position;
         // What OpenAL made of --hrtf, not what was asked: a device that
         // cannot mix binaurally says so here.
@@ -503,10 +504,10 @@ public:
                        duration, now, true);
         }
         status_.Finish();
-        if (ended && result.failure.empty() && options_.effect.effect != nullptr) {
+        if (ended && result.failure.empty() && ringSeconds_ > 0.0) {
             // The effect keeps sounding after the source has stopped; let its
             // tail reach the speakers (or the rendered file) before closing.
-            const double until = Clock() + options_.effect.effect->ringSeconds;
+            const double until = Clock() + ringSeconds_;
             while (!Interrupted() && Clock() < until) {
                 if (!Tick()) {
                     result.failure = LostOutput();
@@ -676,7 +677,122 @@ private:
     double noteUntil_ = 0.0;
     std::string hrtf_;
     bool forceStatus_ = false;
+    const double ringSeconds_;
 };
+
+// "reverb decay=3.5": a value as the user gave it, for messages.
+std::string ValueText(const char* owner, const EffectParameter& parameter, float value) {
+    return std::string(owner) + " " + parameter.name + "=" + FormatValue(value);
+}
+
+// What the reverb preset `name` sets, for the tail the player waits for:
+// the library's own table of the presets, the fields that say how long a
+// reverb of the kind `index` sounds on.
+HeldValue PresetValues(unsigned index, const char* name) {
+    struct Field {
+        int number;
+        float EFXEAXREVERBPROPERTIES::*value;
+    };
+    static const std::vector<Field> reverb = {
+        {ostrel::ReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
+        {ostrel::ReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
+        {ostrel::ReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
+        {ostrel::ReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
+    static const std::vector<Field> eaxReverb = {
+        {ostrel::EaxReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
+        {ostrel::EaxReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
+        {ostrel::EaxReverbDecayLfRatio, &EFXEAXREVERBPROPERTIES::flDecayLFRatio},
+        {ostrel::EaxReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
+        {ostrel::EaxReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
+    const EFXEAXREVERBPROPERTIES* preset = ostrel::FindReverbPreset(name);
+    if (preset == nullptr) return {};
+    const std::vector<Field>& fields = index == ostrel::EffectEaxReverb ? eaxReverb : reverb;
+    return [preset, &fields](const EffectParameter& parameter) -> std::optional<float> {
+        for (const Field& field : fields) {
+            if (field.number == parameter.number) return preset->*field.value;
+        }
+        return std::nullopt;
+    };
+}
+
+// Puts the source through the effect asked for: one of its own for the kinds
+// a source can attach (their renders are the ones the library has always
+// given), else a shared environment it alone feeds. The preset goes first,
+// so that the values given change it. False with `failure` said when the
+// device lacks the effect or the library refuses a value; else `ringSeconds`
+// is how long the effect sounds on after the source.
+bool ApplyEffect(const Options& options, ostrel::AudioDevice& device, ostrel::SoundSource& source,
+                 std::string& failure, double& ringSeconds) {
+    const EffectChoice* effect = options.effect.effect;
+    if (effect == nullptr) return true;
+    const std::string what = std::string("the ") + effect->name + " effect";
+    if (!device.IsEffectSupported(effect->index)) {
+        failure = what + " is not available on this OpenAL device";
+        return false;
+    }
+    // The driver has the kind, so a refusal means every effect slot is taken.
+    const std::string noSlot = what + " could not be had: OpenAL has no effect slot left";
+    const auto refusedValue = [&](const std::string& value) {
+        failure = "the library refused " + value + " for " + what;
+        return false;
+    };
+    const unsigned index = effect->index;
+    HeldValue held;
+    if (options.effect.preset != nullptr) held = PresetValues(index, options.effect.preset);
+    if (ostrel::IsAttachableEffect(index)) {
+        if (!source.AttachEffect(static_cast<int>(index))) {
+            failure = noSlot;
+            return false;
+        }
+        if (options.effect.preset != nullptr && !source.LoadEffectPreset(options.effect.preset))
+            return refusedValue(std::string("the preset '") + options.effect.preset + "'");
+        for (const auto& [parameter, value] : options.effect.values) {
+            if (!source.SetEffectParameter(parameter->number, value))
+                return refusedValue(ValueText(effect->name, *parameter, value));
+        }
+    } else {
+        ostrel::EffectEnvironment* environment = device.CreateEnvironment(index);
+        if (environment == nullptr) {
+            failure = noSlot;
+            return false;
+        }
+        if (options.effect.preset != nullptr && !environment->LoadPreset(options.effect.preset))
+            return refusedValue(std::string("the preset '") + options.effect.preset + "'");
+        for (const auto& [parameter, value] : options.effect.values) {
+            if (!environment->SetParameter(parameter->number, value))
+                return refusedValue(ValueText(effect->name, *parameter, value));
+        }
+        if (!source.SetEnvironment(environment)) {
+            failure = "the source could not be sent into " + what;
+            return false;
+        }
+        held = [environment](const EffectParameter& parameter) -> std::optional<float> {
+            float value = 0.0f;
+            if (environment->GetParameter(parameter.number, value)) return value;
+            return std::nullopt;
+        };
+    }
+    ringSeconds = RingSeconds(options.effect, held);
+    return true;
+}
+
+// The filter asked for on the source's direct path, with its gains when any
+// was named. False with `failure` said when the device lacks it.
+bool ApplyFilter(const Options& options, ostrel::SoundSource& source, std::string& failure) {
+    const FilterChoice* filter = options.filter.filter;
+    if (filter == nullptr) return true;
+    if (!source.SetDirectFilter(filter->kind)) {
+        failure = std::string("the ") + filter->name +
+                  " filter is not available on this OpenAL device";
+        return false;
+    }
+    const std::array<float, 3>& gains = options.filter.gains;
+    if (options.filter.gainsGiven && !source.SetDirectFilterGains(gains[0], gains[1], gains[2])) {
+        failure = std::string("the library refused the gains of the ") + filter->name + " filter";
+        return false;
+    }
+    return true;
+}
 
 PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
                         const std::string& played, bool placed, Keyboard& keys,
@@ -697,20 +813,16 @@ PlayResult PlayOnDevice(const Options& options, ostrel::AudioDevice& device,
     }
     if (options.position)
         source->SetPosition(options.position->x, options.position->y, options.position->z);
-    if (const EffectChoice* effect = options.effect.effect;
-        effect != nullptr && !source->AttachEffect(static_cast<int>(effect->index))) {
+    std::string failure;
+    double ringSeconds = 0.0;
+    if (!ApplyEffect(options, device, *source, failure, ringSeconds) ||
+        !ApplyFilter(options, *source, failure)) {
         result.status = ExitFailed;
-        result.failure = options.file + ": the " + effect->name +
-                         " effect is not available on this OpenAL device";
+        result.failure = options.file + ": " + failure;
         return result;
     }
-    if (options.filter != nullptr && !source->SetDirectFilter(options.filter->kind)) {
-        result.status = ExitFailed;
-        result.failure = options.file + ": the " + options.filter->name +
-                         " filter is not available on this OpenAL device";
-        return result;
-    }
-    return Player(options, device, *source, played, placed, keys, renderPath, loopback).Run();
+    return Player(options, device, *source, played, placed, keys, renderPath, loopback, ringSeconds)
+        .Run();
 }
 
 // The tool's one look at the user's file before the library plays it: one
@@ -859,9 +971,13 @@ int main(int argc, char** argv) {
     Options options;
     if (const int status = ParseCommandLine(PlayCommandLine(options), argc, argv); status >= 0)
         return status;
-    if (const std::optional<std::string> refusal = UnsettableParameter(options.effect)) {
-        Say(*refusal);
-        return ExitFailed;
+    // Values no effect or filter can take: said before anything is played.
+    for (const std::optional<std::string>* refusal :
+         {&options.effect.refusal, &options.filter.refusal}) {
+        if (*refusal) {
+            Say(**refusal);
+            return ExitFailed;
+        }
     }
     ContentInfo content;
     if (const int status = InspectFile(options.file, content); status >= 0) return status;

@@ -83,7 +83,7 @@ def check(report, options):
 
     efx = report.get("efx", {})
     keys(efx, "efx", ["available", "version", "sends_per_source", "aux_send_count_known", "meters_per_unit",
-                      "effects", "filters"])
+                      "effects", "reverb_presets", "filters"])
     need(isinstance(efx.get("available"), bool), "efx.available")
     need(is_text_or_null(efx.get("version")), "efx.version")
     need(is_count(efx.get("sends_per_source")), "efx.sends_per_source")
@@ -93,7 +93,8 @@ def check(report, options):
     effects = efx.get("effects", [])
     need(isinstance(effects, list) and len(effects) == 13, "efx.effects holds the 13 kinds")
     for number, effect in enumerate(effects):
-        keys(effect, f"efx.effects[{number}]", ["index", "name", "driver", "attachable", "play_name"])
+        keys(effect, f"efx.effects[{number}]", ["index", "name", "driver", "attachable", "play_name",
+                                                "library_settings", "parameters"])
         need(effect.get("index") == number, f"efx.effects[{number}].index")
         need(is_text(effect.get("name")), f"efx.effects[{number}].name")
         need(isinstance(effect.get("driver"), bool) and isinstance(effect.get("attachable"), bool),
@@ -101,6 +102,28 @@ def check(report, options):
         need(is_text_or_null(effect.get("play_name")), f"efx.effects[{number}].play_name")
         need(not effect.get("attachable") or effect.get("play_name") is not None,
              f"efx.effects[{number}] is attachable but ostrel-play has no name for it")
+        need(is_text(effect.get("play_name")), f"efx.effects[{number}] has no ostrel-play name")
+        need(isinstance(effect.get("library_settings"), bool), f"efx.effects[{number}].library_settings")
+        parameters = effect.get("parameters", [])
+        need(isinstance(parameters, list) and parameters, f"efx.effects[{number}].parameters")
+        for parameter in parameters if isinstance(parameters, list) else []:
+            where = f"efx.effects[{number}] parameter {parameter.get('name')!r}"
+            keys(parameter, where, ["number", "name", "type", "minimum", "maximum", "unit", "default"])
+            need(is_count(parameter.get("number")) and parameter["number"] > 0, f"{where}: number")
+            need(is_text(parameter.get("name")), f"{where}: name")
+            need(parameter.get("type") in ("float", "integer", "vector"), f"{where}: type")
+            need(is_text_or_null(parameter.get("unit")), f"{where}: unit")
+            low, high, default = (parameter.get(k) for k in ("minimum", "maximum", "default"))
+            numbers = all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in (low, high, default))
+            need(numbers and low < high, f"{where}: a range")
+            need(numbers and (parameter.get("type") == "vector" or low <= default <= high),
+                 f"{where}: the default lies outside the range")
+        need(len({p.get("number") for p in parameters}) == len(parameters),
+             f"efx.effects[{number}]: a parameter number twice")
+    presets = efx.get("reverb_presets", [])
+    need(isinstance(presets, list) and len(presets) == 113 and len(set(presets)) == 113 and
+         all(is_text(p) and p == p.lower() for p in presets), "efx.reverb_presets holds the 113 names")
+    need("generic" in presets and "castle_smallroom" in presets, "efx.reverb_presets names the presets")
     filters = efx.get("filters", [])
     need(isinstance(filters, list) and len(filters) == 3, "efx.filters holds the 3 kinds")
     for number, entry in enumerate(filters):

@@ -70,21 +70,30 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolCompletion,
                              return name;
                          });
 
-// The names the help's row for an option lists: "a, b or c".
+// The names the help's row for an option lists, "a, b or c", over as many
+// lines as it takes; a first line ending in ':' says what they are.
 std::vector<std::string> RowNames(const std::string& help, const std::string& row) {
     const auto at = help.find("\n  " + row + " ");
     if (at == std::string::npos) return {};
-    std::string text = help.substr(at + 3 + row.size());
-    text = text.substr(text.find_first_not_of(' '));
-    text = text.substr(0, text.find('\n'));
+    std::vector<std::string> lines;
+    std::string::size_type start = at + 3 + row.size();
+    do {
+        const auto end = help.find('\n', start);
+        const std::string line = help.substr(start, end - start);
+        lines.push_back(line.substr(line.find_first_not_of(' ')));
+        start = end + 1;
+    } while (help.compare(start, 4, "    ") == 0);
+    if (lines.front().back() == ':') lines.erase(lines.begin());
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
     if (const auto on = text.find(" on "); on != std::string::npos) text.erase(on);
     text.replace(text.rfind(" or "), 4, ", ");
     std::vector<std::string> names;
-    for (std::string::size_type start = 0; start < text.size();) {
-        const auto comma = text.find(", ", start);
-        names.push_back(text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                      : comma - start));
-        start = comma == std::string::npos ? text.size() : comma + 2;
+    for (std::string::size_type from = 0; from < text.size();) {
+        const auto comma = text.find(", ", from);
+        names.push_back(text.substr(from,
+                                    comma == std::string::npos ? std::string::npos : comma - from));
+        from = comma == std::string::npos ? text.size() : comma + 2;
     }
     return Sorted(names);
 }
@@ -92,9 +101,11 @@ std::vector<std::string> RowNames(const std::string& help, const std::string& ro
 TEST(OstrelPlayCompletion, OffersTheValuesTheHelpLists) {
     const std::string help = HelpOf("ostrel-play");
     const std::vector<std::string> effects = RowNames(help, "--effect KIND[:P=V]");
-    ASSERT_EQ(effects.size(), 6u) << help;
+    ASSERT_EQ(effects.size(), 13u) << help;
     EXPECT_EQ(Complete({"ostrel-play", "--effect", ""}), effects);
-    EXPECT_EQ(Complete({"ostrel-play", "--filter", ""}), RowNames(help, "--filter KIND"));
+    const std::vector<std::string> filters = RowNames(help, "--filter KIND[:G=V]");
+    ASSERT_EQ(filters.size(), 3u) << help;
+    EXPECT_EQ(Complete({"ostrel-play", "--filter", ""}), filters);
     EXPECT_EQ(Complete({"ostrel-play", "--distance-model", ""}),
               (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
     // bash splits "--effect=ec" at the "=".
@@ -105,6 +116,97 @@ TEST(OstrelPlayCompletion, OffersTheValuesTheHelpLists) {
     }
     EXPECT_EQ(Complete({"ostrel-play", "--gain", ""}), std::vector<std::string>{})
         << "a number is no file";
+}
+
+// What the help lists for each kind, as completion offers it: "decay=".
+std::vector<std::string> NamesOffered(const std::vector<std::string>& items, bool presets) {
+    std::vector<std::string> names;
+    for (const std::string& item : items) names.push_back(item.substr(0, item.find(' ')) + "=");
+    if (presets) names.push_back("preset=");
+    return Sorted(names);
+}
+
+struct Heading {
+    const char* option;
+    const char* heading;  // of the help's paragraph
+};
+
+void PrintTo(const Heading& heading, std::ostream* out) { *out << heading.option; }
+
+class KindCompletion : public ::testing::TestWithParam<Heading> {};
+
+// After "KIND:" (which bash splits at the colon) and after each comma, the
+// names the help lists for the kind; the reverbs take preset= as well.
+TEST_P(KindCompletion, OffersTheNamesTheHelpListsAfterTheColon) {
+    const auto kinds = HelpEffectParameters(HelpOf("ostrel-play"), GetParam().heading);
+    ASSERT_FALSE(kinds.empty());
+    const std::string option = GetParam().option;
+    for (const auto& [kind, items] : kinds) {
+        SCOPED_TRACE(kind);
+        const bool presets = kind == "reverb" || kind == "eaxreverb";
+        EXPECT_EQ(Complete({"ostrel-play", option, kind, ":", ""}), NamesOffered(items, presets));
+        // "--effect=KIND:" is split at both.
+        EXPECT_EQ(Complete({"ostrel-play", option, "=", kind, ":", ""}),
+                  NamesOffered(items, presets));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, KindCompletion,
+                         ::testing::Values(Heading{"--effect", "Effect parameters"},
+                                           Heading{"--filter", "Filter gains"}),
+                         [](const auto& named) { return std::string(named.param.option + 2); });
+
+TEST(OstrelPlayCompletion, CompletesANameAfterACommaAndNoValue) {
+    // bash completes the word after the last '=': "3,de" of "decay=3,de".
+    EXPECT_EQ(Complete({"ostrel-play", "--effect", "reverb", ":", "decay", "=", "3,de"}),
+              (std::vector<std::string>{
+                  "3,decay-hf-limit=", "3,decay-hf-ratio=", "3,decay=", "3,density="}));
+    EXPECT_EQ(Complete({"ostrel-play", "--effect", "reverb", ":", "decay", "=", ""}),
+              std::vector<std::string>{})
+        << "a number is no name";
+    EXPECT_EQ(Complete({"ostrel-play", "--filter", "lowpass", ":", "gain-"}),
+              std::vector<std::string>{"gain-hf="});
+}
+
+// The presets ostrel-info lists, one line of names after its heading.
+std::vector<std::string> InfoPresets() {
+    ToolCommand command;
+    command.args = {BuiltProgram("tools/ostrel-info")};
+    command.environment = {{"ALSOFT_DRIVERS", "null"}, {"ALSOFT_CONF", "/dev/null"}};
+    const ToolResult result = RunTool(command);
+    EXPECT_EQ(result.exitCode, 0) << Transcript(result);
+    std::vector<std::string> names;
+    bool inside = false;
+    for (const std::string& line : Lines(result.out)) {
+        if (line.rfind("Reverb presets", 0) == 0) {
+            inside = true;
+            continue;
+        }
+        if (!inside) continue;
+        if (line.rfind("  ", 0) != 0) break;
+        std::string word;
+        for (const char c : line + " ") {
+            if (c == ' ' || c == ',') {
+                if (!word.empty()) names.push_back(word);
+                word.clear();
+            } else {
+                word += c;
+            }
+        }
+    }
+    return Sorted(names);
+}
+
+TEST(OstrelPlayCompletion, OffersThePresetsOstrelInfoListsAfterPreset) {
+    const std::vector<std::string> presets = InfoPresets();
+    ASSERT_EQ(presets.size(), 113u);
+    for (const char* kind : {"reverb", "eaxreverb"}) {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(Complete({"ostrel-play", "--effect", kind, ":", "preset", "=", ""}), presets);
+    }
+    EXPECT_EQ(Complete({"ostrel-play", "--effect", "reverb", ":", "decay", "=", "2,preset", "=",
+                        "castle_s"}),
+              (std::vector<std::string>{"castle_shortpassage", "castle_smallroom"}));
 }
 
 TEST(OstrelPlayCompletion, OffersFilesToPlayAndWaveFilesToRenderInto) {

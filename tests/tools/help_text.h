@@ -71,10 +71,11 @@ inline std::vector<std::string> HelpExitStatuses(const std::string& help) {
     return statuses;
 }
 
-/// ostrel-play's effect parameters: for each kind, its items as the help
-/// writes them ("decay 0.1..20 s [1.49]").
+/// ostrel-play's effect parameters (or, with "Filter gains", its filter
+/// gains): for each kind, its items as the help writes them
+/// ("decay 0.1..20 s [1.49]").
 inline std::map<std::string, std::vector<std::string>> HelpEffectParameters(
-    const std::string& help) {
+    const std::string& help, const std::string& heading = "Effect parameters") {
     std::map<std::string, std::vector<std::string>> kinds;
     std::string kind;
     std::string items;
@@ -92,7 +93,7 @@ inline std::map<std::string, std::vector<std::string>> HelpEffectParameters(
     };
     bool inBlock = false;
     for (const std::string& line : Lines(help)) {
-        if (line.rfind("Effect parameters", 0) == 0) {
+        if (line.rfind(heading, 0) == 0) {
             inBlock = true;
             continue;
         }

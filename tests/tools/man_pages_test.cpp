@@ -1,11 +1,12 @@
 // Each tool's man page says what its --help says, so the two cannot drift:
 // the same usage, the same options, the same exit statuses and, for
-// ostrel-play, the same keys and effect parameters. And groff reads them
-// without a warning.
+// ostrel-play, the same keys, effect parameters and filter gains. And groff
+// reads them without a warning.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <regex>
 
 #include "support/scenario.h"
@@ -161,12 +162,22 @@ INSTANTIATE_TEST_SUITE_P(Tools, ManPages, ::testing::ValuesIn(Tools), [](const a
     return name;
 });
 
-TEST(OstrelPlayManPage, HasTheEffectParametersOfTheHelp) {
+struct ParameterSection {
+    const char* heading;  // of the help's paragraph
+    const char* section;  // of the page
+    std::size_t kinds;
+};
+
+void PrintTo(const ParameterSection& section, std::ostream* out) { *out << section.section; }
+
+class OstrelPlayManPageParameters : public ::testing::TestWithParam<ParameterSection> {};
+
+TEST_P(OstrelPlayManPageParameters, AreTheOnesOfTheHelp) {
     const std::map<std::string, std::vector<std::string>> help =
-        HelpEffectParameters(HelpOf("ostrel-play"));
-    ASSERT_EQ(help.size(), 6u) << HelpOf("ostrel-play");
+        HelpEffectParameters(HelpOf("ostrel-play"), GetParam().heading);
+    ASSERT_EQ(help.size(), GetParam().kinds) << HelpOf("ostrel-play");
     const std::map<std::string, std::string> page =
-        Paragraphs(Section(PageOf("ostrel-play"), "EFFECT PARAMETERS"));
+        Paragraphs(Section(PageOf("ostrel-play"), GetParam().section));
     for (const auto& [kind, items] : help) {
         SCOPED_TRACE(kind);
         ASSERT_EQ(page.count(kind), 1u);
@@ -176,6 +187,16 @@ TEST(OstrelPlayManPage, HasTheEffectParametersOfTheHelp) {
     }
     EXPECT_EQ(page.size(), help.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Sections, OstrelPlayManPageParameters,
+                         ::testing::Values(ParameterSection{"Effect parameters",
+                                                            "EFFECT PARAMETERS", 13},
+                                           ParameterSection{"Filter gains", "FILTER GAINS", 3}),
+                         [](const auto& named) {
+                             std::string name = named.param.heading;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+                             return name;
+                         });
 
 TEST(OstrelPlayManPage, HasTheKeysOfTheHelp) {
     const std::string help = HelpOf("ostrel-play");

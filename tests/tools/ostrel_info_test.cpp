@@ -1,12 +1,17 @@
 // ostrel-info's capability report, on OpenAL Soft's null backend and on a
-// machine where no output device opens.
+// machine where no output device opens, and its list of effect parameters
+// and presets.
 
 #include <gtest/gtest.h>
 
+#include <AL/efx.h>
+#include <ostrel/reverb_preset.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 #include "support/pulse_server.h"
 #include "support/scenario.h"
@@ -211,6 +216,96 @@ TEST_F(OstrelInfoWithASoundServer, ListsItsOutputAndCaptureDevices) {
     if (!FindProgram("python3").empty()) {
         EXPECT_TRUE(JsonReportIsGood(environment, {"--capture-device", "--backend", "pulse"}));
     }
+}
+
+// The rows of the parameter list for one kind: "    decay   0.1 to 20 s   1.49".
+std::map<std::string, std::string> ParameterRows(const std::string& report,
+                                                 const std::string& kind) {
+    std::map<std::string, std::string> rows;
+    const auto at = report.find("\n  " + kind + " (");
+    if (at == std::string::npos) return rows;
+    std::string::size_type start = report.find('\n', at + 1) + 1;
+    while (report.compare(start, 4, "    ") == 0) {
+        const auto end = report.find('\n', start);
+        const std::string line = report.substr(start + 4, end - start - 4);
+        const auto gap = line.find(' ');
+        rows[line.substr(0, gap)] = line.substr(line.find_first_not_of(' ', gap));
+        start = end + 1;
+    }
+    return rows;
+}
+
+// Squeezes runs of spaces into one: "0.1 to 20 s 1.49".
+std::string Squeezed(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+    }
+    return out;
+}
+
+std::string Value(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
+// Each kind's parameters with the ranges of OpenAL's own efx.h and what a
+// new effect holds; and the presets, all 113 in efx-presets.h's order.
+TEST(OstrelInfo, ListsEachKindsParametersWithEfxsRangesAndThePresets) {
+    const ToolResult result = RunInfo({{"ALSOFT_DRIVERS", "null"}});
+    ASSERT_EQ(result.exitCode, 0) << Transcript(result);
+    struct Row {
+        const char* kind;
+        const char* name;
+        float minimum, maximum;
+        const char* rest;  // unit, whole, and what a new effect holds
+    };
+    for (const Row& row : {
+             Row{"reverb", "decay", AL_REVERB_MIN_DECAY_TIME, AL_REVERB_MAX_DECAY_TIME, " s 1.49"},
+             Row{"reverb", "decay-hf-limit", 0.0f, 1.0f, ", whole 1"},
+             Row{"eaxreverb", "hf-reference", AL_EAXREVERB_MIN_HFREFERENCE,
+                 AL_EAXREVERB_MAX_HFREFERENCE, " Hz 5000"},
+             Row{"echo", "lr-delay", AL_ECHO_MIN_LRDELAY, AL_ECHO_MAX_LRDELAY, " s 0.1"},
+             Row{"pitch", "coarse", AL_PITCH_SHIFTER_MIN_COARSE_TUNE,
+                 AL_PITCH_SHIFTER_MAX_COARSE_TUNE, " semitones, whole 12"},
+             Row{"flanger", "delay", AL_FLANGER_MIN_DELAY, AL_FLANGER_MAX_DELAY, " s 0.002"},
+             Row{"ringmod", "frequency", AL_RING_MODULATOR_MIN_FREQUENCY,
+                 AL_RING_MODULATOR_MAX_FREQUENCY, " Hz 440"},
+             Row{"autowah", "peak-gain", AL_AUTOWAH_MIN_PEAK_GAIN, AL_AUTOWAH_MAX_PEAK_GAIN,
+                 " 11.22"},
+             Row{"compressor", "on", AL_COMPRESSOR_MIN_ONOFF, AL_COMPRESSOR_MAX_ONOFF, ", whole 1"},
+             Row{"equalizer", "mid2-center", AL_EQUALIZER_MIN_MID2_CENTER,
+                 AL_EQUALIZER_MAX_MID2_CENTER, " Hz 3000"},
+         }) {
+        SCOPED_TRACE(std::string(row.kind) + " " + row.name);
+        const std::map<std::string, std::string> rows = ParameterRows(result.out, row.kind);
+        ASSERT_EQ(rows.count(row.name), 1u) << result.out;
+        EXPECT_EQ(Squeezed(rows.at(row.name)),
+                  Value(row.minimum) + " to " + Value(row.maximum) + row.rest);
+    }
+    EXPECT_EQ(Squeezed(ParameterRows(result.out, "eaxreverb").at("late-pan")),
+              "vector of length 0 to 1 0,0,0");
+    // Every kind is listed, with as many rows as the enum of its parameters.
+    EXPECT_EQ(ParameterRows(result.out, "reverb").size(), 13u);
+    EXPECT_EQ(ParameterRows(result.out, "eaxreverb").size(), 23u);
+    EXPECT_EQ(ParameterRows(result.out, "vocalmorpher").size(), 6u);
+    EXPECT_EQ(ParameterRows(result.out, "equalizer").size(), 10u);
+
+    const auto presets = result.out.find("\nReverb presets (");
+    ASSERT_NE(presets, std::string::npos) << result.out;
+    std::string listed;
+    std::string::size_type start = result.out.find('\n', presets + 1) + 1;
+    while (result.out.compare(start, 2, "  ") == 0) {
+        const auto end = result.out.find('\n', start);
+        listed += result.out.substr(start + 1, end - start - 1);
+        start = end + 1;
+    }
+    std::string expected;
+    for (const char* name : ReverbPresetNames) expected += std::string(" ") + name + ",";
+    expected.pop_back();
+    EXPECT_EQ(listed, expected);
+    EXPECT_NE(listed.find(" castle_smallroom,"), std::string::npos);
 }
 
 TEST(OstrelInfo, RefusesUnknownOptions) {

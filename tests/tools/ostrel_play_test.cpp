@@ -442,7 +442,8 @@ TEST_F(OstrelPlay, BadInputGivesOneLineAndAFailingStatus) {
         {{"--orbit", "3", "--pos", "1,0,0", good}, 2, "--pos and --orbit cannot be combined"},
         {{"--effect", "bogus", good},
          2,
-         "unknown effect 'bogus' (reverb, eaxreverb, chorus, echo, pitch, distortion)"},
+         "unknown effect 'bogus' (reverb, eaxreverb, chorus, echo, pitch, distortion, flanger, "
+         "freqshift, vocalmorpher, ringmod, autowah, compressor, equalizer)"},
         {{"--effect=Reverb", good}, 2, "unknown effect 'Reverb' (did you mean 'reverb'?)"},
         {{"--filter", "notch", good}, 2, "unknown filter 'notch' (lowpass, highpass, bandpass)"},
         {{"--distance-model", "7", good}, 2, "--distance-model takes 0 to 6, not '7'"},
@@ -606,18 +607,18 @@ TEST_F(OstrelPlay, HelpListsEveryOption) {
     EXPECT_EQ(result.out.rfind("usage: ostrel-play [options] FILE\n", 0), 0u) << result.out;
     for (const char* option :
          {"--loop", "--gain G", "--pos X,Y,Z", "--orbit R", "--mono", "--no-mono",
-          "--effect KIND[:P=V]", "--filter KIND", "--distance-model N", "--time S", "--hrtf on|off",
-          "--as EXT", "--realtime", "--render OUT.wav", "-h, --help"}) {
+          "--effect KIND[:P=V]", "--filter KIND[:G=V]", "--distance-model N", "--time S",
+          "--hrtf on|off", "--as EXT", "--realtime", "--render OUT.wav", "-h, --help"}) {
         EXPECT_NE(result.out.find("\n  " + std::string(option) + "  "), std::string::npos)
             << option;
     }
     for (const char* name :
-         {"reverb, eaxreverb, chorus, echo, pitch or distortion", "lowpass, highpass or bandpass",
-          "0 none, 1 inverse", "6 exponent clamped"}) {
+         {"reverb, eaxreverb, chorus, echo, pitch,", "ringmod, autowah, compressor or equalizer",
+          "lowpass, highpass or bandpass", "0 none, 1 inverse", "6 exponent clamped"}) {
         EXPECT_NE(result.out.find(name), std::string::npos) << name;
     }
     const std::vector<std::size_t> columns = HelpColumns(result.out);
-    ASSERT_EQ(columns.size(), 34u) << "fifteen rows on thirty-four lines\n" << result.out;
+    ASSERT_EQ(columns.size(), 37u) << "fifteen rows on thirty-seven lines\n" << result.out;
     for (const std::size_t column : columns) EXPECT_EQ(column, columns.front()) << result.out;
     EXPECT_NE(result.out.find("\nExit status: 0 played (or ended with q), 1 "), std::string::npos)
         << result.out;

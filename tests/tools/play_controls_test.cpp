@@ -1,10 +1,13 @@
 // ostrel-play's controls do what they say, measured in what OpenAL Soft
-// rendered: gain above 1, placing a stereo file, the effects it lists and
-// their parameters, and --as for a file with the wrong name.
+// rendered: gain above 1, placing a stereo file, the effects it lists, their
+// parameters and presets, the filters' gains, and --as for a file with the
+// wrong name.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -249,9 +252,15 @@ TEST_F(OstrelPlayControls, WithoutLibsndfileOnlyWhatLibsndfileReadsHasNoDownmix)
               "ostrel-play: " + au + ": cannot make a mono downmix: libsndfile is not installed\n");
 }
 
-// ostrel-info's table, as JSON: each effect's name and the name ostrel-play
-// takes for it (null for a kind the library cannot attach).
-std::vector<std::pair<std::string, std::string>> InfoEffects() {
+// ostrel-info's table, as JSON: each effect's name, the name ostrel-play
+// takes for it and whether the driver has it.
+struct InfoEffect {
+    std::string name;
+    std::string playName;
+    bool driver = false;
+};
+
+std::vector<InfoEffect> InfoEffects() {
     TempDir dir;
     ToolCommand command;
     command.args = {BuiltProgram("tools/ostrel-info"), "--json"};
@@ -260,74 +269,97 @@ std::vector<std::pair<std::string, std::string>> InfoEffects() {
     EXPECT_EQ(info.exitCode, 0) << Transcript(info);
     const std::string json = dir.File("info.json");
     WriteFile(json, std::vector<std::uint8_t>(info.out.begin(), info.out.end()));
-    // python3's json module reads it; one "name<TAB>play_name" line per effect.
+    // python3's json module reads it; one "name<TAB>play_name<TAB>driver"
+    // line per effect.
     ToolCommand python;
     python.args = {"python3", "-c",
                    "import json, sys\n"
                    "for e in json.load(open(sys.argv[1]))['efx']['effects']:\n"
-                   "    print(e['name'] + '\\t' + (e['play_name'] or ''))\n",
+                   "    print(e['name'] + '\\t' + (e['play_name'] or '') + '\\t' +\n"
+                   "          ('yes' if e['driver'] else 'no'))\n",
                    json};
     const ToolResult rows = RunTool(python);
     EXPECT_EQ(rows.exitCode, 0) << Transcript(rows);
-    std::vector<std::pair<std::string, std::string>> effects;
+    std::vector<InfoEffect> effects;
     std::string::size_type start = 0;
     while (start < rows.out.size()) {
         const auto end = rows.out.find('\n', start);
         const std::string line = rows.out.substr(start, end - start);
         const auto tab = line.find('\t');
-        effects.emplace_back(line.substr(0, tab), line.substr(tab + 1));
+        const auto second = line.find('\t', tab + 1);
+        effects.push_back({line.substr(0, tab), line.substr(tab + 1, second - tab - 1),
+                           line.substr(second + 1) == "yes"});
         start = end + 1;
     }
     return effects;
 }
 
+// The names of the --effect row of the help, which runs over several lines.
+std::vector<std::string> HelpEffectNames(const std::string& help) {
+    const std::string row = "  --effect KIND[:P=V]";
+    auto at = help.find(row);
+    if (at == std::string::npos) return {};
+    // The row's text: its first line says what it is, then the names.
+    at = help.find('\n', at) + 1;
+    std::string names;
+    while (at < help.size() && help.compare(at, 4, "    ") == 0) {
+        const auto end = help.find('\n', at);
+        names += help.substr(at, end - at);
+        at = end + 1;
+    }
+    names = names.substr(names.find_first_not_of(' '));
+    std::vector<std::string> listed;
+    std::string word;
+    for (const char c : names + " ") {
+        if (c == ' ' || c == ',') {
+            if (!word.empty() && word != "or") listed.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return listed;
+}
+
+// Every kind ostrel-info lists has a name ostrel-play takes: the kinds the
+// driver has are heard, the vocal morpher (which OpenAL Soft 1.19.1 lacks)
+// is refused in one line and nothing is rendered.
 TEST_F(OstrelPlayControls, TheEffectsItListsAreExactlyTheOnesItTakes) {
-    const auto effects = InfoEffects();
+    const std::vector<InfoEffect> effects = InfoEffects();
     ASSERT_EQ(effects.size(), 13u);
     ToolCommand help;
     help.args = {Player, "--help"};
     const std::string helpText = RunTool(help).out;
     const std::string tone = Tone("tone.wav", 0.3);
     std::vector<std::string> taken;
-    for (const auto& [name, playName] : effects) {
-        SCOPED_TRACE(name);
-        if (!playName.empty()) {
-            taken.push_back(playName);
-            const Played played = Render({"--effect", playName, tone});
+    for (const InfoEffect& effect : effects) {
+        SCOPED_TRACE(effect.name);
+        ASSERT_FALSE(effect.playName.empty());
+        taken.push_back(effect.playName);
+        if (effect.driver) {
+            const Played played = Render({"--effect", effect.playName, tone});
             ASSERT_EQ(played.result.exitCode, 0) << Transcript(played.result);
             EXPECT_GT(Rms(played.render, 0), 0.005);
             continue;
         }
+        const std::string never = dir_.File("never.wav");
         ToolCommand command;
-        command.args = {Player, "--render", dir_.File("never.wav"), "--effect", name, tone};
+        command.args = {Player, "--render", never, "--effect", effect.playName, tone};
         const ToolResult refused = RunTool(command);
-        EXPECT_EQ(refused.exitCode, 2) << Transcript(refused);
-        EXPECT_EQ(refused.err.rfind("ostrel-play: the " + name +
-                                        " effect cannot be attached: the library has settings only "
-                                        "for reverb, eaxreverb, chorus, echo, pitch and distortion",
-                                    0),
-                  0u)
-            << refused.err;
+        EXPECT_EQ(refused.exitCode, 1) << Transcript(refused);
+        EXPECT_EQ(refused.err, "ostrel-play: " + tone + ": the " + effect.playName +
+                                   " effect is not available on this OpenAL device\n");
+        EXPECT_EQ(FileSize(never), 0u);
     }
-    // The --effect row of the help names the same kinds, in its own order.
-    const auto row = helpText.find("  --effect KIND[:P=V]");
-    ASSERT_NE(row, std::string::npos) << helpText;
-    std::string names = helpText.substr(row, helpText.find('\n', row) - row);
-    names = names.substr(names.find_first_not_of(' ', std::string("  --effect KIND[:P=V]").size()));
-    names.replace(names.rfind(" or "), 4, ", ");
-    std::vector<std::string> listed;
-    for (std::string::size_type at = 0; at < names.size();) {
-        const auto comma = names.find(", ", at);
-        listed.push_back(names.substr(at,
-                                      comma == std::string::npos ? std::string::npos : comma - at));
-        at = comma == std::string::npos ? names.size() : comma + 2;
-    }
+    std::vector<std::string> listed = HelpEffectNames(helpText);
     std::sort(listed.begin(), listed.end());
     std::sort(taken.begin(), taken.end());
-    EXPECT_EQ(listed, taken) << "the help lists other names than ostrel-info";
+    EXPECT_EQ(listed, taken) << "the help lists other names than ostrel-info\n" << helpText;
 }
 
-TEST_F(OstrelPlayControls, EffectParametersAtTheLibrarysSettingsAreTaken) {
+// The values a new effect of the kind holds, given by name, render as the
+// effect does without them.
+TEST_F(OstrelPlayControls, EffectParametersAtTheLibrarysSettingsRenderAsWithout) {
     const std::string tone = Tone("short.wav", 0.4);
     const Played plain = Render({"--effect", "reverb", tone});
     const Played set = Render({"--effect", "reverb:decay=1.49,gain=0.32,decay-hf-limit=1", tone});
@@ -338,40 +370,310 @@ TEST_F(OstrelPlayControls, EffectParametersAtTheLibrarysSettingsAreTaken) {
     EXPECT_NEAR(Decibels(tail(set.render) / tail(plain.render)), 0.0, 1.0);
 }
 
-struct BadParameter {
+// Seconds from the end of the tone to the last sample above -60 dBFS: how
+// long the effect sounded on.
+double TailSeconds(const Pcm& pcm, double toneSeconds) {
+    const long first = FirstAbove(pcm, 0.005);
+    const long last = LastAbove(pcm, 0.001);
+    if (first < 0 || last < 0) return 0.0;
+    return static_cast<double>(last - first) / pcm.rate - toneSeconds;
+}
+
+struct TailCase {
     const char* effect;
+    double atLeast;  // seconds of tail
+    double atMost;
+};
+
+void PrintTo(const TailCase& tail, std::ostream* out) { *out << "--effect " << tail.effect; }
+
+class OstrelPlayTail : public OstrelPlayControls, public ::testing::WithParamInterface<TailCase> {};
+
+// The tail follows the decay time asked for, set alone or through a preset
+// (hangar: 10 s, padded cell: 0.17 s), and a value given beside a preset
+// changes it wherever it stands in the list. The render waits for it: a
+// tail cut short by the end of the render would be measured short.
+TEST_P(OstrelPlayTail, FollowsTheDecayTimeAskedFor) {
+    constexpr double ToneSeconds = 0.3;
+    const Played played =
+        Render({"--effect", GetParam().effect, Tone("burst.wav", ToneSeconds, 0.5)});
+    ASSERT_EQ(played.result.exitCode, 0) << Transcript(played.result);
+    const double tail = TailSeconds(played.render, ToneSeconds);
+    EXPECT_GE(tail, GetParam().atLeast);
+    EXPECT_LE(tail, GetParam().atMost);
+    const double rendered = played.render.Seconds() -
+                            static_cast<double>(FirstAbove(played.render, 0.005)) /
+                                played.render.rate;
+    EXPECT_GT(rendered, ToneSeconds + tail + 0.05) << "the render ended inside the tail";
+}
+
+INSTANTIATE_TEST_SUITE_P(Decays, OstrelPlayTail,
+                         ::testing::Values(TailCase{"reverb:decay=0.3", 0.0, 0.5},
+                                           TailCase{"reverb", 0.5, 1.6},
+                                           TailCase{"reverb:decay=6", 2.5, 6.2},
+                                           TailCase{"eaxreverb:decay=6,gain-lf=1", 2.5, 6.2},
+                                           TailCase{"reverb:preset=paddedcell", 0.0, 0.5},
+                                           TailCase{"reverb:preset=hangar", 4.0, 10.2},
+                                           TailCase{"reverb:decay=0.3,preset=hangar", 0.0, 0.5},
+                                           TailCase{"echo:feedback=0", 0.1, 0.5},
+                                           TailCase{"echo:feedback=0.8", 1.0, 6.5}),
+                         [](const auto& named) { return "Case" + std::to_string(named.index); });
+
+// What the second render holds that the first does not: the difference of
+// the two, frame by frame from their onsets, over `seconds`, in dB against
+// the first. Both channels, the louder counts.
+double DifferenceDb(const Pcm& first, const Pcm& second, double seconds) {
+    const long firstStart = FirstAbove(first, 0.005);
+    const long secondStart = FirstAbove(second, 0.005);
+    if (firstStart < 0 || secondStart < 0) return -300.0;
+    const auto frames = static_cast<std::size_t>(seconds * first.rate);
+    double difference = 0.0;
+    double reference = 0.0;
+    for (int channel = 0; channel < 2; ++channel) {
+        double differs = 0.0;
+        double level = 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t a = static_cast<std::size_t>(firstStart) + i;
+            const std::size_t b = static_cast<std::size_t>(secondStart) + i;
+            const double x = a < first.Frames() ? first.At(a, channel) : 0.0;
+            const double y = b < second.Frames() ? second.At(b, channel) : 0.0;
+            differs += (y - x) * (y - x);
+            level += x * x;
+        }
+        difference = std::max(difference, differs);
+        reference = std::max(reference, level);
+    }
+    return reference <= 0.0 ? -300.0 : 10.0 * std::log10(std::max(difference, 1e-30) / reference);
+}
+
+struct ChangedRender {
+    const char* name;
+    std::vector<std::string> first;   // options of the first render
+    std::vector<std::string> second;  // and of the second
+};
+
+void PrintTo(const ChangedRender& change, std::ostream* out) { *out << change.name; }
+
+class OstrelPlayChange : public OstrelPlayControls,
+                         public ::testing::WithParamInterface<ChangedRender> {};
+
+// Each option changes what is rendered: the kinds a source cannot attach
+// are heard through the environment it is sent into, and a value given to
+// any kind, or a preset, is heard. 1 kHz, where every one of them acts; with
+// OpenAL Soft 1.19.1 each adds between -9 and +6 dB of the first render, so
+// -15 dB is a change heard, and two renders of one scene are the same frame
+// for frame.
+TEST_P(OstrelPlayChange, IsHeardInTheRender) {
+    const std::string tone = dir_.File("tone.wav");
+    WriteWav(tone, Sine(1000.0, 0.5, Rate, 1, 0.3), 1, Rate);
+    std::vector<std::string> first = GetParam().first;
+    std::vector<std::string> second = GetParam().second;
+    first.push_back(tone);
+    second.push_back(tone);
+    const Played a = Render(first);
+    const Played b = Render(second);
+    ASSERT_EQ(a.result.exitCode, 0) << Transcript(a.result);
+    ASSERT_EQ(b.result.exitCode, 0) << Transcript(b.result);
+    EXPECT_GT(DifferenceDb(a.render, b.render, 1.0), -15.0);
+    EXPECT_LT(DifferenceDb(a.render, a.render, 1.0), -100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OstrelPlayChange,
+    ::testing::Values(
+        ChangedRender{"Flanger", {}, {"--effect", "flanger"}},
+        ChangedRender{"FrequencyShifter", {}, {"--effect", "freqshift:frequency=200"}},
+        ChangedRender{"RingModulator", {}, {"--effect", "ringmod"}},
+        ChangedRender{"Autowah", {}, {"--effect", "autowah"}},
+        ChangedRender{"Equalizer", {}, {"--effect", "equalizer:mid1-gain=7.943"}},
+        ChangedRender{"Compressor", {}, {"--effect", "compressor"}},
+        ChangedRender{"RingModulatorFrequency",
+                      {"--effect", "ringmod"},
+                      {"--effect", "ringmod:frequency=30"}},
+        ChangedRender{"ReverbPreset", {"--effect", "reverb"}, {"--effect", "reverb:preset=cave"}},
+        ChangedRender{"EaxReverbPreset",
+                      {"--effect", "eaxreverb"},
+                      {"--effect", "eaxreverb:preset=sewerpipe"}},
+        ChangedRender{"ChorusRate", {"--effect", "chorus"}, {"--effect", "chorus:rate=8"}},
+        ChangedRender{"PitchCoarse", {"--effect", "pitch"}, {"--effect", "pitch:coarse=-7"}},
+        ChangedRender{"DistortionEdge",
+                      {"--effect", "distortion"},
+                      {"--effect", "distortion:edge=1,gain=1"}}),
+    [](const auto& named) { return std::string(named.param.name); });
+
+struct BadParameter {
+    std::vector<std::string> options;
     int exitCode;
     std::string says;
 };
 
-TEST_F(OstrelPlayControls, EffectParametersThatCannotBeSetAreRefusedInOneLine) {
+// A value no effect or filter takes, a name it does not have or a preset
+// there is none of: one line naming it and what it takes, status 1, and
+// nothing rendered. What is wrong with the command line itself: status 2.
+TEST_F(OstrelPlayControls, ValuesItCannotTakeAreRefusedInOneLine) {
     const std::string tone = Tone("tone.wav", 0.3);
     const std::vector<BadParameter> cases = {
-        {"reverb:decay=3.5", 1,
-         "ostrel-play: reverb decay cannot be set to 3.5: the library gives every reverb its own settings "
-         "(decay 1.49 s) and has no way to change them\n"},
-        {"echo:delay=0.1,feedback=0.9", 1, "ostrel-play: echo feedback cannot be set to 0.9"},
-        {"reverb:decay=30", 2,
-         "ostrel-play: reverb decay takes 0.1 to 20, not '30' (try --help)\n"},
-        {"reverb:colour=1", 2,
+        {{"--effect", "reverb:decay=30"},
+         1,
+         "ostrel-play: reverb decay takes 0.1 to 20 s, not '30'\n"},
+        {{"--effect", "reverb:gainhf=-0.1"},
+         1,
+         "ostrel-play: reverb gain-hf takes 0 to 1, not '-0.1'\n"},
+        {{"--effect", "echo:delay=0.1,feedback=1.01"},
+         1,
+         "ostrel-play: echo feedback takes 0 to 1, not '1.01'\n"},
+        {{"--effect", "ringmod:frequency=9000"},
+         1,
+         "ostrel-play: ringmod frequency takes 0 to 8000 Hz, not '9000'\n"},
+        {{"--effect", "equalizer:low-gain=0.1"},
+         1,
+         "ostrel-play: equalizer low-gain takes 0.126 to 7.943, not '0.1'\n"},
+        {{"--effect", "pitch:coarse=1.5"},
+         1,
+         "ostrel-play: pitch coarse takes a whole number from -12 to 12 semitones, not '1.5'\n"},
+        {{"--effect", "reverb:colour=1"},
+         1,
          "ostrel-play: reverb has no parameter 'colour' (density, diffusion, gain, gain-hf, decay,"},
-        {"pitch:coarse=1.5", 2,
-         "ostrel-play: pitch coarse takes a whole number from -12 to 12, not '1.5'"},
-        {"echo:delay", 2, "ostrel-play: --effect echo takes NAME=VALUE, not 'delay'"},
-        {"reverb:", 2, "ostrel-play: --effect reverb: names no parameter after the ':'"},
-        {"pitch shifter", 2, "ostrel-play: unknown effect 'pitch shifter' (did you mean 'pitch'?)"},
+        {{"--effect", "reverb:preset=nowhere"},
+         1,
+         "ostrel-play: reverb has no preset 'nowhere' (generic, paddedcell, room,"},
+        {{"--effect", "echo:preset=cave"}, 1, "ostrel-play: echo has no parameter 'preset' ("},
+        {{"--filter", "lowpass:gainhf=2"},
+         1,
+         "ostrel-play: lowpass gain-hf takes 0 to 1, not '2'\n"},
+        {{"--filter", "lowpass:gainlf=0.5"},
+         1,
+         "ostrel-play: lowpass has no gain 'gainlf' (gain, gain-hf)\n"},
+        {{"--effect", "echo:delay"}, 2, "ostrel-play: --effect echo takes NAME=VALUE, not 'delay'"},
+        {{"--effect", "reverb:"},
+         2,
+         "ostrel-play: --effect reverb: names no parameter after the ':'"},
+        {{"--effect", "pitch shifter"},
+         2,
+         "ostrel-play: unknown effect 'pitch shifter' (did you mean 'pitch'?)"},
+        {{"--filter", "lowpass:gain"},
+         2,
+         "ostrel-play: --filter lowpass takes NAME=VALUE, not 'gain'"},
     };
     for (const BadParameter& bad : cases) {
-        SCOPED_TRACE(bad.effect);
+        SCOPED_TRACE(bad.options.back());
         const std::string out = dir_.File("never.wav");
         ToolCommand command;
-        command.args = {Player, "--render", out, "--effect", bad.effect, tone};
+        command.args = {Player, "--render", out};
+        command.args.insert(command.args.end(), bad.options.begin(), bad.options.end());
+        command.args.push_back(tone);
         const ToolResult result = RunTool(command);
         EXPECT_EQ(result.exitCode, bad.exitCode) << Transcript(result);
         ASSERT_EQ(result.ErrLines().size(), 1u) << Transcript(result);
         EXPECT_EQ(result.err.rfind(bad.says, 0), 0u) << result.err;
         EXPECT_EQ(result.out, "");
-        EXPECT_EQ(FileSize(out), 0u) << "nothing is rendered for an effect that cannot be had";
+        EXPECT_EQ(FileSize(out), 0u) << "nothing is rendered for values that cannot be had";
+    }
+}
+
+// The change of a tone's level against the unfiltered render: between
+// `least` and `most` dB.
+struct Band {
+    double least;
+    double most;
+};
+
+struct FilterGainCase {
+    const char* filter;
+    Band low;   // 100 Hz
+    Band high;  // 10 kHz
+};
+
+void PrintTo(const FilterGainCase& filter, std::ostream* out) {
+    *out << "--filter " << filter.filter;
+}
+
+class OstrelPlayFilterGains : public OstrelPlayControls,
+                              public ::testing::WithParamInterface<FilterGainCase> {};
+
+// Two tones at once, 100 Hz and 10 kHz: each filter's gains, named or left
+// at the table's, take its bands where they say. A band kept is within
+// 1.5 dB; a gain of 0.05 takes a band below -15 dB.
+TEST_P(OstrelPlayFilterGains, TakeTheBandsWhereTheySay) {
+    std::vector<float> samples = Sine(100.0, 0.5, Rate, 1, 0.25);
+    const std::vector<float> high = Sine(10000.0, 0.5, Rate, 1, 0.25);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += high[i];
+    const std::string input = dir_.File("two-tones.wav");
+    WriteWav(input, samples, 1, Rate);
+
+    const Played plain = Render({input});
+    const Played filtered = Render({"--filter", GetParam().filter, input});
+    ASSERT_EQ(plain.result.exitCode, 0) << Transcript(plain.result);
+    ASSERT_EQ(filtered.result.exitCode, 0) << Transcript(filtered.result);
+    const auto change = [&](double frequency) {
+        const auto level = [&](const Pcm& pcm) {
+            return ToneLevel(pcm, 0, frequency, Steady(pcm, 0.1, 0.4));
+        };
+        return Decibels(level(filtered.render) / level(plain.render));
+    };
+    const double low = change(100.0);
+    EXPECT_GE(low, GetParam().low.least) << "100 Hz";
+    EXPECT_LE(low, GetParam().low.most) << "100 Hz";
+    const double highChange = change(10000.0);
+    EXPECT_GE(highChange, GetParam().high.least) << "10 kHz";
+    EXPECT_LE(highChange, GetParam().high.most) << "10 kHz";
+}
+
+constexpr Band Kept{-1.5, 1.5};
+constexpr Band CutHard{-200.0, -15.0};
+constexpr Band Cut{-200.0, -3.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Gains, OstrelPlayFilterGains,
+    ::testing::Values(FilterGainCase{"lowpass:gainhf=1", Kept, Kept},
+                      FilterGainCase{"lowpass:gainhf=0.05", Kept, CutHard},
+                      FilterGainCase{"lowpass:gain=0.5,gainhf=1", {-7.5, -4.5}, {-7.5, -4.5}},
+                      FilterGainCase{"highpass:gain-lf=0.05", CutHard, Kept},
+                      FilterGainCase{"highpass:gainlf=1,gain=0.25", {-13.5, -10.5}, {-13.5, -10.5}},
+                      FilterGainCase{
+                          "bandpass:gain=0.25,gainlf=1,gainhf=1", {-13.5, -10.5}, {-13.5, -10.5}},
+                      FilterGainCase{"bandpass:gainhf=1", Cut, Kept},
+                      FilterGainCase{"bandpass:gainlf=1", Kept, Cut}),
+    [](const auto& named) { return "Case" + std::to_string(named.index); });
+
+// How bright a window of the left channel is: the energy of the step from
+// sample to sample against that of the samples, which high frequencies
+// raise and a low-pass filter lowers.
+double Brightness(const Pcm& pcm, Window window) {
+    const auto from = static_cast<std::size_t>(window.start * pcm.rate);
+    const auto to = std::min(pcm.Frames(), static_cast<std::size_t>(window.end * pcm.rate));
+    double steps = 0.0;
+    double level = 0.0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        const double step = pcm.At(i, 0) - pcm.At(i - 1, 0);
+        steps += step * step;
+        level += pcm.At(i, 0) * pcm.At(i, 0);
+    }
+    return level <= 0.0 ? 0.0 : steps / level;
+}
+
+// Darker, measured on white noise: each lower HF gain of the low-pass
+// filter takes the render's brightness down by more than 3 dB.
+TEST_F(OstrelPlayControls, ALowerHfGainMakesTheRenderDarker) {
+    std::vector<float> noise(static_cast<std::size_t>(0.5 * Rate));
+    std::uint32_t state = 12345;
+    for (float& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = (static_cast<float>(state >> 8) / 16777216.0f - 0.5f) * 0.5f;
+    }
+    const std::string input = dir_.File("noise.wav");
+    WriteWav(input, noise, 1, Rate);
+    double previous = 0.0;
+    for (const char* gain : {"1", "0.3", "0.05"}) {
+        SCOPED_TRACE(gain);
+        const Played played = Render({"--filter", std::string("lowpass:gainhf=") + gain, input});
+        ASSERT_EQ(played.result.exitCode, 0) << Transcript(played.result);
+        const double brightness = Brightness(played.render, Steady(played.render, 0.05, 0.45));
+        ASSERT_GT(brightness, 0.0);
+        if (previous > 0.0) {
+            EXPECT_LT(Decibels(brightness / previous), -3.0) << "not darker than the gain before";
+        }
+        previous = brightness;
     }
 }
 

@@ -165,13 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      [](const TempDir& dir) { return dir.File("missing.wav"); },
                      "missing.wav: No such file or directory"},
-        FailedRender{"AnEffectSettingTheLibraryCannotSet",
-                     {"--effect", "reverb:decay=3.5"},
+        FailedRender{"AnEffectValueOutOfRange",
+                     {"--effect", "reverb:decay=30"},
                      [](const TempDir& dir) {
                          WriteWav(dir.File("tone.wav"), Sine(440.0, 0.3, Rate, 1), 1, Rate);
                          return dir.File("tone.wav");
                      },
-                     "reverb decay cannot be set to 3.5"}),
+                     "reverb decay takes 0.1 to 20 s, not '30'"}),
     [](const auto& named) { return std::string(named.param.name); });
 
 TEST_F(RenderSafety, ACompleteRenderReplacesTheOutputAndKeepsItsPermissions) {

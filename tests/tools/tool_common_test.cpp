@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <ostrel/effect_index.h>
+#include <ostrel/effect_parameter.h>
 #include <ostrel/filter_kind.h>
+#include <ostrel/reverb_preset.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 
@@ -27,11 +30,16 @@ namespace {
 using namespace ostrel::formats;
 using test::TempDir;
 
-TEST(EffectChoices, AreExactlyTheKindsTheLibraryCanAttach) {
+TEST(EffectChoices, NameEveryKindOnce) {
     for (unsigned index = 0; index < ostrel::EffectIndexCount; ++index) {
         SCOPED_TRACE(ostrel::EffectIndexName(index));
-        EXPECT_EQ(EffectChoiceOf(index) != nullptr, ostrel::IsAttachableEffect(index));
+        const EffectChoice* choice = EffectChoiceOf(index);
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->index, index);
+        EXPECT_EQ(choice->presets,
+                  index == ostrel::EffectReverb || index == ostrel::EffectEaxReverb);
     }
+    EXPECT_EQ(EffectChoices().size(), static_cast<std::size_t>(ostrel::EffectIndexCount));
 }
 
 TEST(FilterChoices, NameEveryFilterKindInOrder) {
@@ -41,15 +49,16 @@ TEST(FilterChoices, NameEveryFilterKindInOrder) {
 }
 
 // What --effect takes for a kind is the library's own table of its
-// defaults, less the vectors, in EFX's order: the help lists them so.
-TEST(EffectParameters, AreTheLibrarysSingleValuesInEfxsOrder) {
+// parameters, less the vectors, in EFX's order: the help lists them so.
+// Their names stay apart when their hyphens are left out.
+TEST(EffectParameters, AreTheTablesSingleValuesInEfxsOrder) {
     for (const EffectChoice& effect : EffectChoices()) {
         SCOPED_TRACE(effect.name);
-        const formats::EffectDefaults* defaults = formats::DefaultsForEffect(effect.index);
-        ASSERT_NE(defaults, nullptr);
+        const formats::EffectDefaults* kind = formats::ParametersOfEffect(effect.index);
+        ASSERT_NE(kind, nullptr);
         std::size_t taken = 0;
-        for (std::size_t i = 0; i < defaults->parameterCount; ++i) {
-            const formats::EfxParameter& parameter = defaults->parameters[i];
+        for (std::size_t i = 0; i < kind->parameterCount; ++i) {
+            const formats::EfxParameter& parameter = kind->parameters[i];
             const bool listed = std::count(effect.parameters.begin(), effect.parameters.end(),
                                            &parameter) == 1;
             EXPECT_EQ(listed, parameter.type != formats::EfxValueType::Vector) << parameter.name;
@@ -58,18 +67,197 @@ TEST(EffectParameters, AreTheLibrarysSingleValuesInEfxsOrder) {
         EXPECT_EQ(effect.parameters.size(), taken) << "a parameter from elsewhere";
         for (std::size_t i = 1; i < effect.parameters.size(); ++i)
             EXPECT_LT(effect.parameters[i - 1]->number, effect.parameters[i]->number);
+        for (const formats::EfxParameter* parameter : effect.parameters) {
+            std::string squeezed = parameter->name;
+            squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), '-'), squeezed.end());
+            EffectRequest request;
+            ASSERT_EQ(ParseEffect(std::string(effect.name) + ":" + squeezed + "=" +
+                                      FormatValue(parameter->value),
+                                  request),
+                      std::nullopt);
+            ASSERT_FALSE(request.refusal) << *request.refusal;
+            ASSERT_EQ(request.values.size(), 1u);
+            EXPECT_EQ(request.values[0].first, parameter) << squeezed;
+        }
     }
 }
 
-TEST(EffectParameters, TheLibrarysOwnSettingsAreTakenAndOthersAreNot) {
+// The gains of a filter, in the order SetDirectFilterGains() takes them:
+// low-pass gain, HF; high-pass gain, LF; band-pass gain, LF, HF.
+TEST(FilterGains, AreInTheOrderTheLibraryTakesThem) {
+    const std::vector<std::vector<std::string>> expected = {
+        {"gain", "gain-hf"}, {"gain", "gain-lf"}, {"gain", "gain-lf", "gain-hf"}};
+    for (const FilterChoice& filter : FilterChoices()) {
+        std::vector<std::string> names;
+        for (const formats::EfxParameter* gain : filter.gains) names.push_back(gain->name);
+        EXPECT_EQ(names, expected.at(static_cast<std::size_t>(filter.kind))) << filter.name;
+    }
+}
+
+struct EffectText {
+    const char* text;
+    std::vector<std::pair<const char*, float>> values;  // by name, in order
+    const char* preset;
+};
+
+void PrintTo(const EffectText& effect, std::ostream* out) { *out << effect.text; }
+
+class EffectParsing : public ::testing::TestWithParam<EffectText> {};
+
+TEST_P(EffectParsing, TakesNamesWithOrWithoutHyphensAndPresetsInAnySpelling) {
     EffectRequest request;
-    ASSERT_EQ(ParseEffect("reverb:decay=1.49,gain=0.32", request), std::nullopt);
-    ASSERT_EQ(request.values.size(), 2u);
-    EXPECT_EQ(UnsettableParameter(request), std::nullopt);
-    ASSERT_EQ(ParseEffect("reverb:gain=0.32,decay=2", request), std::nullopt);
-    const std::optional<std::string> refused = UnsettableParameter(request);
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(refused->rfind("reverb decay cannot be set to 2:", 0), 0u) << *refused;
+    ASSERT_EQ(ParseEffect(GetParam().text, request), std::nullopt);
+    ASSERT_FALSE(request.refusal) << *request.refusal;
+    ASSERT_EQ(request.values.size(), GetParam().values.size());
+    for (std::size_t i = 0; i < request.values.size(); ++i) {
+        EXPECT_STREQ(request.values[i].first->name, GetParam().values[i].first);
+        EXPECT_EQ(request.values[i].second, GetParam().values[i].second);
+    }
+    if (GetParam().preset == nullptr) {
+        EXPECT_EQ(request.preset, nullptr);
+    } else {
+        ASSERT_NE(request.preset, nullptr);
+        EXPECT_STREQ(request.preset, GetParam().preset);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EffectParsing,
+    ::testing::Values(
+        EffectText{"reverb", {}, nullptr},
+        EffectText{"reverb:decay=3.5,gainhf=0.2,gain_hf=0.3",
+                   {{"decay", 3.5f}, {"gain-hf", 0.2f}, {"gain-hf", 0.3f}},
+                   nullptr},
+        EffectText{"reverb:decay=6,preset=cave", {{"decay", 6.0f}}, "cave"},
+        EffectText{"eaxreverb:preset=Castle-SmallRoom", {}, "castle_smallroom"},
+        EffectText{"echo:delay=0.207,feedback=0", {{"delay", 0.207f}, {"feedback", 0.0f}}, nullptr},
+        EffectText{"pitch:coarse=-12", {{"coarse", -12.0f}}, nullptr},
+        EffectText{
+            "ringmod:frequency=30,waveform=2", {{"frequency", 30.0f}, {"waveform", 2.0f}}, nullptr},
+        EffectText{"equalizer:high-gain=0.126", {{"high-gain", 0.126f}}, nullptr}),
+    [](const auto& named) { return "Case" + std::to_string(named.index); });
+
+struct RefusedText {
+    const char* text;
+    bool usage;  // wrong as a command line (status 2), else a value it cannot take (1)
+    const char* says;
+};
+
+void PrintTo(const RefusedText& refused, std::ostream* out) { *out << refused.text; }
+
+class EffectRefusal : public ::testing::TestWithParam<RefusedText> {};
+
+TEST_P(EffectRefusal, SaysWhatIsWrongInOneLine) {
+    EffectRequest effect;
+    FilterRequest filter;
+    const std::string text = GetParam().text;
+    const bool isFilter = text.rfind("--filter ", 0) == 0;
+    const std::optional<std::string> usage = isFilter ? ParseFilter(text.substr(9), filter)
+                                                      : ParseEffect(text, effect);
+    const std::optional<std::string>& refusal = isFilter ? filter.refusal : effect.refusal;
+    if (GetParam().usage) {
+        ASSERT_TRUE(usage.has_value());
+        EXPECT_EQ(*usage, GetParam().says);
+    } else {
+        ASSERT_EQ(usage, std::nullopt);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_EQ(*refusal, GetParam().says);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EffectRefusal,
+    ::testing::Values(
+        RefusedText{"reverb:decay=30", false, "reverb decay takes 0.1 to 20 s, not '30'"},
+        RefusedText{"reverb:decay=0.05", false, "reverb decay takes 0.1 to 20 s, not '0.05'"},
+        RefusedText{"echo:delay=0.1,feedback=1.5", false, "echo feedback takes 0 to 1, not '1.5'"},
+        RefusedText{"pitch:coarse=1.5", false,
+                    "pitch coarse takes a whole number from -12 to 12 semitones, not '1.5'"},
+        RefusedText{"chorus:rate=fast", false, "chorus rate takes 0 to 10 Hz, not 'fast'"},
+        RefusedText{"compressor:on=", false,
+                    "compressor on takes a whole number from 0 to 1, not ''"},
+        RefusedText{"ringmod:colour=1", false,
+                    "ringmod has no parameter 'colour' (frequency, highpass-cutoff, waveform)"},
+        RefusedText{"chorus:preset=cave", false,
+                    "chorus has no parameter 'preset' (waveform, phase, rate, depth, feedback, "
+                    "delay)"},
+        RefusedText{"reverb:preset=castle", false,
+                    "reverb has no preset 'castle' (castle_smallroom, castle_shortpassage, "
+                    "castle_mediumroom, castle_largeroom, castle_longpassage, castle_hall, "
+                    "castle_cupboard, castle_courtyard, castle_alcove)"},
+        RefusedText{"echo:delay", true, "--effect echo takes NAME=VALUE, not 'delay'"},
+        RefusedText{"reverb:decay=30,oops", true, "--effect reverb takes NAME=VALUE, not 'oops'"},
+        RefusedText{"reverb:", true, "--effect reverb: names no parameter after the ':'"},
+        RefusedText{"ring modulator", true,
+                    "unknown effect 'ring modulator' (did you mean 'ringmod'?)"},
+        RefusedText{"--filter lowpass:gainhf=1.5", false,
+                    "lowpass gain-hf takes 0 to 1, not '1.5'"},
+        RefusedText{"--filter highpass:gainhf=0.5", false,
+                    "highpass has no gain 'gainhf' (gain, gain-lf)"},
+        RefusedText{"--filter notch", true, "unknown filter 'notch' (lowpass, highpass, bandpass)"},
+        RefusedText{"--filter bandpass:", true, "--filter bandpass: names no gain after the ':'"}),
+    [](const auto& named) { return "Case" + std::to_string(named.index); });
+
+TEST(FilterParsing, KeepsTheTablesGainsWhereNoneIsNamed) {
+    FilterRequest request;
+    ASSERT_EQ(ParseFilter("bandpass:gainhf=0.05", request), std::nullopt);
+    ASSERT_FALSE(request.refusal);
+    EXPECT_TRUE(request.gainsGiven);
+    EXPECT_EQ(request.gains[0], 1.0f);
+    EXPECT_EQ(request.gains[1], 0.5f);
+    EXPECT_EQ(request.gains[2], 0.05f);
+    ASSERT_EQ(ParseFilter("lowpass", request), std::nullopt);
+    EXPECT_FALSE(request.gainsGiven);
+}
+
+// Every preset is found by its own name and by its name without
+// underscores, and no two names fold into one.
+TEST(ReverbPresets, AreFoundByEverySpellingOfTheirNames) {
+    for (const char* preset : ostrel::ReverbPresetNames) {
+        std::string squeezed = preset;
+        squeezed.erase(std::remove(squeezed.begin(), squeezed.end(), '_'), squeezed.end());
+        EXPECT_EQ(FindReverbPreset(preset), preset);
+        EXPECT_EQ(FindReverbPreset(squeezed), preset) << squeezed;
+    }
+    EXPECT_EQ(FindReverbPreset(""), nullptr);
+    EXPECT_EQ(FindReverbPreset("castle"), nullptr);
+}
+
+double Ring(const std::string& text) {
+    EffectRequest request;
+    EXPECT_EQ(ParseEffect(text, request), std::nullopt);
+    EXPECT_FALSE(request.refusal);
+    return RingSeconds(request);
+}
+
+// The tail waited for follows the effect: the reverb's decay (and the
+// ratio that holds its highs longer), the echo's repeats, and what an
+// environment or a preset holds where the caller says it.
+TEST(RingSeconds, FollowTheEffectsOwnValues) {
+    EXPECT_NEAR(Ring("reverb"), 1.49 + 0.007 + 0.011 + 0.1, 1e-3);
+    EXPECT_NEAR(Ring("reverb:decay=6"), 6.0 + 0.018 + 0.1, 1e-3);
+    EXPECT_NEAR(Ring("reverb:decay=6,decay-hf-ratio=2"), 12.0 + 0.018 + 0.1, 1e-3);
+    EXPECT_GT(Ring("eaxreverb:decay=10"), 10.0);
+    // Each round of an echo keeps half its sound: ten rounds make -60 dB.
+    EXPECT_NEAR(Ring("echo"), 0.2 * (std::log(1e-3) / std::log(0.5) + 1.0) + 0.1, 1e-3);
+    EXPECT_LT(Ring("echo:feedback=0"), 0.5);
+    EXPECT_GT(Ring("echo:feedback=0.9"), 10.0);
+    EXPECT_LE(Ring("flanger:feedback=1"), 41.0) << "a feedback of 1 never dies away";
+    EXPECT_NEAR(Ring("ringmod"), 0.1, 1e-9);
+    EXPECT_NEAR(Ring("equalizer"), 0.1, 1e-9);
+
+    EffectRequest request;
+    ASSERT_EQ(ParseEffect("reverb:preset=cave", request), std::nullopt);
+    const HeldValue cave = [](const formats::EfxParameter& parameter) -> std::optional<float> {
+        if (parameter.number == ostrel::ReverbDecayTime) return 2.91f;
+        return std::nullopt;
+    };
+    EXPECT_NEAR(RingSeconds(request, cave), 2.91 + 0.018 + 0.1, 1e-3);
+    request.values.emplace_back(formats::FindEffectParameter(ostrel::EffectReverb,
+                                                             ostrel::ReverbDecayTime),
+                                8.0f);
+    EXPECT_NEAR(RingSeconds(request, cave), 8.0 + 0.018 + 0.1, 1e-3)
+        << "a value given outweighs the preset's";
 }
 
 struct StatusCase {
