@@ -70,6 +70,31 @@ TEST(Examples, EffectAndFilterSoundsThroughReverbAndLowPass) {
               2e-3);
 }
 
+// Three looping sources in one cave; 2.75 s after the first starts, the door
+// closes: the highs of the direct sound go, and the level with them.
+TEST(Examples, SharedRoomClosesTheDoorOnTheCave) {
+    TempDir dir;
+    const std::string tone = dir.File("tone.wav");
+    std::vector<float> samples = Sine(400.0, 1.0, Rate, 1, 0.2);
+    const std::vector<float> high = Sine(6000.0, 1.0, Rate, 1, 0.2);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += high[i];
+    WriteWav(tone, samples, 1, Rate);
+    const ExampleRun run = RenderExample("shared_room", {tone}, dir);
+    ASSERT_EQ(run.result.exitCode, 0) << Transcript(run.result);
+    EXPECT_EQ(run.result.err, "") << "OpenAL Soft has the reverb and its presets";
+    const long first = FirstAbove(run.render, 0.005);
+    ASSERT_GE(first, 0);
+    const double start = static_cast<double>(first) / Rate;
+    const Window open{start + 1.0, start + 2.5};
+    const Window closed{start + 3.2, start + 4.4};
+    const double highDrop =
+        Decibels(ToneLevel(run.render, 0, 6000.0, closed) / ToneLevel(run.render, 0, 6000.0, open));
+    const double levelDrop = Decibels(Rms(run.render, 0, closed) / Rms(run.render, 0, open));
+    EXPECT_LT(highDrop, -15.0) << "the door did not take the highs";
+    EXPECT_LT(levelDrop, -6.0) << "the door did not take the level";
+    EXPECT_GT(Rms(run.render, 0, closed), 1e-3) << "nothing heard through the door";
+}
+
 TEST(Examples, RecordFiveSecondsLeavesAFiveSecondFile) {
     if (!PulseServer::Installed()) GTEST_SKIP() << "pulseaudio is not installed: no capture device";
     PulseServer server;
