@@ -16,6 +16,8 @@ set(cases
     "ostrel-bench-yardstick|--rounds,two|2|--rounds wants a whole number, not 'two'"
     "ostrel-bench-yardstick|a.ogg,b.ogg|2|one FILE at most"
     "ostrel-bench-yardstick|/nonexistent/x.ogg|1|cannot read /nonexistent/x.ogg"
+    "ostrel-bench-effects|--bogus|2|unknown option '--bogus'"
+    "ostrel-bench-effects|--rounds,two|2|--rounds wants a whole number, not 'two'"
     "ostrel-bench-streaming|-h|0|usage: ostrel-bench-streaming \\[--seconds S\\] \\[--repeat R\\] \\[--output\\] \\[FILE...\\]")
 
 set(failures 0)
