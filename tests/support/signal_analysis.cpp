@@ -92,4 +92,28 @@ double LongestGap(const Pcm& pcm, double threshold, Window window) {
 
 double Decibels(double ratio) { return 20.0 * std::log10(ratio); }
 
+double AlignedDifferenceDb(const Pcm& first, const Pcm& second, double seconds) {
+    const long firstStart = FirstAbove(first, 0.005);
+    const long secondStart = FirstAbove(second, 0.005);
+    if (firstStart < 0 || secondStart < 0) return -300.0;
+    const auto frames = static_cast<std::size_t>(seconds * first.rate);
+    double difference = 0.0;
+    double reference = 0.0;
+    for (int channel = 0; channel < std::min(first.channels, second.channels); ++channel) {
+        double differs = 0.0;
+        double level = 0.0;
+        for (std::size_t i = 0; i < frames; ++i) {
+            const std::size_t a = static_cast<std::size_t>(firstStart) + i;
+            const std::size_t b = static_cast<std::size_t>(secondStart) + i;
+            const double x = a < first.Frames() ? first.At(a, channel) : 0.0;
+            const double y = b < second.Frames() ? second.At(b, channel) : 0.0;
+            differs += (y - x) * (y - x);
+            level += x * x;
+        }
+        difference = std::max(difference, differs);
+        reference = std::max(reference, level);
+    }
+    return reference <= 0.0 ? -300.0 : 10.0 * std::log10(std::max(difference, 1e-30) / reference);
+}
+
 }  // namespace ostrel::test

@@ -31,5 +31,10 @@ long LastAbove(const Pcm& pcm, double threshold);
 double LongestGap(const Pcm& pcm, double threshold, Window window = {});
 /// Decibels of a ratio of amplitudes.
 double Decibels(double ratio);
+/// How far `second` departs from `first` over `seconds`, each taken from its
+/// first frame above 0.005: the energy of their difference against that of
+/// `first`, in dB, in the channel where the difference is largest (-300 when
+/// either is silent). Two renders of one scene give far below -100.
+double AlignedDifferenceDb(const Pcm& first, const Pcm& second, double seconds);
 
 }  // namespace ostrel::test

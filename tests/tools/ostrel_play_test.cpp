@@ -278,34 +278,6 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OstrelPlayFilter,
                                            FilterCase{"bandpass", true, true}),
                          [](const auto& named) { return std::string(named.param.filter); });
 
-// What an effect adds to the render: the wet render less the dry one, frame
-// by frame from their onsets (the dry path is the same in both, so it
-// cancels), over the tone and the second after it, in dB against the dry
-// tone. Both channels, the louder counts.
-double AddedByTheEffectDb(const Pcm& dry, const Pcm& wet, double toneSeconds) {
-    const long dryStart = FirstAbove(dry, 0.005);
-    const long wetStart = FirstAbove(wet, 0.005);
-    if (dryStart < 0 || wetStart < 0) return -300.0;
-    const auto frames = static_cast<std::size_t>((toneSeconds + 1.0) * dry.rate);
-    double added = 0.0;
-    double reference = 0.0;
-    for (int channel = 0; channel < 2; ++channel) {
-        double difference = 0.0;
-        double level = 0.0;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const std::size_t d = static_cast<std::size_t>(dryStart) + i;
-            const std::size_t w = static_cast<std::size_t>(wetStart) + i;
-            const double dryValue = d < dry.Frames() ? dry.At(d, channel) : 0.0;
-            const double wetValue = w < wet.Frames() ? wet.At(w, channel) : 0.0;
-            difference += (wetValue - dryValue) * (wetValue - dryValue);
-            level += dryValue * dryValue;
-        }
-        added = std::max(added, difference);
-        reference = std::max(reference, level);
-    }
-    return reference <= 0.0 ? -300.0 : 10.0 * std::log10(std::max(added, 1e-30) / reference);
-}
-
 // The floor of the measure below: two dry renders of the same file are the
 // same frame for frame, so whatever an effect adds stands out.
 TEST_F(OstrelPlay, DryRendersOfOneFileAreIdentical) {
@@ -313,7 +285,7 @@ TEST_F(OstrelPlay, DryRendersOfOneFileAreIdentical) {
     const Played dry = Render({}, tone);
     const Played again = Render({}, tone);
     ASSERT_GT(dry.render.Frames(), 0u);
-    EXPECT_LT(AddedByTheEffectDb(dry.render, again.render, 0.3), -100.0);
+    EXPECT_LT(AlignedDifferenceDb(dry.render, again.render, 0.3 + 1.0), -100.0);
 }
 
 struct EffectCase {
@@ -337,7 +309,8 @@ TEST_P(OstrelPlayEffect, PlaysThroughEveryEffectItOffers) {
     ASSERT_GT(dry.render.Frames(), 0u);
     ASSERT_GT(wet.render.Frames(), 0u);
     EXPECT_GT(Rms(wet.render, 0), 0.005) << "nothing was heard";
-    EXPECT_GT(AddedByTheEffectDb(dry.render, wet.render, 0.3), GetParam().atLeastDb)
+    // Over the tone and the second after it; the dry path cancels.
+    EXPECT_GT(AlignedDifferenceDb(dry.render, wet.render, 0.3 + 1.0), GetParam().atLeastDb)
         << "the effect changed too little";
 }
 

@@ -419,33 +419,6 @@ INSTANTIATE_TEST_SUITE_P(Decays, OstrelPlayTail,
                                            TailCase{"echo:feedback=0.8", 1.0, 6.5}),
                          [](const auto& named) { return "Case" + std::to_string(named.index); });
 
-// What the second render holds that the first does not: the difference of
-// the two, frame by frame from their onsets, over `seconds`, in dB against
-// the first. Both channels, the louder counts.
-double DifferenceDb(const Pcm& first, const Pcm& second, double seconds) {
-    const long firstStart = FirstAbove(first, 0.005);
-    const long secondStart = FirstAbove(second, 0.005);
-    if (firstStart < 0 || secondStart < 0) return -300.0;
-    const auto frames = static_cast<std::size_t>(seconds * first.rate);
-    double difference = 0.0;
-    double reference = 0.0;
-    for (int channel = 0; channel < 2; ++channel) {
-        double differs = 0.0;
-        double level = 0.0;
-        for (std::size_t i = 0; i < frames; ++i) {
-            const std::size_t a = static_cast<std::size_t>(firstStart) + i;
-            const std::size_t b = static_cast<std::size_t>(secondStart) + i;
-            const double x = a < first.Frames() ? first.At(a, channel) : 0.0;
-            const double y = b < second.Frames() ? second.At(b, channel) : 0.0;
-            differs += (y - x) * (y - x);
-            level += x * x;
-        }
-        difference = std::max(difference, differs);
-        reference = std::max(reference, level);
-    }
-    return reference <= 0.0 ? -300.0 : 10.0 * std::log10(std::max(difference, 1e-30) / reference);
-}
-
 struct ChangedRender {
     const char* name;
     std::vector<std::string> first;   // options of the first render
@@ -474,8 +447,8 @@ TEST_P(OstrelPlayChange, IsHeardInTheRender) {
     const Played b = Render(second);
     ASSERT_EQ(a.result.exitCode, 0) << Transcript(a.result);
     ASSERT_EQ(b.result.exitCode, 0) << Transcript(b.result);
-    EXPECT_GT(DifferenceDb(a.render, b.render, 1.0), -15.0);
-    EXPECT_LT(DifferenceDb(a.render, a.render, 1.0), -100.0);
+    EXPECT_GT(AlignedDifferenceDb(a.render, b.render, 1.0), -15.0);
+    EXPECT_LT(AlignedDifferenceDb(a.render, a.render, 1.0), -100.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
