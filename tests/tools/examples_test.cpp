@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/pulse_server.h"
 #include "support/scenario.h"
 #include "support/signal_analysis.h"
@@ -70,27 +72,59 @@ TEST(Examples, EffectAndFilterSoundsThroughReverbAndLowPass) {
               2e-3);
 }
 
-// Three looping sources in one cave; 2.75 s after the first starts, the door
+// Three looping sources in one cave; 2.5 s after the first starts, the door
 // closes: the highs of the direct sound go, and the level with them.
 TEST(Examples, SharedRoomClosesTheDoorOnTheCave) {
     TempDir dir;
     const std::string tone = dir.File("tone.wav");
-    std::vector<float> samples = Sine(400.0, 1.0, Rate, 1, 0.2);
-    const std::vector<float> high = Sine(6000.0, 1.0, Rate, 1, 0.2);
-    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += high[i];
+    // Four low and four high tones: three sources an unknown distance apart
+    // add each tone in some phase of its own, which the sum over four evens out.
+    const double lows[] = {300.0, 350.0, 400.0, 450.0};
+    const double highs[] = {5500.0, 6000.0, 6500.0, 7000.0};
+    std::vector<float> samples(static_cast<std::size_t>(Rate), 0.0f);
+    for (const double* tones : {lows, highs}) {
+        for (int t = 0; t < 4; ++t) {
+            const std::vector<float> partial = Sine(tones[t], 1.0, Rate, 1, 0.08);
+            for (std::size_t i = 0; i < samples.size(); ++i) samples[i] += partial[i];
+        }
+    }
     WriteWav(tone, samples, 1, Rate);
     const ExampleRun run = RenderExample("shared_room", {tone}, dir);
     ASSERT_EQ(run.result.exitCode, 0) << Transcript(run.result);
     EXPECT_EQ(run.result.err, "") << "OpenAL Soft has the reverb and its presets";
     const long first = FirstAbove(run.render, 0.005);
     ASSERT_GE(first, 0);
+    // The sources start over 0.5 s and the door closes 2 s after the last.
+    // The door is found in the render, where the level falls by half, and
+    // each window is taken from it, so that a slow start (under a
+    // sanitizer) moves no window across it.
     const double start = static_cast<double>(first) / Rate;
-    const Window open{start + 1.0, start + 2.5};
-    const Window closed{start + 3.2, start + 4.4};
-    const double highDrop =
-        Decibels(ToneLevel(run.render, 0, 6000.0, closed) / ToneLevel(run.render, 0, 6000.0, open));
-    const double levelDrop = Decibels(Rms(run.render, 0, closed) / Rms(run.render, 0, open));
-    EXPECT_LT(highDrop, -15.0) << "the door did not take the highs";
+    const double level = Rms(run.render, 0, {start + 0.8, start + 1.5});
+    double door = -1.0;
+    for (double t = start + 1.5; t + 0.05 < run.render.Seconds(); t += 0.01) {
+        if (Rms(run.render, 0, {t, t + 0.05}) < 0.5 * level) {
+            door = t;
+            break;
+        }
+    }
+    ASSERT_GT(door, 0.0) << "the level never fell: no door was heard";
+    const Window open{door - 0.8, door - 0.1};
+    const Window closed{door + 0.3, door + 1.3};
+    ASSERT_LT(closed.end, run.render.Seconds()) << "the render ends too soon after the door";
+    const double openLevel = Rms(run.render, 0, open);
+    // The door's low-pass takes the highs down against the lows; its gain
+    // and the cave's take the whole down.
+    const auto power = [&](const double* tones, Window window) {
+        double sum = 0.0;
+        for (int t = 0; t < 4; ++t) sum += std::pow(ToneLevel(run.render, 0, tones[t], window), 2);
+        return sum;
+    };
+    const auto tilt = [&](Window window) {
+        return std::sqrt(power(highs, window) / power(lows, window));
+    };
+    const double tiltDrop = Decibels(tilt(closed) / tilt(open));
+    const double levelDrop = Decibels(Rms(run.render, 0, closed) / openLevel);
+    EXPECT_LT(tiltDrop, -8.0) << "the door did not take the highs";
     EXPECT_LT(levelDrop, -6.0) << "the door did not take the level";
     EXPECT_GT(Rms(run.render, 0, closed), 1e-3) << "nothing heard through the door";
 }
