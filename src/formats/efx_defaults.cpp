@@ -203,6 +203,20 @@ constexpr FilterDefaults Filters[FilterKindCount] = {
     {FilterBandpass, Bandpass, std::size(Bandpass)},
 };
 
+// A filter's gains are numbered 1 to its count, which is the order
+// SetDirectFilterGains takes them in.
+constexpr bool GainsNumberedFromOne() {
+    for (const FilterDefaults& filter : Filters) {
+        for (std::size_t i = 0; i < filter.gainCount; ++i) {
+            const int number = filter.gains[i].number;
+            if (number < 1 || number > static_cast<int>(filter.gainCount)) return false;
+        }
+    }
+    return true;
+}
+
+static_assert(GainsNumberedFromOne(), "a filter gain is numbered outside 1 to its count");
+
 }  // namespace
 
 const EffectDefaults* ParametersOfEffect(unsigned index) {

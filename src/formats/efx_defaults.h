@@ -57,8 +57,9 @@ const EfxParameter* FindEffectParameter(unsigned index, int number);
 
 /// The gains a source's direct filter of one kind is given.
 struct FilterDefaults {
-    int filterKind;             ///< a FilterKind
-    const EfxParameter* gains;  ///< in the order the library sets them
+    int filterKind;  ///< a FilterKind
+    /// In the order the library sets them; numbered 1 to gainCount.
+    const EfxParameter* gains;
     std::size_t gainCount;
 };
 

@@ -10,24 +10,21 @@
 
 namespace ostrel {
 
-namespace {
-
-void SetParameter(const EfxEntryPoints& e, ALuint effect, const formats::EfxParameter& p) {
+void SetEfxValue(ALuint effect, const formats::EfxParameter& p, float value) {
+    const EfxEntryPoints& e = Capabilities().efx;
     const auto parameter = static_cast<ALenum>(p.number);
     switch (p.type) {
-    case formats::EfxValueType::Float: e.effectf(effect, parameter, p.value); break;
+    case formats::EfxValueType::Float: e.effectf(effect, parameter, value); break;
     case formats::EfxValueType::Integer:
-        e.effecti(effect, parameter, static_cast<ALint>(p.value));
+        e.effecti(effect, parameter, static_cast<ALint>(value));
         break;
     case formats::EfxValueType::Vector: {
-        const ALfloat components[3] = {p.value, p.value, p.value};
+        const ALfloat components[3] = {value, value, value};
         e.effectfv(effect, parameter, components);
         break;
     }
     }
 }
-
-}  // namespace
 
 bool ApplyEffectDefaults(unsigned index, ALuint effect) {
     const formats::EffectDefaults* defaults = formats::DefaultsForEffect(index);
@@ -37,7 +34,7 @@ bool ApplyEffectDefaults(unsigned index, ALuint effect) {
     // OpenAL keeps the first error until read, so one refusal fails the lot.
     return AlSucceeds([&] {
         for (std::size_t i = 0; i < defaults->parameterCount; ++i)
-            SetParameter(caps.efx, effect, defaults->parameters[i]);
+            SetEfxValue(effect, defaults->parameters[i], defaults->parameters[i].value);
     });
 }
 

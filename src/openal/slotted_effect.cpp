@@ -75,14 +75,7 @@ bool SlottedEffect::SetParameter(int number, float value) {
         !InRange(*parameter, value)) {
         return false;
     }
-    const EfxEntryPoints& e = Capabilities().efx;
-    const bool set = AlSucceeds([&] {
-        if (parameter->type == formats::EfxValueType::Integer)
-            e.effecti(EffectName(), number, static_cast<ALint>(value));
-        else
-            e.effectf(EffectName(), number, value);
-    });
-    return set && Reload();
+    return AlSucceeds([&] { SetEfxValue(EffectName(), *parameter, value); }) && Reload();
 }
 
 bool SlottedEffect::SetParameterVector(int number, float x, float y, float z) {

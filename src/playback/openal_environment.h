@@ -38,7 +38,6 @@ public:
     /// The slot the sources' sends feed. Fixed from creation on, so it is
     /// read without the lock.
     ALuint SlotName() const { return effect_.SlotName(); }
-    ALuint OpenAlEffect() const { return effect_.EffectName(); }
 
 private:
     CriticalLock lock_;

@@ -297,23 +297,19 @@ bool StreamingSource::SetDirectFilterGains(float gain, float second, float third
     const int kind = formats::DefaultsForFilter(filterKind_) != nullptr ? filterKind_
                                                                         : FilterLowpass;
     const formats::FilterDefaults& defaults = *formats::DefaultsForFilter(kind);
+    // The arguments come in EFX's order of the gains' numbers (1, 2, 3: for
+    // the band-pass filter gain, LF, HF), which is not the order the library
+    // sets them in.
     const float values[3] = {gain, second, third};
-    // The gains are taken in EFX's order of their numbers (for the band-pass
-    // filter: gain, LF, HF), which is not the order the library sets them.
-    const formats::EfxParameter* ordered[3] = {};
+    const auto valueOf = [&](const formats::EfxParameter& p) { return values[p.number - 1]; };
     for (std::size_t i = 0; i < defaults.gainCount; ++i) {
-        std::size_t place = 0;
-        for (std::size_t j = 0; j < defaults.gainCount; ++j)
-            place += defaults.gains[j].number < defaults.gains[i].number ? 1 : 0;
-        ordered[place] = &defaults.gains[i];
-    }
-    for (std::size_t i = 0; i < defaults.gainCount; ++i) {
-        if (!(values[i] >= ordered[i]->minimum && values[i] <= ordered[i]->maximum)) return false;
+        const formats::EfxParameter& p = defaults.gains[i];
+        if (!(valueOf(p) >= p.minimum && valueOf(p) <= p.maximum)) return false;
     }
     const ALuint filter = filter_.Name();
     return AlSucceeds([&] {
         for (std::size_t i = 0; i < defaults.gainCount; ++i)
-            caps.efx.filterf(filter, ordered[i]->number, values[i]);
+            caps.efx.filterf(filter, defaults.gains[i].number, valueOf(defaults.gains[i]));
         // A source copies its filter's values when it is given the filter.
         alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter));
     });
