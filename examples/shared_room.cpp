@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int i = 0; i < 3; ++i) {
         sources[i] = device->CreateSource();
+        if (sources[i] == nullptr) {
+            std::fprintf(stderr, "out of memory\n");
+            status = 1;
+            break;
+        }
         sources[i]->SetPosition(places[i][0], places[i][1], places[i][2]);
         sources[i]->SetEnvironment(cave);
         // A low-pass filter that passes everything until the door closes.
