@@ -53,7 +53,13 @@ void StreamingEngine::Start(std::unique_ptr<StreamDecoder> decoder, bool loop) {
 }
 
 bool StreamingEngine::Stop() {
-    if (!playing_.load(std::memory_order_acquire)) return false;
+    if (!playing_.load(std::memory_order_acquire)) {
+        // A playback that ended by itself can leave its worker on its way out,
+        // giving back its context; waiting for it here means no worker
+        // outlives a Stop, so none holds the context the device then destroys.
+        WaitWorkerThread(workerId_, WAIT_FOREVER);
+        return false;
+    }
     playing_.store(false, std::memory_order_release);
     WaitWorkerThread(workerId_, WAIT_FOREVER);
     ReleasePlayback();

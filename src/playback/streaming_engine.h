@@ -57,7 +57,8 @@ public:
     void Start(std::unique_ptr<StreamDecoder> decoder, bool loop);
     /// Ends the playback: clears `playing_`, waits for the worker, destroys
     /// the decoder, stops the source and empties its queue. False when no
-    /// playback was active.
+    /// playback was active; a worker that ended its playback by itself is
+    /// still waited for.
     bool Stop();
 
     /// A playback is active (its worker may still be running).
