@@ -24,16 +24,12 @@ bool InRange(const formats::EfxParameter& parameter, float value) {
 
 }  // namespace
 
-bool SlottedEffect::TakeSlot() {
-    if (!slot_) slot_ = EffectSlot::Take();
-    return static_cast<bool>(slot_);
-}
-
 bool SlottedEffect::Load(unsigned index) {
-    if (!slot_) return false;
     const AlCapabilities& caps = Capabilities();
     const ALint type = EffectTypeForIndex(index);
     if (!caps.efxAvailable || type == AL_EFFECT_NULL) return false;
+    if (!slot_) slot_ = EffectSlot::Take();
+    if (!slot_) return false;
     caps.efx.auxiliaryEffectSloti(slot_.Name(), AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
     // The replaced effect is not reachable any more; keeping it would leak
     // one driver object per load.

@@ -19,12 +19,11 @@ class SlottedEffect {
 public:
     SlottedEffect() = default;
 
-    /// Takes a slot unless one is held; false when OpenAL has none left.
-    bool TakeSlot();
-    /// Makes a new effect of the kind `index` (an EffectIndex) in the held
-    /// slot, with the library's settings for the kinds it has them for and
-    /// EFX's defaults for the others, replacing the effect held. False when
-    /// there is no slot, the driver refuses the kind or the settings (no
+    /// Makes a new effect of the kind `index` (an EffectIndex, one the
+    /// driver supports), with the library's settings for the kinds it has
+    /// them for and EFX's defaults for the others, and loads it into the
+    /// slot held, replacing the effect held, or into a slot taken now. False
+    /// when OpenAL has no slot left or refuses the kind or the settings (no
     /// effect is held then).
     bool Load(unsigned index);
     /// Empties the slot, deletes the effect and gives the slot back.

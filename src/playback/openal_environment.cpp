@@ -8,19 +8,14 @@ namespace ostrel {
 std::unique_ptr<OpenAlEnvironment> OpenAlEnvironment::Create(unsigned effectIndex) noexcept {
     if (!Capabilities().efxAvailable || !IsEffectIndexSupported(effectIndex)) return nullptr;
     std::unique_ptr<OpenAlEnvironment> environment = MakeUniqueOrNull<OpenAlEnvironment>();
-    if (!environment || !environment->effect_.TakeSlot() ||
-        !environment->effect_.Load(effectIndex)) {
-        return nullptr;
-    }
+    if (!environment || !environment->effect_.Load(effectIndex)) return nullptr;
     return environment;
 }
 
 OpenAlEnvironment::~OpenAlEnvironment() { effect_.Clear(); }
 
-unsigned OpenAlEnvironment::GetEffectIndex() noexcept {
-    LockGuard guard(lock_);
-    return effect_.Index();
-}
+// The kind is fixed from creation on, so it is read without the lock.
+unsigned OpenAlEnvironment::GetEffectIndex() noexcept { return effect_.Index(); }
 
 bool OpenAlEnvironment::SetParameter(int parameter, float value) noexcept {
     LockGuard guard(lock_);

@@ -211,23 +211,23 @@ float StreamingSource::GetElapsed() noexcept { return engine_.Elapsed(); }
 
 bool StreamingSource::AttachEffect(int effectIndex) noexcept {
     LockGuard guard(lock_);
-    const AlCapabilities& caps = Capabilities();
-    if (!caps.efxAvailable) return false;
     const auto index = static_cast<unsigned>(effectIndex);
-    const ALint type = EffectTypeForIndex(index);
-    if (type == AL_EFFECT_NULL || !IsEffectIndexSupported(index)) return false;
-    // The slot comes first: when OpenAL has none left the answer is false
-    // and whatever was attached stays.
-    if (!effect_.TakeSlot()) return false;
+    if (!IsEffectIndexSupported(index)) return false;
+    // A kind the driver has but the library has no settings for ends what
+    // was attached, and takes no slot.
+    if (!IsAttachableEffect(index)) {
+        DetachEffectLocked();
+        return false;
+    }
     alSource3i(source_, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
-    effectAttached_ = false;
-    if (!IsAttachableEffect(index) || !effect_.Load(index)) {
+    // A source without an effect takes its slot here; when OpenAL has none
+    // left, nothing was attached and nothing changes.
+    if (!effect_.Load(index)) {
         effect_.Clear();
         return false;
     }
     alSource3i(source_, AL_AUXILIARY_SEND_FILTER, static_cast<ALint>(effect_.SlotName()), 0,
                AL_FILTER_NULL);
-    effectAttached_ = true;
     return true;
 }
 
@@ -237,24 +237,22 @@ void StreamingSource::DetachEffect() noexcept {
 }
 
 void StreamingSource::DetachEffectLocked() {
-    const AlCapabilities& caps = Capabilities();
-    if (!caps.efxAvailable) return;
+    if (!Capabilities().efxAvailable) return;
     alSource3i(source_, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, 0, AL_FILTER_NULL);
     // The slot goes back to OpenAL, where another source can take it.
     effect_.Clear();
-    effectAttached_ = false;
 }
 
 bool StreamingSource::HasEffect() noexcept {
     LockGuard guard(lock_);
-    return effectAttached_;
+    return effect_.Loaded();
 }
 
 bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     const AlCapabilities& caps = Capabilities();
     if (!caps.efxAvailable) return false;
     LockGuard guard(lock_);
-    if (filterApplied_) return true;
+    if (filterGains_ != nullptr) return true;
     DrainAlErrors();
     // A number that is no kind is not checked: it gets a filter that passes
     // everything (see SettingsForFilterKind).
@@ -266,8 +264,9 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
     filter_.Reset();
     filter_ = FilterObject::Generate();
     if (!filter_ || !filter_.Configure(SettingsForFilterKind(filterKind))) return false;
-    filterApplied_ = true;
-    filterKind_ = filterKind;
+    // A number that was no kind got a low-pass filter, and moves as one.
+    filterGains_ = formats::DefaultsForFilter(filterKind);
+    if (filterGains_ == nullptr) filterGains_ = formats::DefaultsForFilter(FilterLowpass);
     alSourcei(source_, AL_DIRECT_FILTER, static_cast<ALint>(filter_.Name()));
     DrainAlErrors();
     return true;
@@ -275,28 +274,25 @@ bool StreamingSource::SetDirectFilter(int filterKind) noexcept {
 
 bool StreamingSource::SetEffectParameter(int parameter, float value) noexcept {
     LockGuard guard(lock_);
-    return effectAttached_ && effect_.SetParameter(parameter, value);
+    return effect_.SetParameter(parameter, value);
 }
 
 bool StreamingSource::SetEffectParameterVector(int parameter, float x, float y, float z) noexcept {
     LockGuard guard(lock_);
-    return effectAttached_ && effect_.SetParameterVector(parameter, x, y, z);
+    return effect_.SetParameterVector(parameter, x, y, z);
 }
 
 bool StreamingSource::LoadEffectPreset(const std::string& name) noexcept {
     LockGuard guard(lock_);
-    return effectAttached_ && effect_.LoadPreset(name);
+    return effect_.LoadPreset(name);
 }
 
 bool StreamingSource::SetDirectFilterGains(float gain, float second, float third) noexcept {
     const AlCapabilities& caps = Capabilities();
     if (!caps.efxAvailable) return false;
     LockGuard guard(lock_);
-    if (!filterApplied_) return false;
-    // A number that was no kind got a low-pass filter, and moves as one.
-    const int kind = formats::DefaultsForFilter(filterKind_) != nullptr ? filterKind_
-                                                                        : FilterLowpass;
-    const formats::FilterDefaults& defaults = *formats::DefaultsForFilter(kind);
+    if (filterGains_ == nullptr) return false;
+    const formats::FilterDefaults& defaults = *filterGains_;
     // The arguments come in EFX's order of the gains' numbers (1, 2, 3: for
     // the band-pass filter gain, LF, HF), which is not the order the library
     // sets them in.

@@ -6,6 +6,7 @@
 
 #include <ostrel/sound_source.h>
 
+#include "formats/efx_defaults.h"
 #include "openal/filter_object.h"
 #include "openal/slotted_effect.h"
 #include "playback/streaming_engine.h"
@@ -88,14 +89,13 @@ private:
     StreamingEngine engine_;
     /// The engine's source, which every slot addresses.
     const ALuint source_;
-    /// The attached effect, fed by auxiliary send 0.
+    /// The attached effect, fed by auxiliary send 0; attached while loaded.
     SlottedEffect effect_;
-    bool effectAttached_ = false;
     /// The shared environment fed by auxiliary send 1; null for none.
     EffectEnvironment* environment_ = nullptr;
     FilterObject filter_;
-    bool filterApplied_ = false;
-    int filterKind_ = 0;
+    /// The gains of the filter SetDirectFilter applied; null until it has.
+    const formats::FilterDefaults* filterGains_ = nullptr;
 };
 
 }  // namespace ostrel
