@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <optional>
 
 #include <ostrel/reverb_preset.h>
 
@@ -146,57 +147,78 @@ const EFXEAXREVERBPROPERTIES* FindReverbPreset(const std::string& name) {
 
 const EFXEAXREVERBPROPERTIES& ReverbPresetAt(std::size_t index) { return Presets[index]; }
 
+namespace {
+
+// Where each single-valued field of a preset goes: its parameter number in
+// the EAX reverb and in the standard reverb (0 where it has none). The pans
+// and the decay limit, a vector and an integer, are set on their own.
+struct PresetField {
+    int eaxReverb;
+    int reverb;
+    float EFXEAXREVERBPROPERTIES::*value;
+};
+
+constexpr PresetField Fields[] = {
+    {AL_EAXREVERB_DENSITY, AL_REVERB_DENSITY, &EFXEAXREVERBPROPERTIES::flDensity},
+    {AL_EAXREVERB_DIFFUSION, AL_REVERB_DIFFUSION, &EFXEAXREVERBPROPERTIES::flDiffusion},
+    {AL_EAXREVERB_GAIN, AL_REVERB_GAIN, &EFXEAXREVERBPROPERTIES::flGain},
+    {AL_EAXREVERB_GAINHF, AL_REVERB_GAINHF, &EFXEAXREVERBPROPERTIES::flGainHF},
+    {AL_EAXREVERB_GAINLF, 0, &EFXEAXREVERBPROPERTIES::flGainLF},
+    {AL_EAXREVERB_DECAY_TIME, AL_REVERB_DECAY_TIME, &EFXEAXREVERBPROPERTIES::flDecayTime},
+    {AL_EAXREVERB_DECAY_HFRATIO, AL_REVERB_DECAY_HFRATIO, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
+    {AL_EAXREVERB_DECAY_LFRATIO, 0, &EFXEAXREVERBPROPERTIES::flDecayLFRatio},
+    {AL_EAXREVERB_REFLECTIONS_GAIN, AL_REVERB_REFLECTIONS_GAIN,
+     &EFXEAXREVERBPROPERTIES::flReflectionsGain},
+    {AL_EAXREVERB_REFLECTIONS_DELAY, AL_REVERB_REFLECTIONS_DELAY,
+     &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
+    {AL_EAXREVERB_LATE_REVERB_GAIN, AL_REVERB_LATE_REVERB_GAIN,
+     &EFXEAXREVERBPROPERTIES::flLateReverbGain},
+    {AL_EAXREVERB_LATE_REVERB_DELAY, AL_REVERB_LATE_REVERB_DELAY,
+     &EFXEAXREVERBPROPERTIES::flLateReverbDelay},
+    {AL_EAXREVERB_ECHO_TIME, 0, &EFXEAXREVERBPROPERTIES::flEchoTime},
+    {AL_EAXREVERB_ECHO_DEPTH, 0, &EFXEAXREVERBPROPERTIES::flEchoDepth},
+    {AL_EAXREVERB_MODULATION_TIME, 0, &EFXEAXREVERBPROPERTIES::flModulationTime},
+    {AL_EAXREVERB_MODULATION_DEPTH, 0, &EFXEAXREVERBPROPERTIES::flModulationDepth},
+    {AL_EAXREVERB_AIR_ABSORPTION_GAINHF, AL_REVERB_AIR_ABSORPTION_GAINHF,
+     &EFXEAXREVERBPROPERTIES::flAirAbsorptionGainHF},
+    {AL_EAXREVERB_HFREFERENCE, 0, &EFXEAXREVERBPROPERTIES::flHFReference},
+    {AL_EAXREVERB_LFREFERENCE, 0, &EFXEAXREVERBPROPERTIES::flLFReference},
+    {AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, AL_REVERB_ROOM_ROLLOFF_FACTOR,
+     &EFXEAXREVERBPROPERTIES::flRoomRolloffFactor},
+};
+
+int NumberIn(const PresetField& field, ALint type) {
+    return type == AL_EFFECT_EAXREVERB ? field.eaxReverb : field.reverb;
+}
+
+}  // namespace
+
+std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, ALint type, int number) {
+    if (number == 0) return std::nullopt;
+    for (const PresetField& field : Fields) {
+        if (NumberIn(field, type) == number) return preset.*field.value;
+    }
+    return std::nullopt;
+}
+
 bool ApplyReverbPreset(const EFXEAXREVERBPROPERTIES& preset, ALint type, ALuint effect) {
     const AlCapabilities& caps = Capabilities();
-    if (!caps.efxAvailable) return false;
+    if (!caps.efxAvailable || (type != AL_EFFECT_EAXREVERB && type != AL_EFFECT_REVERB))
+        return false;
     const EfxEntryPoints& e = caps.efx;
-    if (type == AL_EFFECT_EAXREVERB) {
-        return AlSucceeds([&] {
-            e.effectf(effect, AL_EAXREVERB_DENSITY, preset.flDensity);
-            e.effectf(effect, AL_EAXREVERB_DIFFUSION, preset.flDiffusion);
-            e.effectf(effect, AL_EAXREVERB_GAIN, preset.flGain);
-            e.effectf(effect, AL_EAXREVERB_GAINHF, preset.flGainHF);
-            e.effectf(effect, AL_EAXREVERB_GAINLF, preset.flGainLF);
-            e.effectf(effect, AL_EAXREVERB_DECAY_TIME, preset.flDecayTime);
-            e.effectf(effect, AL_EAXREVERB_DECAY_HFRATIO, preset.flDecayHFRatio);
-            e.effectf(effect, AL_EAXREVERB_DECAY_LFRATIO, preset.flDecayLFRatio);
-            e.effectf(effect, AL_EAXREVERB_REFLECTIONS_GAIN, preset.flReflectionsGain);
-            e.effectf(effect, AL_EAXREVERB_REFLECTIONS_DELAY, preset.flReflectionsDelay);
+    const bool eax = type == AL_EFFECT_EAXREVERB;
+    return AlSucceeds([&] {
+        for (const PresetField& field : Fields) {
+            if (NumberIn(field, type) != 0)
+                e.effectf(effect, NumberIn(field, type), preset.*field.value);
+        }
+        if (eax) {
             e.effectfv(effect, AL_EAXREVERB_REFLECTIONS_PAN, preset.flReflectionsPan);
-            e.effectf(effect, AL_EAXREVERB_LATE_REVERB_GAIN, preset.flLateReverbGain);
-            e.effectf(effect, AL_EAXREVERB_LATE_REVERB_DELAY, preset.flLateReverbDelay);
             e.effectfv(effect, AL_EAXREVERB_LATE_REVERB_PAN, preset.flLateReverbPan);
-            e.effectf(effect, AL_EAXREVERB_ECHO_TIME, preset.flEchoTime);
-            e.effectf(effect, AL_EAXREVERB_ECHO_DEPTH, preset.flEchoDepth);
-            e.effectf(effect, AL_EAXREVERB_MODULATION_TIME, preset.flModulationTime);
-            e.effectf(effect, AL_EAXREVERB_MODULATION_DEPTH, preset.flModulationDepth);
-            e.effectf(effect, AL_EAXREVERB_AIR_ABSORPTION_GAINHF, preset.flAirAbsorptionGainHF);
-            e.effectf(effect, AL_EAXREVERB_HFREFERENCE, preset.flHFReference);
-            e.effectf(effect, AL_EAXREVERB_LFREFERENCE, preset.flLFReference);
-            e.effectf(effect, AL_EAXREVERB_ROOM_ROLLOFF_FACTOR, preset.flRoomRolloffFactor);
-            e.effecti(effect, AL_EAXREVERB_DECAY_HFLIMIT, preset.iDecayHFLimit);
-        });
-    }
-    if (type == AL_EFFECT_REVERB) {
-        // The standard reverb has no low-frequency controls, no pans, echo
-        // or modulation; it takes the rest.
-        return AlSucceeds([&] {
-            e.effectf(effect, AL_REVERB_DENSITY, preset.flDensity);
-            e.effectf(effect, AL_REVERB_DIFFUSION, preset.flDiffusion);
-            e.effectf(effect, AL_REVERB_GAIN, preset.flGain);
-            e.effectf(effect, AL_REVERB_GAINHF, preset.flGainHF);
-            e.effectf(effect, AL_REVERB_DECAY_TIME, preset.flDecayTime);
-            e.effectf(effect, AL_REVERB_DECAY_HFRATIO, preset.flDecayHFRatio);
-            e.effectf(effect, AL_REVERB_REFLECTIONS_GAIN, preset.flReflectionsGain);
-            e.effectf(effect, AL_REVERB_REFLECTIONS_DELAY, preset.flReflectionsDelay);
-            e.effectf(effect, AL_REVERB_LATE_REVERB_GAIN, preset.flLateReverbGain);
-            e.effectf(effect, AL_REVERB_LATE_REVERB_DELAY, preset.flLateReverbDelay);
-            e.effectf(effect, AL_REVERB_AIR_ABSORPTION_GAINHF, preset.flAirAbsorptionGainHF);
-            e.effectf(effect, AL_REVERB_ROOM_ROLLOFF_FACTOR, preset.flRoomRolloffFactor);
-            e.effecti(effect, AL_REVERB_DECAY_HFLIMIT, preset.iDecayHFLimit);
-        });
-    }
-    return false;
+        }
+        e.effecti(effect, eax ? AL_EAXREVERB_DECAY_HFLIMIT : AL_REVERB_DECAY_HFLIMIT,
+                  preset.iDecayHFLimit);
+    });
 }
 
 }  // namespace ostrel

@@ -4,6 +4,7 @@
 #include <AL/efx-presets.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace ostrel {
@@ -15,6 +16,12 @@ const EFXEAXREVERBPROPERTIES* FindReverbPreset(const std::string& name);
 /// The settings of the preset at `index` of ReverbPresetNames (below
 /// ReverbPresetCount), for the tests that hold them to efx-presets.h.
 const EFXEAXREVERBPROPERTIES& ReverbPresetAt(std::size_t index);
+
+/// What `preset` sets the single-valued parameter `number` of an effect of
+/// `type` (AL_EFFECT_EAXREVERB or AL_EFFECT_REVERB) to; nothing for a
+/// parameter the preset does not set there (the pans and the decay limit
+/// included). Thread safety: any thread.
+std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, ALint type, int number);
 
 /// Sets `preset` on `effect`, whose type is `type`: every field on an EAX
 /// reverb, the fields a standard reverb has on one. False for any other
