@@ -18,8 +18,6 @@ void UseLoopbackOutput(ALCint frequency, ALCint hrtf) {
     loopbackHrtf = hrtf;
 }
 
-ALCint LoopbackFrequency() { return loopbackFrequency; }
-
 ALCdevice* OpenChosenOutput(const ALCint* base, ALCint* attributes, int capacity) {
     int used = 0;
     for (; base[used] != 0 && used + 2 < capacity; used += 2) {

@@ -16,8 +16,6 @@ namespace ostrel {
 /// ALC_FALSE or ALC_DONT_CARE_SOFT): OpenAL Soft takes a loopback device's
 /// HRTF from its attributes, not from its configuration.
 void UseLoopbackOutput(ALCint frequency, ALCint hrtf);
-/// The frequency a loopback output was chosen with; 0 for the system's output.
-ALCint LoopbackFrequency();
 
 /// Opens the chosen output: the system's, or a loopback device when one was
 /// chosen. `attributes` receives the context attributes the output needs on
