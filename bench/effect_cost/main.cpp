@@ -108,9 +108,9 @@ void MeasureOne(effects::Routing routing, const yardstick::RunSettings& settings
     Measured measured;
     const bool crossed = bench::InChild(
         [&](Measured& out) {
-            std::unique_ptr<effects::EffectStreams> streams = effects::MakeEffectStreams(routing);
-            out.ok = yardstick::RunStreams(*streams, settings, out.run);
-            out.refused = streams->Refused();
+            effects::RoutedStreams streams(routing);
+            out.ok = yardstick::RunStreams(streams, settings, out.run);
+            out.refused = streams.Refused();
             return true;
         },
         measured);
