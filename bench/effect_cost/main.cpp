@@ -17,8 +17,6 @@
 // ratio is taken within a round, against that round's dry run; the table
 // shows medians over the rounds with the range beside them.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -216,8 +214,8 @@ int main(int argc, char** argv) {
     }
     if (counts.empty()) counts.push_back(SourceCounts[0]);
 
-    std::printf("Effect cost: %s, %ld cores online, load average %s at the start\n",
-                bench::CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
+    std::printf("Effect cost: %s, load average %s at the start\n", bench::Machine().c_str(),
+                LoadAverage().c_str());
     std::printf(
         "N sources looping the 16-bit stereo 44.1 kHz WAVE reference, OpenAL Soft null backend:\n"
         "dry, each through a reverb of its own (AttachEffect), or all into one shared reverb\n"

@@ -82,9 +82,7 @@ std::unique_ptr<yardstick::Streams> Make(int contender) {
 std::string Machine() {
     utsname name{};
     uname(&name);
-    return ostrel::bench::Format("%s, %ld cores online, Linux %s",
-                                 ostrel::bench::CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-                                 name.release);
+    return ostrel::bench::Machine() + ", Linux " + name.release;
 }
 
 }  // namespace
