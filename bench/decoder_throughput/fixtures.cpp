@@ -1,5 +1,6 @@
 #include "fixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,8 +24,14 @@ Fixture Encode(const Fixture& wave, const std::string& output, const char* tool,
 
 }  // namespace
 
-Fixtures MakeFixtures(const ScratchFolder& folder, double seconds) {
+Fixtures MakeFixtures(const ScratchFolder& folder, double seconds, const std::vector<Kind>& kinds) {
     Fixtures made;
+    // Each form lasts as long as the sound and takes its encoder as long to
+    // make, so a program that uses a few is spared the rest.
+    const auto wanted = [&](Kind kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
+    const Fixture notMade{{}, "not made"};
     const std::string wave = folder.File("source.wav");
     const std::string ogg = folder.File("source.ogg");
     const std::string mp3 = folder.File("source.mp3");
@@ -38,22 +45,26 @@ Fixtures MakeFixtures(const ScratchFolder& folder, double seconds) {
              " sine 220-880 pinknoise vol 0.5")) {
         made.wave.missing = "sox could not make the fixture";
     }
-    const auto convert = [&](const std::string& name, const std::string& encoding) {
+    const auto encode = [&](Kind kind, const std::string& output, const char* tool,
+                            const std::string& command) {
+        return wanted(kind) ? Encode(made.wave, output, tool, command) : notMade;
+    };
+    const auto convert = [&](Kind kind, const std::string& name, const std::string& encoding) {
         const std::string path = folder.File(name);
-        return Encode(made.wave, path, "sox",
+        return encode(kind, path, "sox",
                       "sox " + Quoted(wave) + " " + encoding + " " + Quoted(path));
     };
-    made.wave24 = convert("source24.wav", "-b 24");
-    made.wave64 = convert("source64.wav", "-e floating-point -b 64");
-    made.waveMuLaw = convert("source-ulaw.wav", "-e mu-law");
-    made.waveAdpcm = convert("source-ima.wav", "-e ima-adpcm");
-    made.ogg = Encode(made.wave, ogg, "oggenc",
+    made.wave24 = convert(Kind::Wave24, "source24.wav", "-b 24");
+    made.wave64 = convert(Kind::Wave64, "source64.wav", "-e floating-point -b 64");
+    made.waveMuLaw = convert(Kind::WaveMuLaw, "source-ulaw.wav", "-e mu-law");
+    made.waveAdpcm = convert(Kind::WaveAdpcm, "source-ima.wav", "-e ima-adpcm");
+    made.ogg = encode(Kind::Ogg, ogg, "oggenc",
                       "oggenc --quiet -q 5 -o " + Quoted(ogg) + " " + Quoted(wave));
-    made.mp3 = Encode(made.wave, mp3, "lame",
+    made.mp3 = encode(Kind::Mp3, mp3, "lame",
                       "lame --quiet -b 192 " + Quoted(wave) + " " + Quoted(mp3));
-    made.flac = Encode(made.wave, flac, "flac",
+    made.flac = encode(Kind::Flac, flac, "flac",
                        "flac --silent --force -o " + Quoted(flac) + " " + Quoted(wave));
-    made.aiff = Encode(made.wave, aiff, "sox", "sox " + Quoted(wave) + " " + Quoted(aiff));
+    made.aiff = encode(Kind::Aiff, aiff, "sox", "sox " + Quoted(wave) + " " + Quoted(aiff));
     return made;
 }
 

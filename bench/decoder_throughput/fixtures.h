@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "support/scratch_folder.h"
 
@@ -28,6 +29,16 @@ struct Fixtures {
     Fixture aiff;
 };
 
-Fixtures MakeFixtures(const ScratchFolder& folder, double seconds);
+// The forms of the sound, one per member of Fixtures.
+enum class Kind { Wave, Wave24, Wave64, WaveMuLaw, WaveAdpcm, Ogg, Mp3, Flac, Aiff };
+
+inline const std::vector<Kind> AllKinds = {Kind::Wave,      Kind::Wave24,    Kind::Wave64,
+                                           Kind::WaveMuLaw, Kind::WaveAdpcm, Kind::Ogg,
+                                           Kind::Mp3,       Kind::Flac,      Kind::Aiff};
+
+// Makes the forms in `kinds`; one not asked for is missing ("not made"). The
+// WAVE is made whatever is asked for: every other form is made from it.
+Fixtures MakeFixtures(const ScratchFolder& folder, double seconds,
+                      const std::vector<Kind>& kinds = AllKinds);
 
 }  // namespace ostrel::bench::decoders

@@ -1,79 +1,42 @@
 #include "effect_streams.h"
 
-#include <ostrel/ostrel.h>
-
-#include <vector>
-
 namespace ostrel::bench::effects {
 
-namespace {
+bool RoutedStreams::OpenDevice() {
+    if (OstrelStreams::OpenDevice()) return true;
+    return Refuse(Refusal::Device);
+}
 
-class RoutedStreams final : public EffectStreams {
-public:
-    explicit RoutedStreams(Routing routing) : routing_(routing) {}
-    ~RoutedStreams() override { Close(); }
+bool RoutedStreams::Create(int count) {
+    refused_ = Refusal::None;
+    if (OstrelStreams::Create(count)) return true;
+    // Neither hook refused, so it was a source that was not made.
+    if (refused_ == Refusal::None) refused_ = Refusal::Source;
+    return false;
+}
 
-    const char* Name() const override { return RoutingName(routing_); }
+bool RoutedStreams::Prepare(AudioDevice& device) {
+    // One environment for all of them, as a game makes one per room.
+    if (routing_ != Routing::Shared) return true;
+    room_ = device.CreateEnvironment(EffectReverb);
+    return room_ != nullptr || Refuse(Refusal::CreateEnvironment);
+}
 
-    bool OpenDevice() override {
-        device_ = InitAudioDevice();
-        if (device_ == nullptr) refused_ = Refusal::Device;
-        return device_ != nullptr;
+bool RoutedStreams::Route(AudioDevice& device, SoundSource& source) {
+    (void)device;
+    if (routing_ == Routing::Private && !source.AttachEffect(EffectReverb)) {
+        return Refuse(Refusal::AttachEffect);
     }
-
-    bool Create(int count) override {
-        // One environment for all of them, as a game makes one per room.
-        ostrel::EffectEnvironment* room = nullptr;
-        if (routing_ == Routing::Shared) {
-            room = device_->CreateEnvironment(ostrel::EffectReverb);
-            if (room == nullptr) return Refuse(Refusal::CreateEnvironment);
-        }
-        for (int i = 0; i < count; ++i) {
-            ostrel::SoundSource* source = device_->CreateSource();
-            if (source == nullptr) return Refuse(Refusal::Source);
-            source->SetPosition(static_cast<float>(i % 5) - 2.0f, 0.0f, -2.0f);
-            if (routing_ == Routing::Private && !source->AttachEffect(ostrel::EffectReverb)) {
-                return Refuse(Refusal::AttachEffect);
-            }
-            if (routing_ == Routing::Shared && !source->SetEnvironment(room)) {
-                return Refuse(Refusal::SetEnvironment);
-            }
-            sources_.push_back(source);
-        }
-        return true;
+    if (routing_ == Routing::Shared && !source.SetEnvironment(room_)) {
+        return Refuse(Refusal::SetEnvironment);
     }
+    return true;
+}
 
-    bool Play(int index, const std::string& path) override {
-        return sources_[static_cast<std::size_t>(index)]->Play(path, true);
-    }
-
-    bool Stop(int index) override { return sources_[static_cast<std::size_t>(index)]->Stop(); }
-
-    void Close() override {
-        if (device_ == nullptr) return;
-        // The device owns the sources and the environment.
-        TerminateAudioDevice();
-        device_ = nullptr;
-        sources_.clear();
-    }
-
-    std::vector<ALuint> SourceNames() override { return yardstick::ExistingSources(); }
-
-    Refusal Refused() const override { return refused_; }
-
-private:
-    bool Refuse(Refusal why) {
-        refused_ = why;
-        return false;
-    }
-
-    Routing routing_;
-    Refusal refused_ = Refusal::None;
-    ostrel::AudioDevice* device_ = nullptr;
-    std::vector<ostrel::SoundSource*> sources_;
-};
-
-}  // namespace
+bool RoutedStreams::Refuse(Refusal why) {
+    refused_ = why;
+    return false;
+}
 
 const char* RoutingName(Routing routing) {
     switch (routing) {
@@ -94,10 +57,6 @@ const char* RefusalText(Refusal refusal) {
     case Refusal::SetEnvironment: return "SetEnvironment answered false";
     }
     return "?";
-}
-
-std::unique_ptr<EffectStreams> MakeEffectStreams(Routing routing) {
-    return std::make_unique<RoutedStreams>(routing);
 }
 
 }  // namespace ostrel::bench::effects

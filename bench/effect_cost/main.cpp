@@ -17,8 +17,6 @@
 // ratio is taken within a round, against that round's dry run; the table
 // shows medians over the rounds with the range beside them.
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +40,7 @@ namespace {
 namespace bench = ostrel::bench;
 namespace effects = ostrel::bench::effects;
 namespace yardstick = ostrel::bench::yardstick;
+using ostrel::bench::MeasuredRange;
 
 constexpr const char* Program = "ostrel-bench-effects";
 // 64 is as many reverbs as OpenAL Soft gives auxiliary effect slots by
@@ -69,14 +68,6 @@ struct Cell {
     effects::Refusal refused = effects::Refusal::None;
 };
 
-std::vector<double> Present(const std::vector<double>& values) {
-    std::vector<double> kept;
-    for (double v : values) {
-        if (!std::isnan(v)) kept.push_back(v);
-    }
-    return kept;
-}
-
 // Per round, f(this routing's value, the dry value), where both were measured.
 template <typename F>
 std::vector<double> AgainstDry(const std::vector<double>& values, const std::vector<double>& dry,
@@ -86,12 +77,6 @@ std::vector<double> AgainstDry(const std::vector<double>& values, const std::vec
         if (!std::isnan(values[r]) && !std::isnan(dry[r])) out.push_back(f(values[r], dry[r]));
     }
     return out;
-}
-
-// "median [min-max]" and the unit; "-" when nothing was measured.
-std::string Range(const std::vector<double>& values, const char* format, const char* unit = "") {
-    const std::vector<double> kept = Present(values);
-    return kept.empty() ? "-" : bench::MedianAndRange(kept, 0.0, 1.0, format) + unit;
 }
 
 std::string LoadAverage() {
@@ -108,9 +93,9 @@ void MeasureOne(effects::Routing routing, const yardstick::RunSettings& settings
     Measured measured;
     const bool crossed = bench::InChild(
         [&](Measured& out) {
-            std::unique_ptr<effects::EffectStreams> streams = effects::MakeEffectStreams(routing);
-            out.ok = yardstick::RunStreams(*streams, settings, out.run);
-            out.refused = streams->Refused();
+            effects::RoutedStreams streams(routing);
+            out.ok = yardstick::RunStreams(streams, settings, out.run);
+            out.refused = streams.Refused();
             return true;
         },
         measured);
@@ -176,10 +161,11 @@ bool Print(const std::vector<int>& counts, const Cells& cells, int rounds) {
             table.PrintRow(
                 {bench::Format("%d", counts[c]), effects::RoutingName(effects::Routings[k]),
                  measured ? bench::Format("%d", cell.fewestPlaying) : "-",
-                 Range(cell.silent, "%.2f"), Range(cell.playing, "%.2f"),
-                 isDry ? "1x" : Range(AgainstDry(cell.playing, dry.playing, ratio), "%.2f", "x"),
-                 isDry ? "" : Range(AgainstDry(cell.silent, dry.silent, above), "%.3f"),
-                 isDry ? "" : Range(AgainstDry(cell.playing, dry.playing, above), "%.3f"),
+                 MeasuredRange(cell.silent, "%.2f"), MeasuredRange(cell.playing, "%.2f"),
+                 isDry ? "1x"
+                       : MeasuredRange(AgainstDry(cell.playing, dry.playing, ratio), "%.2f", "x"),
+                 isDry ? "" : MeasuredRange(AgainstDry(cell.silent, dry.silent, above), "%.3f"),
+                 isDry ? "" : MeasuredRange(AgainstDry(cell.playing, dry.playing, above), "%.3f"),
                  Note(cell, counts[c], failed)});
         }
     }
@@ -196,7 +182,8 @@ bool Print(const std::vector<int>& counts, const Cells& cells, int rounds) {
         std::printf(
             "N=%d: one shared reverb instead of a reverb each saves %s points of a core "
             "while playing (a reverb each costs %s the shared one)\n",
-            counts[c], Range(saved, "%.1f").c_str(), Range(times, "%.2f", "x").c_str());
+            counts[c], MeasuredRange(saved, "%.1f").c_str(),
+            MeasuredRange(times, "%.2f", "x").c_str());
     }
     return !failed;
 }
@@ -227,8 +214,8 @@ int main(int argc, char** argv) {
     }
     if (counts.empty()) counts.push_back(SourceCounts[0]);
 
-    std::printf("Effect cost: %s, %ld cores online, load average %s at the start\n",
-                bench::CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN), LoadAverage().c_str());
+    std::printf("Effect cost: %s, load average %s at the start\n", bench::Machine().c_str(),
+                LoadAverage().c_str());
     std::printf(
         "N sources looping the 16-bit stereo 44.1 kHz WAVE reference, OpenAL Soft null backend:\n"
         "dry, each through a reverb of its own (AttachEffect), or all into one shared reverb\n"

@@ -83,11 +83,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot create a folder under /tmp\n", Program);
         return 1;
     }
-    const ostrel::bench::decoders::Fixtures fixtures =
-        ostrel::bench::decoders::MakeFixtures(folder, seconds);
+    namespace decoders = ostrel::bench::decoders;
+    const decoders::Fixtures fixtures =
+        decoders::MakeFixtures(folder, seconds,
+                               {decoders::Kind::Wave, decoders::Kind::Ogg, decoders::Kind::Mp3});
     struct Row {
         const char* name;
-        const ostrel::bench::decoders::Fixture& file;
+        const decoders::Fixture& file;
     };
     const Row rows[] = {
         {"WAVE", fixtures.wave}, {"Ogg Vorbis", fixtures.ogg}, {"MP3", fixtures.mp3}};

@@ -78,10 +78,6 @@ double MeasureFloor(int count, double window, double settle) {
     return (cpu1 - cpu0) / (wall1 - wall0);
 }
 
-std::string Range(const std::vector<double>& values, const char* format) {
-    return MedianAndRange(values, 0.0, 1.0, format);
-}
-
 }  // namespace
 
 bool MeasureCpuCost(const std::string& reference, const std::vector<std::string>& files,
@@ -144,7 +140,7 @@ bool PrintCpuCost(const CpuCost& cost) {
     std::printf(
         "CPU, 16-bit stereo 44.1 kHz WAVE looping (process CPU ms per source-second, above the idle device)\n");
     std::printf("reference: the open device with nothing playing uses %s%% of one core\n",
-                Range(cost.idleShares, "%.2f").c_str());
+                MeasuredRange(cost.idleShares, "%.2f").c_str());
     std::printf(
         "floor:     a bare thread sleeping 1 ms in a loop (N of them; CPU ms per thread-second)\n\n");
     Table table;
@@ -158,14 +154,16 @@ bool PrintCpuCost(const CpuCost& cost) {
     table.PrintHeading();
     for (const CpuRow& row : cost.rows) {
         table.PrintRow({Format("%d", row.sources), Format("%d", row.playing),
-                        Range(row.process, "%.2f"), Range(row.perSource, "%.2f") + " ms",
-                        Range(row.workerPerSource, "%.2f") + " ms",
-                        Range(row.floorPerThread, "%.2f") + " ms", Range(row.ratio, "%.2f") + "x"});
+                        MeasuredRange(row.process, "%.2f"),
+                        MeasuredRange(row.perSource, "%.2f", " ms"),
+                        MeasuredRange(row.workerPerSource, "%.2f", " ms"),
+                        MeasuredRange(row.floorPerThread, "%.2f", " ms"),
+                        MeasuredRange(row.ratio, "%.2f", "x")});
         if (row.playing < row.sources) ok = false;
     }
     std::printf("\nworker thread alone / floor:");
     for (const CpuRow& row : cost.rows) {
-        std::printf("  N=%d %sx", row.sources, Range(row.workerRatio, "%.2f").c_str());
+        std::printf("  N=%d %sx", row.sources, MeasuredRange(row.workerRatio, "%.2f").c_str());
     }
     std::printf("\n(the rest of a source's cost is OpenAL Soft mixing it, and the host's share)\n");
     const double perSourceAtMost = cost.rows.empty() ? 0.0 : Median(cost.rows.back().perSource);
@@ -179,7 +177,7 @@ bool PrintCpuCost(const CpuCost& cost) {
             ok = false;
         } else {
             std::printf("%s at N=%d: %sx the WAVE reference per source\n", file.path.c_str(),
-                        FileSources, Range(file.ratios, "%.2f").c_str());
+                        FileSources, MeasuredRange(file.ratios, "%.2f").c_str());
         }
     }
     return ok;

@@ -66,10 +66,6 @@ bool MeasureThreads(Resident& out) {
         out);
 }
 
-std::string Range(const std::vector<double>& values, const char* format) {
-    return MedianAndRange(values, 0.0, 1.0, format);
-}
-
 }  // namespace
 
 bool MeasureSourceMemory(const std::string& reference, double settle, int repeat,
@@ -98,16 +94,16 @@ bool PrintSourceMemory(const MemoryCost& cost) {
         "\nMemory, resident set growth per source at N=%d (a fresh process per repetition)\n",
         MemorySources);
     std::printf("  per source created, not playing     %s KiB\n",
-                Range(cost.createdKiB, "%.1f").c_str());
+                MeasuredRange(cost.createdKiB, "%.1f").c_str());
     std::printf("  per source playing (created too)    %s KiB   (%.0f of %d playing)\n",
-                Range(cost.playingKiB, "%.1f").c_str(), cost.playing, MemorySources);
+                MeasuredRange(cost.playingKiB, "%.1f").c_str(), cost.playing, MemorySources);
     std::printf("  per bare sleeping thread            %s KiB\n",
-                Range(cost.threadKiB, "%.1f").c_str());
+                MeasuredRange(cost.threadKiB, "%.1f").c_str());
     std::printf("  playing source / bare thread        %sx\n",
-                Range(cost.perThreadRatio, "%.1f").c_str());
+                MeasuredRange(cost.perThreadRatio, "%.1f").c_str());
     std::printf(
         "  playing source / its queued PCM     %sx   (10 blocks of 20480 bytes = %.0f KiB)\n",
-        Range(cost.perQueueRatio, "%.2f").c_str(), QueuedPcmBytes / 1024);
+        MeasuredRange(cost.perQueueRatio, "%.2f").c_str(), QueuedPcmBytes / 1024);
     return cost.playing >= MemorySources;
 }
 

@@ -82,9 +82,7 @@ std::unique_ptr<yardstick::Streams> Make(int contender) {
 std::string Machine() {
     utsname name{};
     uname(&name);
-    return ostrel::bench::Format("%s, %ld cores online, Linux %s",
-                                 ostrel::bench::CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN),
-                                 name.release);
+    return ostrel::bench::Machine() + ", Linux " + name.release;
 }
 
 }  // namespace
@@ -173,8 +171,7 @@ int main(int argc, char** argv) {
                 const std::size_t c = (k + static_cast<std::size_t>(round)) % contenders.size();
                 yardstick::Contender& contender = contenders[c];
                 if (!contender.missing.empty()) continue;
-                std::size_t slot = 0;
-                while (yardstick::StreamCounts[slot] != n) ++slot;
+                const int slot = yardstick::Slot(n);
                 yardstick::StreamRun run;
                 const yardstick::RunSettings settings{path, n, window, 0.5, 5.0};
                 const bool ok = ostrel::bench::InChild(
@@ -203,8 +200,7 @@ int main(int argc, char** argv) {
     if (budgetOnly) accounted = counts;
     for (int n : accounted) {
         yardstick::MemoryFloor floor;
-        std::size_t slot = 0;
-        while (yardstick::StreamCounts[slot] != n) ++slot;
+        const int slot = yardstick::Slot(n);
         const yardstick::Cell& ours = contenders[0].cells[slot];
         const yardstick::Cell& bare = contenders[3].cells[slot];
         if (ours.runs == 0 || bare.runs == 0 ||
@@ -238,8 +234,6 @@ int main(int argc, char** argv) {
             if (cell.failures > 0 || cell.fewestPlaying < 0) status = 1;
         }
     }
-    std::size_t first = 0;
-    while (yardstick::StreamCounts[first] != counts.front()) ++first;
-    if (contenders[0].cells[first].runs == 0) status = 1;
+    if (contenders[0].cells[yardstick::Slot(counts.front())].runs == 0) status = 1;
     return status;
 }

@@ -1,58 +1,40 @@
-// This library through its public interface, as a host uses it.
-
-#include <ostrel/ostrel.h>
-
-#include <vector>
-
-#include "streams.h"
+#include "ostrel_streams.h"
 
 namespace ostrel::bench::yardstick {
 
-namespace {
+bool OstrelStreams::OpenDevice() {
+    device_ = InitAudioDevice();
+    return device_ != nullptr;
+}
 
-class OstrelStreams final : public Streams {
-public:
-    ~OstrelStreams() override { Close(); }
-
-    const char* Name() const override { return "Ostrel"; }
-
-    bool OpenDevice() override {
-        device_ = InitAudioDevice();
-        return device_ != nullptr;
+bool OstrelStreams::Create(int count) {
+    if (!Prepare(*device_)) return false;
+    for (int i = 0; i < count; ++i) {
+        SoundSource* source = device_->CreateSource();
+        if (source == nullptr) return false;
+        source->SetPosition(static_cast<float>(i % 5) - 2.0f, 0.0f, -2.0f);
+        if (!Route(*device_, *source)) return false;
+        sources_.push_back(source);
     }
+    return true;
+}
 
-    bool Create(int count) override {
-        for (int i = 0; i < count; ++i) {
-            ostrel::SoundSource* source = device_->CreateSource();
-            if (source == nullptr) return false;
-            source->SetPosition(static_cast<float>(i % 5) - 2.0f, 0.0f, -2.0f);
-            sources_.push_back(source);
-        }
-        return true;
-    }
+bool OstrelStreams::Play(int index, const std::string& path) {
+    return sources_[static_cast<std::size_t>(index)]->Play(path, true);
+}
 
-    bool Play(int index, const std::string& path) override {
-        return sources_[static_cast<std::size_t>(index)]->Play(path, true);
-    }
+bool OstrelStreams::Stop(int index) { return sources_[static_cast<std::size_t>(index)]->Stop(); }
 
-    bool Stop(int index) override { return sources_[static_cast<std::size_t>(index)]->Stop(); }
+std::vector<ALuint> OstrelStreams::SourceNames() { return ExistingSources(); }
 
-    void Close() override {
-        if (device_ == nullptr) return;
-        // The device owns the sources and ends every playback.
-        TerminateAudioDevice();
-        device_ = nullptr;
-        sources_.clear();
-    }
-
-    std::vector<ALuint> SourceNames() override { return ExistingSources(); }
-
-private:
-    ostrel::AudioDevice* device_ = nullptr;
-    std::vector<ostrel::SoundSource*> sources_;
-};
-
-}  // namespace
+void OstrelStreams::Terminate() {
+    if (device_ == nullptr) return;
+    // The device owns the sources, and whatever the hooks made on it, and
+    // ends every playback.
+    TerminateAudioDevice();
+    device_ = nullptr;
+    sources_.clear();
+}
 
 std::unique_ptr<Streams> MakeOstrelStreams() { return std::make_unique<OstrelStreams>(); }
 

@@ -55,15 +55,14 @@ std::string Ratio(double ours, double other) {
     return Format("%.2fx", ours / other);
 }
 
-int Slot(const std::vector<int>& counts, int n) {
+}  // namespace
+
+int Slot(int n) {
     for (int i = 0; i < CountSlots; ++i) {
         if (StreamCounts[i] == n) return i;
     }
-    (void)counts;
     return -1;
 }
-
-}  // namespace
 
 void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<int>& counts) {
     const std::vector<Metric> metrics = {
@@ -95,7 +94,7 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
         std::printf("\n%s\n", metric.title);
         table.PrintHeading();
         for (int n : counts) {
-            const int slot = Slot(counts, n);
+            const int slot = Slot(n);
             std::vector<std::string> row{Format("%d", n)};
             double ours = std::nan("");
             double bestPeer = std::nan("");
@@ -126,13 +125,13 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
     for (const Contender& c : contenders) {
         if (!c.missing.empty() || c.isFloor) continue;
         std::printf("  %s", c.name.c_str());
-        for (int n : counts) std::printf(" %d/%d", c.cells[Slot(counts, n)].fewestPlaying, n);
+        for (int n : counts) std::printf(" %d/%d", c.cells[Slot(n)].fewestPlaying, n);
     }
     std::printf("\n");
     for (const Contender& c : contenders) {
         if (!c.missing.empty() || c.isFloor) continue;
         for (int n : counts) {
-            const Cell& cell = c.cells[Slot(counts, n)];
+            const Cell& cell = c.cells[Slot(n)];
             if (cell.underruns == 0) continue;
             std::printf(
                 "%s at N=%d: %d underruns in %.0f stream-seconds, %.1f ms of audio lost, longest gap "
@@ -145,7 +144,7 @@ void PrintYardstick(const std::vector<Contender>& contenders, const std::vector<
         if (!c.missing.empty())
             std::printf("%s: not measured: %s\n", c.name.c_str(), c.missing.c_str());
         for (int n : counts) {
-            const Cell& cell = c.cells[Slot(counts, n)];
+            const Cell& cell = c.cells[Slot(n)];
             if (cell.failures > 0) {
                 std::printf("%s at N=%d: %d of %d rounds failed\n", c.name.c_str(), n,
                             cell.failures, cell.failures + cell.runs);
@@ -165,7 +164,7 @@ bool DrawPlot(const std::vector<Contender>& contenders, const std::vector<int>& 
     std::fprintf(
         out, "# N, then per way of streaming: CPU %% of a core per stream, RSS KiB per stream\n");
     for (int n : counts) {
-        const int slot = Slot(counts, n);
+        const int slot = Slot(n);
         std::fprintf(out, "%d", n);
         for (const Contender& c : contenders) {
             const Cell& cell = c.cells[slot];

@@ -13,6 +13,10 @@ namespace ostrel::bench::yardstick {
 constexpr int StreamCounts[] = {1, 8, 32, 128};
 constexpr int CountSlots = 4;
 
+// Where stream count `n` is kept in StreamCounts and in a Contender's cells;
+// -1 when it is none of them.
+int Slot(int n);
+
 // One way of streaming at one stream count, over the rounds.
 struct Cell {
     int runs = 0;

@@ -1,6 +1,10 @@
 #include "support/cpu_model.h"
 
+#include <unistd.h>
+
 #include <fstream>
+
+#include "support/table.h"
 
 namespace ostrel::bench {
 
@@ -16,6 +20,10 @@ std::string CpuModel() {
         }
     }
     return "unknown CPU";
+}
+
+std::string Machine() {
+    return Format("%s, %ld cores online", CpuModel().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
 }
 
 }  // namespace ostrel::bench

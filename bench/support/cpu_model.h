@@ -8,4 +8,8 @@ namespace ostrel::bench {
 // table of timings; "unknown CPU" when it cannot be read.
 std::string CpuModel();
 
+// "<CpuModel()>, <n> cores online": the machine in the first line of a
+// benchmark's output.
+std::string Machine();
+
 }  // namespace ostrel::bench

@@ -32,6 +32,14 @@ std::string MedianAndRange(const std::vector<double>& values, double lowQ, doubl
     return std::string(median) + " [" + low + "-" + high + "]";
 }
 
+std::string MeasuredRange(const std::vector<double>& values, const char* format, const char* unit) {
+    std::vector<double> kept;
+    for (double v : values) {
+        if (!std::isnan(v)) kept.push_back(v);
+    }
+    return kept.empty() ? "-" : MedianAndRange(kept, 0.0, 1.0, format) + unit;
+}
+
 std::vector<double> Scaled(std::vector<double> values, double factor) {
     for (double& v : values) v *= factor;
     return values;

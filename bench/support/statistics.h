@@ -27,6 +27,11 @@ Spread Summarise(const std::vector<double>& values);
 std::string MedianAndRange(const std::vector<double>& values, double lowQ, double highQ,
                            const char* format);
 
+// MedianAndRange over the whole range, of the values that are not NaN (NaN
+// marks a run that failed), with `unit` after it; "-" when none is left.
+std::string MeasuredRange(const std::vector<double>& values, const char* format,
+                          const char* unit = "");
+
 // The values, each multiplied by `factor` (to change units).
 std::vector<double> Scaled(std::vector<double> values, double factor);
 
