@@ -39,14 +39,22 @@ struct LoadedSndFile {
     std::string version;
 };
 
-std::optional<LoadedSndFile> FindLoadedSndFile() {
-    void* module = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_NOLOAD);
-    if (module == nullptr) return std::nullopt;
-    LoadedSndFile loaded;
+// The file behind a library already loaded (none is loaded here); null when
+// it is not in the process.
+void* Loaded(const char* soname, std::string& path) {
+    void* module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
     link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-        loaded.path = map->l_name;
+    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+        map->l_name != nullptr) {
+        path = map->l_name;
     }
+    return module;
+}
+
+std::optional<LoadedSndFile> FindLoadedSndFile() {
+    LoadedSndFile loaded;
+    void* module = Loaded("libsndfile.so.1", loaded.path);
+    if (module == nullptr) return std::nullopt;
     // POSIX guarantees that a function's address survives dlsym's void*.
     using VersionFunction = const char* (*)();
     if (const auto version =
@@ -64,18 +72,6 @@ struct DecodingLibrary {
     std::string path;
     std::string version;
 };
-
-// The file behind a library already loaded (none is loaded here); null when
-// it is not in the process.
-void* Loaded(const char* soname, std::string& path) {
-    void* module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
-    link_map* map = nullptr;
-    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
-        map->l_name != nullptr) {
-        path = map->l_name;
-    }
-    return module;
-}
 
 // Each library says its version its own way: libvorbis (vorbisfile's
 // codec, shipped with it) by a function, libmad by a string constant,
