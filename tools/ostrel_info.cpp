@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "common/option_table.h"
 #include "common/quiet_stderr.h"
 #include "common/start_up.h"
+#include "common/status_text.h"
 
 namespace {
 
@@ -303,9 +303,8 @@ const char* TypeName(ostrel::formats::EfxValueType type) {
 
 // "0.1 to 20 s", "-12 to 12 semitones, whole", "vector of length 0 to 1".
 std::string RangeOf(const EffectParameter& parameter) {
-    const std::string unit = parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
     std::string range = FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) +
-                        unit;
+                        UnitSuffix(parameter);
     switch (parameter.type) {
     case ostrel::formats::EfxValueType::Integer: return range + ", whole";
     case ostrel::formats::EfxValueType::Vector: return "vector of length " + range;
@@ -333,14 +332,7 @@ void PrintEffectParameters() {
             ostrel::formats::ParametersOfEffect(choice.index);
         std::printf("  %s (%s, %s):\n", choice.name, ostrel::EffectIndexName(choice.index),
                     kind->librarySettings ? "the library's settings" : "EFX's defaults");
-        std::vector<const EffectParameter*> parameters;
-        for (std::size_t i = 0; i < kind->parameterCount; ++i)
-            parameters.push_back(&kind->parameters[i]);
-        std::stable_sort(parameters.begin(), parameters.end(),
-                         [](const EffectParameter* a, const EffectParameter* b) {
-                             return a->number < b->number;
-                         });
-        for (const EffectParameter* parameter : parameters) {
+        for (const EffectParameter* parameter : ParametersByNumber(choice.index, true)) {
             std::printf("    %-20s %-32s %s\n", parameter->name, RangeOf(*parameter).c_str(),
                         DefaultOf(*parameter).c_str());
         }
@@ -351,17 +343,12 @@ void PrintPresets() {
     constexpr std::size_t Width = 78;
     std::printf("\nReverb presets (ostrel-play --effect reverb:preset=NAME, or eaxreverb), %zu:\n",
                 ostrel::ReverbPresetCount);
-    std::string line = " ";
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < ostrel::ReverbPresetCount; ++i) {
-        const std::string name = std::string(ostrel::ReverbPresetNames[i]) +
-                                 (i + 1 < ostrel::ReverbPresetCount ? "," : "");
-        if (line.size() + 1 + name.size() > Width) {
-            std::printf("%s\n", line.c_str());
-            line = " ";
-        }
-        line += " " + name;
+        names.push_back(std::string(ostrel::ReverbPresetNames[i]) +
+                        (i + 1 < ostrel::ReverbPresetCount ? "," : ""));
     }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", Wrapped(" ", names, " ", Width).c_str());
 }
 
 void PrintText(const Report& report) {
