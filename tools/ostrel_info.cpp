@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +25,7 @@
 #include "common/option_table.h"
 #include "common/quiet_stderr.h"
 #include "common/start_up.h"
+#include "common/status_text.h"
 
 namespace {
 
@@ -39,14 +39,22 @@ struct LoadedSndFile {
     std::string version;
 };
 
-std::optional<LoadedSndFile> FindLoadedSndFile() {
-    void* module = dlopen("libsndfile.so.1", RTLD_NOW | RTLD_NOLOAD);
-    if (module == nullptr) return std::nullopt;
-    LoadedSndFile loaded;
+// The file behind a library already loaded (none is loaded here); null when
+// it is not in the process.
+void* Loaded(const char* soname, std::string& path) {
+    void* module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
     link_map* map = nullptr;
-    if (dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr && map->l_name != nullptr) {
-        loaded.path = map->l_name;
+    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
+        map->l_name != nullptr) {
+        path = map->l_name;
     }
+    return module;
+}
+
+std::optional<LoadedSndFile> FindLoadedSndFile() {
+    LoadedSndFile loaded;
+    void* module = Loaded("libsndfile.so.1", loaded.path);
+    if (module == nullptr) return std::nullopt;
     // POSIX guarantees that a function's address survives dlsym's void*.
     using VersionFunction = const char* (*)();
     if (const auto version =
@@ -64,18 +72,6 @@ struct DecodingLibrary {
     std::string path;
     std::string version;
 };
-
-// The file behind a library already loaded (none is loaded here); null when
-// it is not in the process.
-void* Loaded(const char* soname, std::string& path) {
-    void* module = dlopen(soname, RTLD_NOW | RTLD_NOLOAD);
-    link_map* map = nullptr;
-    if (module != nullptr && dlinfo(module, RTLD_DI_LINKMAP, &map) == 0 && map != nullptr &&
-        map->l_name != nullptr) {
-        path = map->l_name;
-    }
-    return module;
-}
 
 // Each library says its version its own way: libvorbis (vorbisfile's
 // codec, shipped with it) by a function, libmad by a string constant,
@@ -307,9 +303,8 @@ const char* TypeName(ostrel::formats::EfxValueType type) {
 
 // "0.1 to 20 s", "-12 to 12 semitones, whole", "vector of length 0 to 1".
 std::string RangeOf(const EffectParameter& parameter) {
-    const std::string unit = parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
     std::string range = FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) +
-                        unit;
+                        UnitSuffix(parameter);
     switch (parameter.type) {
     case ostrel::formats::EfxValueType::Integer: return range + ", whole";
     case ostrel::formats::EfxValueType::Vector: return "vector of length " + range;
@@ -337,14 +332,7 @@ void PrintEffectParameters() {
             ostrel::formats::ParametersOfEffect(choice.index);
         std::printf("  %s (%s, %s):\n", choice.name, ostrel::EffectIndexName(choice.index),
                     kind->librarySettings ? "the library's settings" : "EFX's defaults");
-        std::vector<const EffectParameter*> parameters;
-        for (std::size_t i = 0; i < kind->parameterCount; ++i)
-            parameters.push_back(&kind->parameters[i]);
-        std::stable_sort(parameters.begin(), parameters.end(),
-                         [](const EffectParameter* a, const EffectParameter* b) {
-                             return a->number < b->number;
-                         });
-        for (const EffectParameter* parameter : parameters) {
+        for (const EffectParameter* parameter : ParametersByNumber(choice.index, true)) {
             std::printf("    %-20s %-32s %s\n", parameter->name, RangeOf(*parameter).c_str(),
                         DefaultOf(*parameter).c_str());
         }
@@ -355,17 +343,12 @@ void PrintPresets() {
     constexpr std::size_t Width = 78;
     std::printf("\nReverb presets (ostrel-play --effect reverb:preset=NAME, or eaxreverb), %zu:\n",
                 ostrel::ReverbPresetCount);
-    std::string line = " ";
+    std::vector<std::string> names;
     for (std::size_t i = 0; i < ostrel::ReverbPresetCount; ++i) {
-        const std::string name = std::string(ostrel::ReverbPresetNames[i]) +
-                                 (i + 1 < ostrel::ReverbPresetCount ? "," : "");
-        if (line.size() + 1 + name.size() > Width) {
-            std::printf("%s\n", line.c_str());
-            line = " ";
-        }
-        line += " " + name;
+        names.push_back(std::string(ostrel::ReverbPresetNames[i]) +
+                        (i + 1 < ostrel::ReverbPresetCount ? "," : ""));
     }
-    std::printf("%s\n", line.c_str());
+    std::printf("%s\n", Wrapped(" ", names, " ", Width).c_str());
 }
 
 void PrintText(const Report& report) {

@@ -736,32 +736,40 @@ bool ApplyEffect(const Options& options, ostrel::AudioDevice& device, ostrel::So
         failure = "the library refused " + value + " for " + what;
         return false;
     };
+    // The preset first, then each value given, on whichever holds the effect.
+    const auto loadAndSet = [&](const auto& loadPreset, const auto& setValue) {
+        if (options.effect.preset != nullptr && !loadPreset(options.effect.preset))
+            return refusedValue(std::string("the preset '") + options.effect.preset + "'");
+        for (const auto& [parameter, value] : options.effect.values) {
+            if (!setValue(parameter->number, value))
+                return refusedValue(ValueText(effect->name, *parameter, value));
+        }
+        return true;
+    };
     const unsigned index = effect->index;
     HeldValue held;
-    if (options.effect.preset != nullptr) held = PresetValues(index, options.effect.preset);
     if (ostrel::IsAttachableEffect(index)) {
         if (!source.AttachEffect(static_cast<int>(index))) {
             failure = noSlot;
             return false;
         }
-        if (options.effect.preset != nullptr && !source.LoadEffectPreset(options.effect.preset))
-            return refusedValue(std::string("the preset '") + options.effect.preset + "'");
-        for (const auto& [parameter, value] : options.effect.values) {
-            if (!source.SetEffectParameter(parameter->number, value))
-                return refusedValue(ValueText(effect->name, *parameter, value));
-        }
+        if (!loadAndSet([&](const char* preset) { return source.LoadEffectPreset(preset); },
+                        [&](int number, float value) {
+                            return source.SetEffectParameter(number, value);
+                        }))
+            return false;
+        if (options.effect.preset != nullptr) held = PresetValues(index, options.effect.preset);
     } else {
         ostrel::EffectEnvironment* environment = device.CreateEnvironment(index);
         if (environment == nullptr) {
             failure = noSlot;
             return false;
         }
-        if (options.effect.preset != nullptr && !environment->LoadPreset(options.effect.preset))
-            return refusedValue(std::string("the preset '") + options.effect.preset + "'");
-        for (const auto& [parameter, value] : options.effect.values) {
-            if (!environment->SetParameter(parameter->number, value))
-                return refusedValue(ValueText(effect->name, *parameter, value));
-        }
+        if (!loadAndSet([&](const char* preset) { return environment->LoadPreset(preset); },
+                        [&](int number, float value) {
+                            return environment->SetParameter(number, value);
+                        }))
+            return false;
         if (!source.SetEnvironment(environment)) {
             failure = "the source could not be sent into " + what;
             return false;

@@ -35,13 +35,14 @@ constexpr const char* Program = "ostrel-record";
 // What the library writes: a 46-byte header, then 16-bit mono at 22050 Hz,
 // moved in blocks of a tenth of a second.
 constexpr long HeaderBytes = 46;
-constexpr double BytesPerSecond = 22050.0 * 2.0;
-constexpr long BlockBytes = 2205 * 2;
+constexpr int CaptureRate = 22050;
+constexpr long BytesPerFrame = 2;
+constexpr double BytesPerSecond = static_cast<double>(CaptureRate * BytesPerFrame);
+constexpr long BlockBytes = CaptureRate / 10 * BytesPerFrame;
 constexpr long MeterBytes = BlockBytes;  // the last tenth of a second
 // The 32-bit size fields of WAVE end a recording short of 4 GiB.
 constexpr std::uint64_t LargestWave = 0xFFFFFFFFull - HeaderBytes;
 constexpr std::size_t MaxBaseName = 251;
-constexpr int CaptureRate = 22050;
 constexpr int CaptureBufferFrames = 4410;
 // A sound server on a loaded machine can deliver nothing for a second or
 // more and then catch up: after this long without a new block the status
@@ -219,7 +220,7 @@ int KeepCutShort(PendingOutput& output, long size, FILE* watch) {
 
 // The bytes of sound a timed take holds: whole frames, as near the time
 // asked for as a frame allows.
-long TakeBytes(double seconds) { return 2 * std::lround(seconds * CaptureRate); }
+long TakeBytes(double seconds) { return BytesPerFrame * std::lround(seconds * CaptureRate); }
 
 int Record(const Options& options, ostrel::AudioDevice& device, PendingOutput& output) {
     ostrel::Recorder* recorder = nullptr;

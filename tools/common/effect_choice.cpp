@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "common/command_line.h"
+#include "common/status_text.h"
 
 namespace ostrel::tools {
 namespace {
@@ -19,13 +20,15 @@ namespace {
 constexpr double RingMargin = 0.1;
 constexpr double LongestRing = 40.0;
 
-// The single-valued parameters of a kind, in EFX's order of numbers (the
-// table lists two of them earlier, in the order the library sets them),
-// without the vectors (the EAX reverb's pans).
-std::vector<const EffectParameter*> SingleValued(const EffectParameter* table, std::size_t count) {
+// The parameters of a table in EFX's order of numbers (the table lists two
+// of them earlier, in the order the library sets them), with or without the
+// vectors (the EAX reverb's pans).
+std::vector<const EffectParameter*> ByNumber(const EffectParameter* table, std::size_t count,
+                                             bool withVectors) {
     std::vector<const EffectParameter*> parameters;
     for (std::size_t i = 0; i < count; ++i) {
-        if (table[i].type != ostrel::formats::EfxValueType::Vector) parameters.push_back(&table[i]);
+        if (withVectors || table[i].type != ostrel::formats::EfxValueType::Vector)
+            parameters.push_back(&table[i]);
     }
     std::stable_sort(parameters.begin(), parameters.end(),
                      [](const EffectParameter* a, const EffectParameter* b) {
@@ -35,8 +38,7 @@ std::vector<const EffectParameter*> SingleValued(const EffectParameter* table, s
 }
 
 EffectChoice Choice(const char* name, ostrel::EffectIndex index) {
-    const ostrel::formats::EffectDefaults* kind = ostrel::formats::ParametersOfEffect(index);
-    return {name, index, SingleValued(kind->parameters, kind->parameterCount),
+    return {name, index, ParametersByNumber(index, false),
             index == ostrel::EffectReverb || index == ostrel::EffectEaxReverb};
 }
 
@@ -66,43 +68,31 @@ std::string WithoutSeparators(const std::string& text) {
 }
 
 std::string JoinNames(const std::vector<const EffectParameter*>& parameters, const char* extra) {
-    std::string names;
-    for (const EffectParameter* parameter : parameters) {
-        if (!names.empty()) names += ", ";
-        names += parameter->name;
-    }
-    if (extra != nullptr) names += std::string(names.empty() ? "" : ", ") + extra;
-    return names;
+    std::vector<std::string> names;
+    names.reserve(parameters.size() + 1);
+    for (const EffectParameter* parameter : parameters) names.emplace_back(parameter->name);
+    if (extra != nullptr) names.emplace_back(extra);
+    return Joined(names);
 }
 
-// Names joined with ", " and `last` before the last, broken at spaces into
-// lines of at most `width` characters (0: one line).
-std::string JoinedList(const std::vector<const char*>& names, const char* last, std::size_t width) {
-    std::string list;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) list += i + 1 == names.size() ? last : ", ";
-        list += names[i];
-    }
+// The choices' names joined with ", " and `last` before the last, broken at
+// spaces into lines of at most `width` characters (0: one line).
+template <typename Choice>
+std::string NameList(const std::vector<Choice>& choices, const char* last, std::size_t width) {
+    std::vector<std::string> names;
+    names.reserve(choices.size());
+    for (const Choice& choice : choices) names.emplace_back(choice.name);
+    std::string list = Joined(names, last);
     if (width == 0) return list;
-    std::string wrapped;
-    std::size_t lineLength = 0;
+    std::vector<std::string> words;
     std::string::size_type start = 0;
     while (start < list.size()) {
         std::string::size_type space = list.find(' ', start);
         if (space == std::string::npos) space = list.size();
-        const std::string word = list.substr(start, space - start);
-        if (lineLength > 0 && lineLength + 1 + word.size() > width) {
-            wrapped += "\n";
-            lineLength = 0;
-        } else if (lineLength > 0) {
-            wrapped += " ";
-            ++lineLength;
-        }
-        wrapped += word;
-        lineLength += word.size();
+        words.push_back(list.substr(start, space - start));
         start = space + 1;
     }
-    return wrapped;
+    return Wrapped("", words, "", width);
 }
 
 // "decay 0.1..20 s [1.49]": one item of the help's lists.
@@ -114,18 +104,25 @@ std::string HelpItem(const EffectParameter& parameter) {
 // "  KIND: item, item,\n    item": a kind's items, broken to fit 78 columns.
 std::string HelpKind(const std::string& kind, const std::vector<std::string>& items) {
     constexpr std::size_t Width = 78;
-    constexpr std::size_t Indent = 4;
+    std::vector<std::string> words;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        words.push_back(items[i] + (i + 1 < items.size() ? "," : ""));
+    // The further lines' items begin at the fifth column.
+    return Wrapped("  " + kind + ":", words, "   ", Width) + "\n";
+}
+
+// Every choice with its `listed` parameters, a HelpKind() each.
+template <typename Choice>
+std::string HelpKinds(const std::vector<Choice>& choices,
+                      std::vector<const EffectParameter*> Choice::*listed) {
     std::string text;
-    std::string line = "  " + kind + ":";
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::string item = items[i] + (i + 1 < items.size() ? "," : "");
-        if (line.size() + 1 + item.size() > Width) {
-            text += line + "\n";
-            line = std::string(Indent - 1, ' ');
-        }
-        line += " " + item;
+    for (const Choice& choice : choices) {
+        std::vector<std::string> items;
+        for (const EffectParameter* parameter : choice.*listed)
+            items.push_back(HelpItem(*parameter));
+        text += HelpKind(choice.name, items);
     }
-    return text + line + "\n";
+    return text;
 }
 
 // Why a name that is no choice is refused: another spelling of a choice's
@@ -142,11 +139,10 @@ std::string UnknownEffect(const std::string& kind) {
 
 std::string OutOfRange(const std::string& owner, const EffectParameter& parameter,
                        const std::string& text) {
-    const std::string unit = parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
     return owner + " " + parameter.name + " takes " +
            (TakesWholeNumbers(parameter) ? "a whole number from " : "") +
-           FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) + unit +
-           ", not '" + text + "'";
+           FormatValue(parameter.minimum) + " to " + FormatValue(parameter.maximum) +
+           UnitSuffix(parameter) + ", not '" + text + "'";
 }
 
 // The value of `text` for `parameter`, or why it is none.
@@ -175,14 +171,14 @@ const EffectParameter* FindNamed(const std::vector<const EffectParameter*>& para
 // unknown one; all of them when none does.
 std::string PresetSuggestions(const std::string& name) {
     const std::string folded = Folded(name);
-    std::string near;
-    std::string all;
+    std::vector<std::string> near;
+    std::vector<std::string> all;
     for (const char* preset : ostrel::ReverbPresetNames) {
-        all += std::string(all.empty() ? "" : ", ") + preset;
+        all.emplace_back(preset);
         if (!folded.empty() && Folded(preset).find(folded) != std::string::npos)
-            near += std::string(near.empty() ? "" : ", ") + preset;
+            near.emplace_back(preset);
     }
-    return near.empty() ? all : near;
+    return Joined(near.empty() ? all : near);
 }
 
 // Splits "A,B,C" and hands each item to `take`; stops at the first refusal.
@@ -199,57 +195,66 @@ std::optional<std::string> EachItem(const std::string& list, Take take) {
     }
 }
 
-std::optional<std::string> TakeEffectItem(const std::string& item, EffectRequest& request) {
-    const EffectChoice& effect = *request.effect;
+// What an item of an effect's or a filter's list is read against: the
+// option and the kind it names, what the kind takes by name and what the
+// message calls them; and, for the reverbs, where preset=NAME goes.
+struct ItemOwner {
+    const char* option;
+    const char* name;
+    const std::vector<const EffectParameter*>* parameters;
+    const char* noun;
+    const char** preset;
+};
+
+// One NAME=VALUE item: an error of the command line when it is none; else
+// the parameter it names and its value go to `take`, or why they cannot to
+// `refusal`.
+template <typename Take>
+std::optional<std::string> TakeItem(const std::string& item, const ItemOwner& owner,
+                                    std::optional<std::string>& refusal, Take take) {
     const std::string::size_type equals = item.find('=');
     if (equals == std::string::npos)
-        return "--effect " + std::string(effect.name) + " takes NAME=VALUE, not '" + item + "'";
+        return std::string(owner.option) + " " + owner.name + " takes NAME=VALUE, not '" + item +
+               "'";
     // The first value it cannot take is the one said; the rest is still
     // read, for what is wrong with the command line itself.
-    if (request.refusal) return std::nullopt;
+    if (refusal) return std::nullopt;
     const std::string name = item.substr(0, equals);
     const std::string text = item.substr(equals + 1);
-    if (effect.presets && name == "preset") {
-        request.preset = FindReverbPreset(text);
-        if (request.preset == nullptr) {
-            request.refusal = std::string(effect.name) + " has no preset '" + text + "' (" +
-                              PresetSuggestions(text) + ")";
+    if (owner.preset != nullptr && name == "preset") {
+        *owner.preset = FindReverbPreset(text);
+        if (*owner.preset == nullptr) {
+            refusal = std::string(owner.name) + " has no preset '" + text + "' (" +
+                      PresetSuggestions(text) + ")";
         }
         return std::nullopt;
     }
-    const EffectParameter* parameter = FindNamed(effect.parameters, name);
+    const EffectParameter* parameter = FindNamed(*owner.parameters, name);
     if (parameter == nullptr) {
-        request.refusal = std::string(effect.name) + " has no parameter '" + name + "' (" +
-                          JoinNames(effect.parameters, effect.presets ? "preset" : nullptr) + ")";
+        refusal = std::string(owner.name) + " has no " + owner.noun + " '" + name + "' (" +
+                  JoinNames(*owner.parameters, owner.preset != nullptr ? "preset" : nullptr) + ")";
         return std::nullopt;
     }
-    if (const std::optional<float> value = ValueFor(effect.name, *parameter, text, request.refusal))
-        request.values.emplace_back(parameter, *value);
+    if (const std::optional<float> value = ValueFor(owner.name, *parameter, text, refusal))
+        take(parameter, *value);
     return std::nullopt;
 }
 
-std::optional<std::string> TakeFilterItem(const std::string& item, FilterRequest& request) {
-    const FilterChoice& filter = *request.filter;
-    const std::string::size_type equals = item.find('=');
-    if (equals == std::string::npos)
-        return "--filter " + std::string(filter.name) + " takes NAME=VALUE, not '" + item + "'";
-    if (request.refusal) return std::nullopt;
-    const std::string name = item.substr(0, equals);
-    const EffectParameter* gain = FindNamed(filter.gains, name);
-    if (gain == nullptr) {
-        request.refusal = std::string(filter.name) + " has no gain '" + name + "' (" +
-                          JoinNames(filter.gains, nullptr) + ")";
-        return std::nullopt;
-    }
-    const std::string text = item.substr(equals + 1);
-    if (const std::optional<float> value = ValueFor(filter.name, *gain, text, request.refusal)) {
-        const auto slot =
-            static_cast<std::size_t>(std::find(filter.gains.begin(), filter.gains.end(), gain) -
-                                     filter.gains.begin());
-        request.gains[slot] = *value;
-        request.gainsGiven = true;
-    }
-    return std::nullopt;
+// The kind "KIND:LIST" names.
+std::string KindOf(const std::string& text) { return text.substr(0, text.find(':')); }
+
+// Hands each item after the colon of "KIND:LIST" to `take`, as EachItem();
+// nothing to read without a colon, an error of the command line when
+// nothing follows it.
+template <typename Take>
+std::optional<std::string> EachListed(const std::string& text, const ItemOwner& owner, Take take) {
+    const std::string::size_type colon = text.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    const std::string list = text.substr(colon + 1);
+    if (list.empty())
+        return std::string(owner.option) + " " + KindOf(text) + ": names no " + owner.noun +
+               " after the ':'";
+    return EachItem(list, take);
 }
 
 // Seconds for a feedback loop of `period` seconds that keeps `feedback` of
@@ -290,9 +295,7 @@ const EffectChoice* EffectChoiceOf(unsigned index) {
 }
 
 std::string EffectNameList(const char* last, std::size_t width) {
-    std::vector<const char*> names;
-    for (const EffectChoice& choice : EffectChoices()) names.push_back(choice.name);
-    return JoinedList(names, last, width);
+    return NameList(EffectChoices(), last, width);
 }
 
 const char* FindReverbPreset(const std::string& name) {
@@ -306,16 +309,20 @@ const char* FindReverbPreset(const std::string& name) {
 
 std::optional<std::string> ParseEffect(const std::string& text, EffectRequest& request) {
     request = EffectRequest{};
-    const std::string::size_type colon = text.find(':');
-    const std::string kind = text.substr(0, colon);
+    const std::string kind = KindOf(text);
     for (const EffectChoice& choice : EffectChoices()) {
         if (kind == choice.name) request.effect = &choice;
     }
     if (request.effect == nullptr) return UnknownEffect(kind);
-    if (colon == std::string::npos) return std::nullopt;
-    const std::string list = text.substr(colon + 1);
-    if (list.empty()) return "--effect " + kind + ": names no parameter after the ':'";
-    return EachItem(list, [&](const std::string& item) { return TakeEffectItem(item, request); });
+    const EffectChoice& effect = *request.effect;
+    const ItemOwner owner{"--effect", effect.name, &effect.parameters, "parameter",
+                          effect.presets ? &request.preset : nullptr};
+    return EachListed(text, owner, [&](const std::string& item) {
+        return TakeItem(item, owner, request.refusal,
+                        [&](const EffectParameter* parameter, float value) {
+                            request.values.emplace_back(parameter, value);
+                        });
+    });
 }
 
 double RingSeconds(const EffectRequest& request, const HeldValue& held) {
@@ -378,13 +385,7 @@ std::string EffectParameterHelp() {
         std::to_string(ostrel::ReverbPresetCount) +
         " reverb presets ostrel-info lists (generic, cave, hangar,\n"
         "castle_smallroom, ...).\n";
-    for (const EffectChoice& effect : EffectChoices()) {
-        std::vector<std::string> items;
-        for (const EffectParameter* parameter : effect.parameters)
-            items.push_back(HelpItem(*parameter));
-        text += HelpKind(effect.name, items);
-    }
-    return text;
+    return text + HelpKinds(EffectChoices(), &EffectChoice::parameters);
 }
 
 const std::vector<FilterChoice>& FilterChoices() {
@@ -395,7 +396,7 @@ const std::vector<FilterChoice>& FilterChoices() {
                                          std::make_pair("bandpass", ostrel::FilterBandpass)}) {
             const ostrel::formats::FilterDefaults* defaults =
                 ostrel::formats::DefaultsForFilter(kind);
-            made.push_back({name, kind, SingleValued(defaults->gains, defaults->gainCount)});
+            made.push_back({name, kind, ByNumber(defaults->gains, defaults->gainCount, false)});
         }
         return made;
     }();
@@ -409,37 +410,35 @@ const FilterChoice* FindFilter(const std::string& name) {
     return nullptr;
 }
 
-std::string FilterNameList(const char* last) {
-    std::vector<const char*> names;
-    for (const FilterChoice& choice : FilterChoices()) names.push_back(choice.name);
-    return JoinedList(names, last, 0);
-}
+std::string FilterNameList(const char* last) { return NameList(FilterChoices(), last, 0); }
 
 std::optional<std::string> ParseFilter(const std::string& text, FilterRequest& request) {
     request = FilterRequest{};
-    const std::string::size_type colon = text.find(':');
-    const std::string kind = text.substr(0, colon);
+    const std::string kind = KindOf(text);
     request.filter = FindFilter(kind);
     if (request.filter == nullptr)
         return "unknown filter '" + kind + "' (" + FilterNameList(", ") + ")";
-    for (std::size_t i = 0; i < request.filter->gains.size(); ++i)
-        request.gains[i] = request.filter->gains[i]->value;
-    if (colon == std::string::npos) return std::nullopt;
-    const std::string list = text.substr(colon + 1);
-    if (list.empty()) return "--filter " + kind + ": names no gain after the ':'";
-    return EachItem(list, [&](const std::string& item) { return TakeFilterItem(item, request); });
+    const FilterChoice& filter = *request.filter;
+    for (std::size_t i = 0; i < filter.gains.size(); ++i) request.gains[i] = filter.gains[i]->value;
+    const ItemOwner owner{"--filter", filter.name, &filter.gains, "gain", nullptr};
+    return EachListed(text, owner, [&](const std::string& item) {
+        return TakeItem(item, owner, request.refusal,
+                        [&](const EffectParameter* gain, float value) {
+                            const auto slot =
+                                static_cast<std::size_t>(std::find(filter.gains.begin(),
+                                                                   filter.gains.end(), gain) -
+                                                         filter.gains.begin());
+                            request.gains[slot] = value;
+                            request.gainsGiven = true;
+                        });
+    });
 }
 
 std::string FilterGainHelp() {
     std::string text =
         "Filter gains (--filter KIND:NAME=VALUE,...), with their ranges and, in\n"
         "brackets, what the filter is given unless they are named:\n";
-    for (const FilterChoice& filter : FilterChoices()) {
-        std::vector<std::string> items;
-        for (const EffectParameter* gain : filter.gains) items.push_back(HelpItem(*gain));
-        text += HelpKind(filter.name, items);
-    }
-    return text;
+    return text + HelpKinds(FilterChoices(), &FilterChoice::gains);
 }
 
 std::string FormatValue(float value) {
@@ -450,7 +449,16 @@ std::string FormatValue(float value) {
 
 std::string RangeText(const EffectParameter& parameter) {
     return FormatValue(parameter.minimum) + ".." + FormatValue(parameter.maximum) +
-           (parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit);
+           UnitSuffix(parameter);
+}
+
+std::string UnitSuffix(const EffectParameter& parameter) {
+    return parameter.unit[0] == '\0' ? "" : std::string(" ") + parameter.unit;
+}
+
+std::vector<const EffectParameter*> ParametersByNumber(ostrel::EffectIndex kind, bool withVectors) {
+    const ostrel::formats::EffectDefaults* defaults = ostrel::formats::ParametersOfEffect(kind);
+    return ByNumber(defaults->parameters, defaults->parameterCount, withVectors);
 }
 
 }  // namespace ostrel::tools

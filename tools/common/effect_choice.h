@@ -113,4 +113,11 @@ std::string FormatValue(float value);
 /// "0.1..20 s": a parameter's range as the help lists it.
 std::string RangeText(const EffectParameter& parameter);
 
+/// " s", " dB": a parameter's unit as ranges end with it; empty for none.
+std::string UnitSuffix(const EffectParameter& parameter);
+
+/// The parameters of an effect kind in EFX's order of numbers, with or
+/// without the vectors (the EAX reverb's pans).
+std::vector<const EffectParameter*> ParametersByNumber(ostrel::EffectIndex kind, bool withVectors);
+
 }  // namespace ostrel::tools

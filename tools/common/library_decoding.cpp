@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/wave_file.h"
@@ -29,26 +30,42 @@ const char* Reader(const std::string& chosenAs) {
     return formats::DecoderName(formats::FileKindOf(chosenAs));
 }
 
+constexpr const char* NoSndFile = "libsndfile is not installed";
+
+// The decoder the library would play `input` with and whether it opened
+// the file; no decoder when libsndfile, the one loaded at run time, is
+// missing.
+struct OpenAttempt {
+    std::unique_ptr<ostrel::StreamDecoder> decoder;
+    bool opened = false;
+};
+
+OpenAttempt TryOpen(const std::string& input, const std::string& chosenAs) {
+    LoadSndFileOnce();
+    OpenAttempt attempt{ostrel::ChooseDecoder(chosenAs)};
+    attempt.opened = attempt.decoder != nullptr && attempt.decoder->Open(input.c_str());
+    return attempt;
+}
+
 // The decoder the library would play `input` with, opened; null with the
 // reason in `error` when there is none or it refuses the file.
 std::unique_ptr<ostrel::StreamDecoder> OpenDecoder(const std::string& input,
                                                    const std::string& chosenAs,
                                                    std::string& error) {
-    LoadSndFileOnce();
-    std::unique_ptr<ostrel::StreamDecoder> decoder = ostrel::ChooseDecoder(chosenAs);
-    if (decoder == nullptr) {
-        error = "libsndfile is not installed";
+    OpenAttempt attempt = TryOpen(input, chosenAs);
+    if (attempt.decoder == nullptr) {
+        error = NoSndFile;
         return nullptr;
     }
-    if (!decoder->Open(input.c_str())) {
-        const char* why = decoder->GetRefusal();
+    if (!attempt.opened) {
+        const char* why = attempt.decoder->GetRefusal();
         error = formats::FileKindOf(chosenAs) == ostrel::KindSndFile
                     ? std::string("libsndfile cannot read it")
                     : std::string("the ") + Reader(chosenAs) + " decoder cannot read it";
         if (why != nullptr) error += std::string(": ") + why;
         return nullptr;
     }
-    return decoder;
+    return std::move(attempt.decoder);
 }
 
 // One block as floats in [-1, 1], interleaved as the block is; empty for a
@@ -76,11 +93,10 @@ std::vector<float> ToFloat(const ostrel::PcmBlock& block, const ostrel::FormatLa
 }  // namespace
 
 std::string DecoderRefusal(const std::string& input, const std::string& chosenAs) {
-    LoadSndFileOnce();
-    std::unique_ptr<ostrel::StreamDecoder> decoder = ostrel::ChooseDecoder(chosenAs);
-    if (decoder == nullptr) return "libsndfile is not installed";
-    if (decoder->Open(input.c_str())) return {};
-    const char* why = decoder->GetRefusal();
+    const OpenAttempt attempt = TryOpen(input, chosenAs);
+    if (attempt.decoder == nullptr) return NoSndFile;
+    if (attempt.opened) return {};
+    const char* why = attempt.decoder->GetRefusal();
     return why != nullptr ? why : "refused";
 }
 

@@ -48,6 +48,30 @@ int Length(const std::string& text) { return static_cast<int>(text.size()); }
 
 }  // namespace
 
+std::string Joined(const std::vector<std::string>& items, const char* last) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += i + 1 == items.size() ? last : ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+std::string Wrapped(const std::string& head, const std::vector<std::string>& words,
+                    const std::string& indent, std::size_t width) {
+    std::string text;
+    std::string line = head;
+    for (const std::string& word : words) {
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            text += line + "\n";
+            line = indent;
+        }
+        if (!line.empty()) line += " ";
+        line += word;
+    }
+    return text + line;
+}
+
 std::string FormatTime(double seconds) {
     if (!(seconds >= 0.0)) seconds = 0.0;
     const long tenths = std::lround(seconds * 10.0);

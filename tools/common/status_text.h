@@ -1,10 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "common/command_line.h"
 
 namespace ostrel::tools {
+
+/// The items joined with ", ", and `last` before the last one.
+std::string Joined(const std::vector<std::string>& items, const char* last = ", ");
+
+/// `head` and the words after it, one space before each word but where it
+/// begins an empty line, broken before a word that would take a line that
+/// holds anything past `width` characters; each further line begins with
+/// `indent`. Every line but the last ends with "\n".
+std::string Wrapped(const std::string& head, const std::vector<std::string>& words,
+                    const std::string& indent, std::size_t width);
 
 /// "m:ss.s".
 std::string FormatTime(double seconds);
