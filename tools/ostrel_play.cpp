@@ -685,33 +685,14 @@ std::string ValueText(const char* owner, const EffectParameter& parameter, float
     return std::string(owner) + " " + parameter.name + "=" + FormatValue(value);
 }
 
-// What the reverb preset `name` sets, for the tail the player waits for:
-// the library's own table of the presets, the fields that say how long a
-// reverb of the kind `index` sounds on.
+// What the reverb preset `name` sets a reverb of the kind `index` to, from
+// the library's own table of the presets: the tail the player waits for
+// follows it.
 HeldValue PresetValues(unsigned index, const char* name) {
-    struct Field {
-        int number;
-        float EFXEAXREVERBPROPERTIES::*value;
-    };
-    static const std::vector<Field> reverb = {
-        {ostrel::ReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
-        {ostrel::ReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
-        {ostrel::ReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
-        {ostrel::ReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
-    static const std::vector<Field> eaxReverb = {
-        {ostrel::EaxReverbDecayTime, &EFXEAXREVERBPROPERTIES::flDecayTime},
-        {ostrel::EaxReverbDecayHfRatio, &EFXEAXREVERBPROPERTIES::flDecayHFRatio},
-        {ostrel::EaxReverbDecayLfRatio, &EFXEAXREVERBPROPERTIES::flDecayLFRatio},
-        {ostrel::EaxReverbReflectionsDelay, &EFXEAXREVERBPROPERTIES::flReflectionsDelay},
-        {ostrel::EaxReverbLateReverbDelay, &EFXEAXREVERBPROPERTIES::flLateReverbDelay}};
     const EFXEAXREVERBPROPERTIES* preset = ostrel::FindReverbPreset(name);
     if (preset == nullptr) return {};
-    const std::vector<Field>& fields = index == ostrel::EffectEaxReverb ? eaxReverb : reverb;
-    return [preset, &fields](const EffectParameter& parameter) -> std::optional<float> {
-        for (const Field& field : fields) {
-            if (field.number == parameter.number) return preset->*field.value;
-        }
-        return std::nullopt;
+    return [preset, index](const EffectParameter& parameter) {
+        return ostrel::PresetValue(*preset, index, parameter.number);
     };
 }
 

@@ -193,8 +193,11 @@ int NumberIn(const PresetField& field, ALint type) {
 
 }  // namespace
 
-std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, ALint type, int number) {
-    if (number == 0) return std::nullopt;
+std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, unsigned effectIndex,
+                                 int number) {
+    const ALint type = EffectTypeForIndex(effectIndex);
+    if (number == 0 || (type != AL_EFFECT_EAXREVERB && type != AL_EFFECT_REVERB))
+        return std::nullopt;
     for (const PresetField& field : Fields) {
         if (NumberIn(field, type) == number) return preset.*field.value;
     }

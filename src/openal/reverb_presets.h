@@ -18,10 +18,11 @@ const EFXEAXREVERBPROPERTIES* FindReverbPreset(const std::string& name);
 const EFXEAXREVERBPROPERTIES& ReverbPresetAt(std::size_t index);
 
 /// What `preset` sets the single-valued parameter `number` of an effect of
-/// `type` (AL_EFFECT_EAXREVERB or AL_EFFECT_REVERB) to; nothing for a
+/// the kind `effectIndex` (EffectReverb or EffectEaxReverb) to; nothing for a
 /// parameter the preset does not set there (the pans and the decay limit
-/// included). Thread safety: any thread.
-std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, ALint type, int number);
+/// included) and for other kinds. Thread safety: any thread.
+std::optional<float> PresetValue(const EFXEAXREVERBPROPERTIES& preset, unsigned effectIndex,
+                                 int number);
 
 /// Sets `preset` on `effect`, whose type is `type`: every field on an EAX
 /// reverb, the fields a standard reverb has on one. False for any other

@@ -166,11 +166,10 @@ TEST(ReverbPresets, EveryPresetLoadsIntoBothReverbs) {
             ASSERT_TRUE(standard->GetParameter(ReverbLateReverbGain, value));
             EXPECT_FLOAT_EQ(value, preset.flLateReverbGain);
             // What the preset sets, as the library tells it to the tools.
-            EXPECT_EQ(PresetValue(preset, AL_EFFECT_EAXREVERB, EaxReverbEchoTime),
-                      preset.flEchoTime);
-            EXPECT_EQ(PresetValue(preset, AL_EFFECT_REVERB, ReverbDecayTime), preset.flDecayTime);
-            EXPECT_FALSE(PresetValue(preset, AL_EFFECT_EAXREVERB, EaxReverbLateReverbPan));
-            EXPECT_FALSE(PresetValue(preset, AL_EFFECT_REVERB, ReverbDecayHfLimit));
+            EXPECT_EQ(PresetValue(preset, EffectEaxReverb, EaxReverbEchoTime), preset.flEchoTime);
+            EXPECT_EQ(PresetValue(preset, EffectReverb, ReverbDecayTime), preset.flDecayTime);
+            EXPECT_FALSE(PresetValue(preset, EffectEaxReverb, EaxReverbLateReverbPan));
+            EXPECT_FALSE(PresetValue(preset, EffectReverb, ReverbDecayHfLimit));
         }
         EXPECT_FALSE(eax->LoadPreset("nowhere"));
         float decay = 0.0f;
