@@ -154,14 +154,6 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     return {Content::Unknown, 0};
 }
 
-ContentInfo SniffContent(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    ContentInfo info = SniffContent(file);
-    std::fclose(file);
-    return info;
-}
-
 ContentInfo SniffContent(std::FILE* file) {
     std::vector<unsigned char> bytes(SniffBytesWanted);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));

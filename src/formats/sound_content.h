@@ -39,10 +39,9 @@ struct ContentInfo {
     int channels = 0;
 };
 
-/// Reads the start of the file (and, past an ID3 tag, the first MPEG frame).
-/// Unknown for a file that cannot be read.
-ContentInfo SniffContent(const std::string& path);
-/// The same from an open stream, read from where it stands; leaves it open.
+/// Reads the start of an open stream, from where it stands (and, past an ID3
+/// tag, the first MPEG frame); leaves it open. The caller opens the file, so
+/// that it can refuse what is not a regular file before reading.
 ContentInfo SniffContent(std::FILE* file);
 /// The same, on bytes already read.
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
