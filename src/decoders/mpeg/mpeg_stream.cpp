@@ -7,6 +7,7 @@
 #include "decoders/mpeg/mpeg_frame_run.h"
 #include "decoders/mpeg/mpeg_info_tag.h"
 #include "openal/sample_format.h"
+#include "platform/positioned_read.h"
 #include "platform/regular_file.h"
 
 namespace ostrel {
@@ -30,10 +31,6 @@ std::uint64_t Id3v2TagBytes(const unsigned char* head) {
     }
     const bool hasFooter = (head[5] & 0x10) != 0;
     return size + Id3v2HeaderBytes + (hasFooter ? Id3v2HeaderBytes : 0);
-}
-
-bool ReadAt(std::FILE* file, long offset, unsigned char* out, std::size_t bytes) {
-    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, bytes, file) == bytes;
 }
 
 }  // namespace
@@ -92,7 +89,7 @@ void MpegStream::MeasureAudio() noexcept {
     unsigned char head[Id3v2HeaderBytes];
     for (int tag = 0; tag < MaxLeadingTags; ++tag) {
         if (fileSize_ - audioStart_ < Id3v2HeaderBytes ||
-            !ReadAt(file, static_cast<long>(audioStart_), head, sizeof head)) {
+            platform::ReadAt(file, audioStart_, head, sizeof head) != sizeof head) {
             break;
         }
         const std::uint64_t tagBytes = Id3v2TagBytes(head);
@@ -102,7 +99,7 @@ void MpegStream::MeasureAudio() noexcept {
     std::uint64_t trailing = 0;
     unsigned char tail[3];
     if (fileSize_ - audioStart_ >= Id3v1TagBytes &&
-        ReadAt(file, static_cast<long>(fileSize_ - Id3v1TagBytes), tail, sizeof tail) &&
+        platform::ReadAt(file, fileSize_ - Id3v1TagBytes, tail, sizeof tail) == sizeof tail &&
         std::memcmp(tail, "TAG", 3) == 0) {
         trailing = Id3v1TagBytes;
     }
@@ -110,10 +107,9 @@ void MpegStream::MeasureAudio() noexcept {
 }
 
 bool MpegStream::FindAudio() noexcept {
-    // A file whose length cannot be told (a device, a pipe) is no MP3 file;
-    // reading it in search of frames might never end.
+    // Open has refused a file with no audio bytes (a file whose length
+    // cannot be told measures as none), so there is something to read.
     const std::uint64_t wanted = audioBytes_ < FrameRunBytes ? audioBytes_ : FrameRunBytes;
-    if (wanted == 0) return false;
     const bool endsAudio = wanted == audioBytes_;
     const auto size = static_cast<std::size_t>(wanted);
     std::vector<unsigned char> bytes;
@@ -122,7 +118,7 @@ bool MpegStream::FindAudio() noexcept {
     } catch (...) {
         return false;
     }
-    if (!ReadAt(file_.Get(), static_cast<long>(audioStart_), bytes.data(), size)) return false;
+    if (platform::ReadAt(file_.Get(), audioStart_, bytes.data(), size) != size) return false;
     const std::optional<std::size_t> run = FindFrameRun(bytes.data(), size, endsAudio);
     if (!run) return false;
     // Junk before the first frame is left out, as the tags are: libmad would
@@ -146,7 +142,9 @@ bool MpegStream::ReadWindow(std::uint64_t offset, std::size_t size,
     } catch (...) {
         return false;
     }
-    return ReadAt(file_.Get(), static_cast<long>(offset), bytes.data(), wanted);
+    // The reads leave the stream where it stands: the reader seeks to the
+    // audio itself when it starts.
+    return platform::ReadAt(file_.Get(), offset, bytes.data(), wanted) == wanted;
 }
 
 void MpegStream::FindAudioEnd() noexcept {
