@@ -6,6 +6,7 @@
 
 #include "decoders/mpeg/mpeg_frame_run.h"
 #include "decoders/mpeg/mpeg_info_tag.h"
+#include "formats/sound_content.h"
 #include "openal/sample_format.h"
 #include "platform/positioned_read.h"
 #include "platform/regular_file.h"
@@ -14,24 +15,10 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::size_t Id3v2HeaderBytes = 10;
 constexpr std::size_t Id3v1TagBytes = 128;
 // ID3v2 tags skipped one after another at most: each read is one seek, and a
 // file of nothing but tag headers must not take long to refuse.
 constexpr int MaxLeadingTags = 4;
-
-// The whole length of an ID3v2 tag from its 10-byte header (the size field
-// counts neither the header nor a v2.4 footer); 0 when there is none.
-std::uint64_t Id3v2TagBytes(const unsigned char* head) {
-    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff) return 0;
-    std::uint64_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if ((head[i] & 0x80) != 0) return 0;  // not a sync-safe integer: no tag
-        size = (size << 7) | head[i];
-    }
-    const bool hasFooter = (head[5] & 0x10) != 0;
-    return size + Id3v2HeaderBytes + (hasFooter ? Id3v2HeaderBytes : 0);
-}
 
 }  // namespace
 
@@ -86,13 +73,13 @@ void MpegStream::MeasureAudio() noexcept {
     // that look like frame headers, which libmad would decode as a burst of
     // noise. Some taggers leave an old ID3v2 tag behind the one they wrote.
     audioStart_ = 0;
-    unsigned char head[Id3v2HeaderBytes];
+    unsigned char head[formats::Id3v2HeaderBytes];
     for (int tag = 0; tag < MaxLeadingTags; ++tag) {
-        if (fileSize_ - audioStart_ < Id3v2HeaderBytes ||
+        if (fileSize_ - audioStart_ < formats::Id3v2HeaderBytes ||
             platform::ReadAt(file, audioStart_, head, sizeof head) != sizeof head) {
             break;
         }
-        const std::uint64_t tagBytes = Id3v2TagBytes(head);
+        const std::uint64_t tagBytes = formats::Id3v2TagBytes(head);
         if (tagBytes == 0 || tagBytes > fileSize_ - audioStart_) break;
         audioStart_ += tagBytes;
     }
