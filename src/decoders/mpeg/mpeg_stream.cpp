@@ -8,6 +8,7 @@
 #include "decoders/mpeg/mpeg_info_tag.h"
 #include "formats/sound_content.h"
 #include "openal/sample_format.h"
+#include "platform/file_length.h"
 #include "platform/positioned_read.h"
 #include "platform/regular_file.h"
 
@@ -63,11 +64,7 @@ bool MpegStream::Refuse(const char* why) noexcept {
 
 void MpegStream::MeasureAudio() noexcept {
     std::FILE* const file = file_.Get();
-    fileSize_ = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        if (end > 0) fileSize_ = static_cast<std::uint64_t>(end);
-    }
+    fileSize_ = platform::FileLength(file).value_or(0);
     // The tags are measured for the length estimate and so that the search
     // for the first frame starts at the audio: a tag's picture can hold bytes
     // that look like frame headers, which libmad would decode as a burst of
