@@ -114,6 +114,17 @@ ContentInfo OggContent(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
+std::uint64_t Id3v2TagBytes(const unsigned char* head) {
+    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff) return 0;
+    std::uint64_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        if ((head[i] & 0x80) != 0) return 0;  // not a sync-safe integer: no tag
+        size = (size << 7) | head[i];
+    }
+    const bool hasFooter = (head[5] & 0x10) != 0;
+    return size + Id3v2HeaderBytes + (hasFooter ? Id3v2HeaderBytes : 0);
+}
+
 bool IsS3mSignature(const unsigned char* bytes, std::size_t size) {
     constexpr std::size_t TypeOffset = 0x1D;
     constexpr unsigned char TypeModule = 16;
@@ -154,27 +165,18 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size) {
     return {Content::Unknown, 0};
 }
 
-ContentInfo SniffContent(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    ContentInfo info = SniffContent(file);
-    std::fclose(file);
-    return info;
-}
-
 ContentInfo SniffContent(std::FILE* file) {
     std::vector<unsigned char> bytes(SniffBytesWanted);
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     ContentInfo info = SniffBytes(bytes.data(), bytes.size());
-    // Past an ID3v2 tag (its size is 7 bits a byte), the first frame tells
-    // the channels; a tag can hold pictures, so it may be far in.
-    if (info.kind == Content::Mpeg && info.channels == 0 && bytes.size() >= 10) {
-        const long tag = 10 +
-                         (static_cast<long>(bytes[6] & 0x7F) << 21 | (bytes[7] & 0x7F) << 14 |
-                          (bytes[8] & 0x7F) << 7 | (bytes[9] & 0x7F)) +
-                         ((bytes[5] & 0x10) != 0 ? 10 : 0);
+    // Past an ID3v2 tag the first frame tells the channels; a tag can hold
+    // pictures, so it may be far in.
+    if (info.kind == Content::Mpeg && info.channels == 0 && bytes.size() >= Id3v2HeaderBytes) {
+        // Under 2^28 + 20 bytes: a long holds it.
+        const std::uint64_t tag = Id3v2TagBytes(bytes.data());
         unsigned char frame[4];
-        if (std::fseek(file, tag, SEEK_SET) == 0 && std::fread(frame, 1, 4, file) == 4) {
+        if (tag != 0 && std::fseek(file, static_cast<long>(tag), SEEK_SET) == 0 &&
+            std::fread(frame, 1, 4, file) == 4) {
             info.channels = MpegFrameChannels(frame, 4);
         }
     }

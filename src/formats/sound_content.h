@@ -2,6 +2,7 @@
 
 #include <ostrel/sound_format_kind.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -39,10 +40,9 @@ struct ContentInfo {
     int channels = 0;
 };
 
-/// Reads the start of the file (and, past an ID3 tag, the first MPEG frame).
-/// Unknown for a file that cannot be read.
-ContentInfo SniffContent(const std::string& path);
-/// The same from an open stream, read from where it stands; leaves it open.
+/// Reads the start of an open stream, from where it stands (and, past an ID3
+/// tag, the first MPEG frame); leaves it open. The caller opens the file, so
+/// that it can refuse what is not a regular file before reading.
 ContentInfo SniffContent(std::FILE* file);
 /// The same, on bytes already read.
 ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
@@ -50,6 +50,13 @@ ContentInfo SniffBytes(const unsigned char* bytes, std::size_t size);
 /// A Scream Tracker 3 module's signature: "SCRM" at 0x2C and the file type of
 /// a module (16) at 0x1D. The module decoder reads the header by it too.
 bool IsS3mSignature(const unsigned char* bytes, std::size_t size);
+
+/// The bytes of an ID3v2 tag's header, which starts the tag.
+constexpr std::size_t Id3v2HeaderBytes = 10;
+/// The whole length of an ID3v2 tag from its header (`head` holds
+/// Id3v2HeaderBytes): the size field counts neither the header nor a v2.4
+/// footer. 0 when the bytes are no tag header, their size field included.
+std::uint64_t Id3v2TagBytes(const unsigned char* head);
 
 /// True for the kinds that are known and hold no sound at all: text,
 /// pictures, documents, archives.

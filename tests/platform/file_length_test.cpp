@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "support/scenario.h"
 
@@ -35,6 +36,32 @@ TEST(FileSize, RefusesWhatIsNoFile) {
     ASSERT_NE(file, nullptr);
     EXPECT_FALSE(SetFileLength(file, 0)) << "a device cannot be cut";
     std::fclose(file);
+}
+
+// Callers measure a file between reads of it: the position stays put.
+TEST(FileSize, TellsTheLengthAndKeepsThePosition) {
+    test::TempDir dir;
+    const std::string path = dir.File("data.bin");
+    std::FILE* file = std::fopen(path.c_str(), "w+b");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(FileLength(file), std::optional<std::uint64_t>(0));
+    const char bytes[101] = {};
+    ASSERT_EQ(std::fwrite(bytes, 1, sizeof bytes, file), sizeof bytes);
+    ASSERT_EQ(std::fseek(file, 37, SEEK_SET), 0);
+    EXPECT_EQ(FileLength(file), std::optional<std::uint64_t>(101));
+    EXPECT_EQ(std::ftell(file), 37);
+    std::fclose(file);
+}
+
+TEST(FileSize, NothingForAStreamWithoutALength) {
+    EXPECT_FALSE(FileLength(nullptr));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::FILE* file = fdopen(ends[0], "rb");
+    ASSERT_NE(file, nullptr);
+    EXPECT_FALSE(FileLength(file)) << "a pipe has no end to seek to";
+    std::fclose(file);
+    close(ends[1]);
 }
 
 }  // namespace

@@ -18,8 +18,11 @@ namespace {
 constexpr int FormatStereo16 = 0x1103;
 constexpr std::size_t BytesPerSample = 2;
 constexpr std::size_t BytesPerFrame = 2 * BytesPerSample;
-// Twice a block: what the renderer was always given room for.
-constexpr std::size_t StagingBytes = 40960;
+// One block: Read renders at most FramesPerBlock frames, stereo or (for a
+// mono S3M, half as many bytes) mono, and Render(nullptr, 0) in Open writes
+// nothing.
+constexpr std::size_t StagingBytes = static_cast<std::size_t>(ModuleDecoder::FramesPerBlock) *
+                                     BytesPerFrame;
 
 // Rendering stops at the song's end (or where it would loop back) instead of
 // fading out or starting again, so that the owner's rewind joins the passes

@@ -1,7 +1,10 @@
 #include "decoders/module/module_file.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 
+#include "platform/file_length.h"
 #include "platform/regular_file.h"
 
 namespace ostrel {
@@ -12,10 +15,8 @@ bool ReadModuleFile(const char* path, std::vector<unsigned char>& bytes) noexcep
     platform::FileHandle file = platform::OpenRegularFile(path);
     if (!file) return false;
     std::FILE* const stream = file.Get();
-    if (std::fseek(stream, 0, SEEK_END) != 0) return false;
-    const long length = std::ftell(stream);
-    if (length < 0 || static_cast<unsigned long long>(length) > MaxModuleFileBytes ||
-        std::fseek(stream, 0, SEEK_SET) != 0) {
+    const std::optional<std::uint64_t> length = platform::FileLength(stream);
+    if (!length || *length > MaxModuleFileBytes || std::fseek(stream, 0, SEEK_SET) != 0) {
         return false;
     }
     std::size_t got = 0;
@@ -24,7 +25,7 @@ bool ReadModuleFile(const char* path, std::vector<unsigned char>& bytes) noexcep
         // up to one past the limit: a file that grows beyond it is refused.
         if (got == bytes.size()) {
             if (bytes.size() > MaxModuleFileBytes) break;
-            const std::size_t wanted = bytes.empty() ? static_cast<std::size_t>(length) + 1
+            const std::size_t wanted = bytes.empty() ? static_cast<std::size_t>(*length) + 1
                                                      : bytes.size() * 2;
             try {
                 bytes.resize(wanted < MaxModuleFileBytes + 1 ? wanted : MaxModuleFileBytes + 1);

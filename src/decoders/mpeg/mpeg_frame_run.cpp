@@ -1,6 +1,7 @@
 #include "decoders/mpeg/mpeg_frame_run.h"
 
 #include <cstring>
+#include <limits>
 
 #include <mad.h>
 
@@ -42,23 +43,45 @@ private:
     mad_stream stream_;
 };
 
-bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
-               bool endsAudio) noexcept {
-    const unsigned char* const end = data + size;
-    HeaderWalk walk(data + at, size - at + (endsAudio ? MAD_BUFFER_GUARD : 0));
+// How a walk along a run of frames stopped.
+enum class RunStop {
+    Enough,    // it counted the frames it was asked for
+    AtEnd,     // the last frame ended exactly at the end of the audio
+    CutShort,  // a header stood where it should, its frame cut by the end of the bytes
+    Broken,    // no header, or one of another layer or rate, where the last frame ended
+};
+
+struct RunWalk {
+    RunStop stop = RunStop::Broken;
+    int frames = 0;                      // frames that count for the run
+    const unsigned char* end = nullptr;  // just past the last frame read; null without one
+};
+
+// Walks the frames from `start` (whose `length` bytes include the guard after
+// them) until `wanted` of them count, the next would start at `audioEnd`
+// (when given), or the run breaks.
+RunWalk WalkRun(const unsigned char* start, std::size_t length, const unsigned char* audioEnd,
+                int wanted) noexcept {
+    RunWalk run;
+    HeaderWalk walk(start, length);
     mad_stream& stream = walk.Stream();
     mad_header first;
     mad_header_init(&first);
-    if (mad_header_decode(&first, &stream) != 0 || stream.this_frame != data + at) return false;
+    if (mad_header_decode(&first, &stream) != 0 || stream.this_frame != start) return run;
     // libmad measures a free-format frame by looking for the next header of
     // the same layer and rate, so finding that one proves nothing.
-    int checks = (first.flags & MAD_FLAG_FREEFORMAT) != 0 ? 0 : 1;
+    run.frames = (first.flags & MAD_FLAG_FREEFORMAT) != 0 ? 0 : 1;
+    run.end = stream.next_frame;
     for (;;) {
-        if (checks >= RunChecks) return true;
+        if (run.frames >= wanted) {
+            run.stop = RunStop::Enough;
+            return run;
+        }
         const unsigned char* const expected = stream.next_frame;
-        // A stream that ends with a frame ends exactly there: as telling as
-        // one more header.
-        if (endsAudio && expected == end) return checks + 1 >= RunChecks;
+        if (expected == audioEnd) {
+            run.stop = RunStop::AtEnd;
+            return run;
+        }
         mad_header next;
         mad_header_init(&next);
         const int result = mad_header_decode(&next, &stream);
@@ -66,41 +89,45 @@ bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
         // layer unset unless the header itself was read.
         if (stream.this_frame != expected || LayerOf(next) != LayerOf(first) ||
             next.samplerate != first.samplerate) {
-            return false;
+            run.stop = RunStop::Broken;
+            return run;
         }
         if (result != 0) {
-            // A last frame cut short by the end of the file still shows its
-            // header; anything else breaks the run.
-            return endsAudio && stream.error == MAD_ERROR_BUFLEN && checks + 1 >= RunChecks;
+            run.stop = stream.error == MAD_ERROR_BUFLEN ? RunStop::CutShort : RunStop::Broken;
+            return run;
         }
-        ++checks;
+        ++run.frames;
+        run.end = stream.next_frame;
     }
+}
+
+bool StartsRun(const unsigned char* data, std::size_t size, std::size_t at,
+               bool endsAudio) noexcept {
+    const RunWalk run = WalkRun(data + at, size - at + (endsAudio ? MAD_BUFFER_GUARD : 0),
+                                endsAudio ? data + size : nullptr, RunChecks);
+    switch (run.stop) {
+    case RunStop::Enough: return true;
+    // A stream that ends with a frame ends exactly there: as telling as one
+    // more header.
+    case RunStop::AtEnd: return run.frames + 1 >= RunChecks;
+    // A last frame cut short by the end of the file still shows its header;
+    // cut short anywhere else, it breaks the run.
+    case RunStop::CutShort: return endsAudio && run.frames + 1 >= RunChecks;
+    case RunStop::Broken: break;
+    }
+    return false;
 }
 
 }  // namespace
 
 std::size_t FrameRunEnd(const unsigned char* data, std::size_t size, std::size_t start) noexcept {
     if (data == nullptr || start >= size) return start;
-    HeaderWalk walk(data + start, size - start + MAD_BUFFER_GUARD);
-    mad_stream& stream = walk.Stream();
-    mad_header first;
-    mad_header_init(&first);
-    if (mad_header_decode(&first, &stream) != 0 || stream.this_frame != data + start) return start;
-    const unsigned char* end = stream.next_frame;
-    for (;;) {
-        const unsigned char* const expected = stream.next_frame;
-        mad_header next;
-        mad_header_init(&next);
-        const int result = mad_header_decode(&next, &stream);
-        if (result != 0 || stream.this_frame != expected || LayerOf(next) != LayerOf(first) ||
-            next.samplerate != first.samplerate) {
-            break;
-        }
-        end = stream.next_frame;
-    }
+    const RunWalk run = WalkRun(data + start, size - start + MAD_BUFFER_GUARD, nullptr,
+                                std::numeric_limits<int>::max());
+    if (run.end == nullptr) return start;
     // libmad tells a frame's end from its header, before the frame's bytes
     // are there: only frames within the bytes count.
-    const auto length = static_cast<std::size_t>(end - data);
+    const auto length = static_cast<std::size_t>(run.end - data);
     return length <= size ? length : start;
 }
 

@@ -6,35 +6,20 @@
 
 #include "decoders/mpeg/mpeg_frame_run.h"
 #include "decoders/mpeg/mpeg_info_tag.h"
+#include "formats/sound_content.h"
 #include "openal/sample_format.h"
+#include "platform/file_length.h"
+#include "platform/positioned_read.h"
 #include "platform/regular_file.h"
 
 namespace ostrel {
 
 namespace {
 
-constexpr std::size_t Id3v2HeaderBytes = 10;
 constexpr std::size_t Id3v1TagBytes = 128;
 // ID3v2 tags skipped one after another at most: each read is one seek, and a
 // file of nothing but tag headers must not take long to refuse.
 constexpr int MaxLeadingTags = 4;
-
-// The whole length of an ID3v2 tag from its 10-byte header (the size field
-// counts neither the header nor a v2.4 footer); 0 when there is none.
-std::uint64_t Id3v2TagBytes(const unsigned char* head) {
-    if (std::memcmp(head, "ID3", 3) != 0 || head[3] == 0xff || head[4] == 0xff) return 0;
-    std::uint64_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if ((head[i] & 0x80) != 0) return 0;  // not a sync-safe integer: no tag
-        size = (size << 7) | head[i];
-    }
-    const bool hasFooter = (head[5] & 0x10) != 0;
-    return size + Id3v2HeaderBytes + (hasFooter ? Id3v2HeaderBytes : 0);
-}
-
-bool ReadAt(std::FILE* file, long offset, unsigned char* out, std::size_t bytes) {
-    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(out, 1, bytes, file) == bytes;
-}
 
 }  // namespace
 
@@ -79,30 +64,26 @@ bool MpegStream::Refuse(const char* why) noexcept {
 
 void MpegStream::MeasureAudio() noexcept {
     std::FILE* const file = file_.Get();
-    fileSize_ = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long end = std::ftell(file);
-        if (end > 0) fileSize_ = static_cast<std::uint64_t>(end);
-    }
+    fileSize_ = platform::FileLength(file).value_or(0);
     // The tags are measured for the length estimate and so that the search
     // for the first frame starts at the audio: a tag's picture can hold bytes
     // that look like frame headers, which libmad would decode as a burst of
     // noise. Some taggers leave an old ID3v2 tag behind the one they wrote.
     audioStart_ = 0;
-    unsigned char head[Id3v2HeaderBytes];
+    unsigned char head[formats::Id3v2HeaderBytes];
     for (int tag = 0; tag < MaxLeadingTags; ++tag) {
-        if (fileSize_ - audioStart_ < Id3v2HeaderBytes ||
-            !ReadAt(file, static_cast<long>(audioStart_), head, sizeof head)) {
+        if (fileSize_ - audioStart_ < formats::Id3v2HeaderBytes ||
+            platform::ReadAt(file, audioStart_, head, sizeof head) != sizeof head) {
             break;
         }
-        const std::uint64_t tagBytes = Id3v2TagBytes(head);
+        const std::uint64_t tagBytes = formats::Id3v2TagBytes(head);
         if (tagBytes == 0 || tagBytes > fileSize_ - audioStart_) break;
         audioStart_ += tagBytes;
     }
     std::uint64_t trailing = 0;
     unsigned char tail[3];
     if (fileSize_ - audioStart_ >= Id3v1TagBytes &&
-        ReadAt(file, static_cast<long>(fileSize_ - Id3v1TagBytes), tail, sizeof tail) &&
+        platform::ReadAt(file, fileSize_ - Id3v1TagBytes, tail, sizeof tail) == sizeof tail &&
         std::memcmp(tail, "TAG", 3) == 0) {
         trailing = Id3v1TagBytes;
     }
@@ -110,10 +91,9 @@ void MpegStream::MeasureAudio() noexcept {
 }
 
 bool MpegStream::FindAudio() noexcept {
-    // A file whose length cannot be told (a device, a pipe) is no MP3 file;
-    // reading it in search of frames might never end.
+    // Open has refused a file with no audio bytes (a file whose length
+    // cannot be told measures as none), so there is something to read.
     const std::uint64_t wanted = audioBytes_ < FrameRunBytes ? audioBytes_ : FrameRunBytes;
-    if (wanted == 0) return false;
     const bool endsAudio = wanted == audioBytes_;
     const auto size = static_cast<std::size_t>(wanted);
     std::vector<unsigned char> bytes;
@@ -122,7 +102,7 @@ bool MpegStream::FindAudio() noexcept {
     } catch (...) {
         return false;
     }
-    if (!ReadAt(file_.Get(), static_cast<long>(audioStart_), bytes.data(), size)) return false;
+    if (platform::ReadAt(file_.Get(), audioStart_, bytes.data(), size) != size) return false;
     const std::optional<std::size_t> run = FindFrameRun(bytes.data(), size, endsAudio);
     if (!run) return false;
     // Junk before the first frame is left out, as the tags are: libmad would
@@ -146,7 +126,9 @@ bool MpegStream::ReadWindow(std::uint64_t offset, std::size_t size,
     } catch (...) {
         return false;
     }
-    return ReadAt(file_.Get(), static_cast<long>(offset), bytes.data(), wanted);
+    // The reads leave the stream where it stands: the reader seeks to the
+    // audio itself when it starts.
+    return platform::ReadAt(file_.Get(), offset, bytes.data(), wanted) == wanted;
 }
 
 void MpegStream::FindAudioEnd() noexcept {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
+#include "platform/file_length.h"
 #include "platform/positioned_read.h"
 
 namespace ostrel {
@@ -219,10 +221,9 @@ bool AuHeaderFits(const FileBytes& file, bool bigEndian) {
 }  // namespace
 
 bool ContainerChunksFit(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long end = std::ftell(file);
-    if (end < 0) return false;
-    const FileBytes bytes(file, static_cast<std::uint64_t>(end));
+    const std::optional<std::uint64_t> length = platform::FileLength(file);
+    if (!length) return false;
+    const FileBytes bytes(file, *length);
     unsigned char magic[16] = {};
     if (!bytes.Read(0, magic, sizeof magic) && !bytes.Read(0, magic, 4)) return true;
     if (Is(magic, "RIFF")) return RiffChunksFit(bytes, false, false);

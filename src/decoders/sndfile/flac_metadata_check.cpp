@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
+
+#include "platform/file_length.h"
 
 namespace ostrel {
 
@@ -78,8 +81,9 @@ bool FlacMetadataIsSafe(std::FILE* file) {
         std::memcmp(magic, "fLaC", 4) != 0) {
         return true;
     }
-    if (std::fseek(file, 0, SEEK_END) != 0) return false;
-    const long length = std::ftell(file);
+    const std::optional<std::uint64_t> fileLength = platform::FileLength(file);
+    if (!fileLength) return false;
+    const auto length = static_cast<long>(*fileLength);
     long position = 4;
     // FLAC has seven kinds of block; a thousand is more than any file needs.
     for (int blocks = 0; blocks < 1024; ++blocks) {

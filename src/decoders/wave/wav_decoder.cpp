@@ -41,10 +41,7 @@ bool WavDecoder::Open(const char* path) noexcept {
     }
     // The format's answer cannot change while the file is open: the
     // extensions it asks for belong to the device's one context.
-    if (!ChooseOutput()) {
-        Fail();
-        return Refuse("a channel layout or sample width OpenAL has no format for");
-    }
+    if (!ChooseOutput()) return Refuse("a channel layout or sample width OpenAL has no format for");
     // A recorder rewrites the header as the data grows: only the samples
     // tell a file that grew from one written over.
     watch_.Keep(static_cast<std::uint64_t>(layout_.dataOffset));

@@ -1,8 +1,11 @@
 #include "decoders/wave/wave_header.h"
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "decoders/stream_decoder.h"
+#include "platform/file_length.h"
 
 namespace ostrel {
 
@@ -25,11 +28,6 @@ std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 
 bool ReadExactly(std::FILE* file, unsigned char* out, std::size_t size) {
     return std::fread(out, 1, size, file) == size;
-}
-
-long FileLength(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return -1;
-    return std::ftell(file);
 }
 
 WaveEncoding EncodingOf(std::uint16_t tag) {
@@ -84,8 +82,10 @@ bool FieldsFit(const WaveLayout& layout) {
 
 WaveParse ParseWaveHeader(std::FILE* file, WaveLayout& layout) {
     layout = WaveLayout{};
-    const long length = FileLength(file);
-    if (length < 12 || std::fseek(file, 0, SEEK_SET) != 0) return WaveParse::NotWave;
+    const std::optional<std::uint64_t> fileLength = platform::FileLength(file);
+    if (!fileLength || *fileLength < 12 || std::fseek(file, 0, SEEK_SET) != 0)
+        return WaveParse::NotWave;
+    const auto length = static_cast<long>(*fileLength);
 
     unsigned char riff[12];
     if (!ReadExactly(file, riff, sizeof riff)) return WaveParse::NotWave;
