@@ -11,8 +11,6 @@
 
 namespace ostrel {
 
-std::string ExtensionOf(const std::string& path) { return formats::ExtensionOf(path); }
-
 std::unique_ptr<StreamDecoder> ChooseDecoder(const std::string& path) {
     switch (formats::FamilyOf(path)) {
     case formats::DecoderFamily::Wave: return std::make_unique<WavDecoder>();

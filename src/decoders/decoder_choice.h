@@ -7,10 +7,6 @@
 
 namespace ostrel {
 
-/// The text after the last '.' anywhere in `path`; empty when it ends in '.'
-/// or has no '.' at all.
-std::string ExtensionOf(const std::string& path);
-
 /// The decoder the path's lower-cased extension selects; null when none does
 /// (an unknown extension while libsndfile is not loaded). Never looks at the
 /// file itself.

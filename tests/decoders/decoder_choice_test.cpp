@@ -17,6 +17,7 @@
 #include "decoders/sndfile/sndfile_decoder.h"
 #include "decoders/sndfile/sndfile_library.h"
 #include "decoders/wave/wav_decoder.h"
+#include "formats/extension_table.h"
 #include "support/scenario.h"
 
 namespace ostrel {
@@ -38,7 +39,7 @@ TEST(ExtensionOf, TakesTheTextAfterTheLastDot) {
         {".wav", "wav"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
+        EXPECT_EQ(formats::ExtensionOf(c.path), c.extension) << c.path;
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include <ostrel/sound_format_kind.h>
 
-#include <cctype>
 #include <optional>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "decoders/sndfile/sndfile_decoder.h"
 #include "decoders/sndfile/sndfile_library.h"
 #include "decoders/wave/wav_decoder.h"
+#include "formats/extension_table.h"
 
 namespace ostrel::tools {
 namespace {
@@ -91,10 +91,7 @@ TEST(FileKind, TheTableIsTheLibrarysOwnReading) {
     const bool sndFile = LoadSndFileLibrary();
     for (const PathCase& c : Paths) {
         SCOPED_TRACE(std::string("path '") + c.path + "'");
-        std::string extension = ExtensionOf(c.path);
-        for (char& ch : extension)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        EXPECT_EQ(extension, c.extension);
+        EXPECT_EQ(formats::LowerExtension(c.path), c.extension);
         const std::unique_ptr<StreamDecoder> decoder = ChooseDecoder(c.path);
         if (c.kind == KindSndFile && !sndFile) {
             EXPECT_EQ(decoder, nullptr);
